@@ -121,50 +121,87 @@ void horizontalPlain(const RowPass& pass, int from, int to)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The lambdas within take the target too.
 #pragma GCC push_options
 #pragma GCC target("avx2")
-/// Both passes sixteen values at a time, the same sums to the bit.
+constexpr int kLanes = 16;
+constexpr int kMostReach = 127;
+
+inline __m256i bytesAt(const std::uint8_t* from)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+
+inline __m256i valuesAt(const std::int16_t* from)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+/// `count` × 16 values of the vertical pass from value `i` on.
+template<int count>
+void verticalLanes(const RowPass& pass, const __m256i* weights, int i)
+{
+    const int r = pass.reach;
+    __m256i sum[count];
+    for (int c = 0; c < count; ++c)
+        sum[c] = _mm256_mulhrs_epi16(_mm256_slli_epi16(bytesAt(pass.rows[r] + i + c * kLanes), 6), weights[0]);
+    for (int k = 1; k <= r; ++k) {
+        const std::uint8_t* above = pass.rows[r - k] + i;
+        const std::uint8_t* below = pass.rows[r + k] + i;
+        for (int c = 0; c < count; ++c) {
+            const __m256i pair =
+                _mm256_slli_epi16(_mm256_add_epi16(bytesAt(above + c * kLanes), bytesAt(below + c * kLanes)), 6);
+            sum[c] = _mm256_add_epi16(sum[c], _mm256_mulhrs_epi16(pair, weights[k]));
+        }
+    }
+    std::int16_t* middle = pass.line + pass.pad + i;
+    for (int c = 0; c < count; ++c)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(middle + c * kLanes), sum[c]);
+}
+
+/// `count` × 16 values of the horizontal pass from value `i` on.
+template<int count>
+void horizontalLanes(const RowPass& pass, const __m256i* weights, int i)
+{
+    const std::int16_t* middle = pass.line + pass.pad + i;
+    __m256i sum[count];
+    for (int c = 0; c < count; ++c)
+        sum[c] = _mm256_mulhrs_epi16(valuesAt(middle + c * kLanes), weights[0]);
+    for (int k = 1; k <= pass.reach; ++k) {
+        for (int c = 0; c < count; ++c) {
+            const __m256i pair =
+                _mm256_add_epi16(valuesAt(middle + c * kLanes - 4 * k), valuesAt(middle + c * kLanes + 4 * k));
+            sum[c] = _mm256_add_epi16(sum[c], _mm256_mulhrs_epi16(pair, weights[k]));
+        }
+    }
+    for (int c = 0; c < count; ++c) {
+        // (sum + 32) >> 6, then saturated to a byte.
+        const __m256i rounded = _mm256_srai_epi16(_mm256_add_epi16(sum[c], _mm256_set1_epi16(32)), 6);
+        const __m128i bytes =
+            _mm_packus_epi16(_mm256_castsi256_si128(rounded), _mm256_extracti128_si256(rounded, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pass.out + i + c * kLanes), bytes);
+    }
+}
+
+/// Both passes sixty-four values at a time, then sixteen, the same sums to
+/// the bit.
 void blurRowAvx2(const RowPass& pass)
 {
-    constexpr int kLanes = 16;
-    constexpr int kMostReach = 127;
-    const int r = pass.reach;
+    constexpr int kWide = 4;
     __m256i weights[kMostReach + 1];
-    for (int k = 0; k <= r; ++k)
-        weights[k] = _mm256_set1_epi16(pass.weights[r + k]);
-    const auto bytesAt = [&pass](int row, int i) {
-        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pass.rows[row] + i)));
-    };
-    const auto vertical = [&](int i) {
-        __m256i sum = _mm256_mulhrs_epi16(_mm256_slli_epi16(bytesAt(r, i), 6), weights[0]);
-        for (int k = 1; k <= r; ++k) {
-            const __m256i pair = _mm256_slli_epi16(_mm256_add_epi16(bytesAt(r - k, i), bytesAt(r + k, i)), 6);
-            sum = _mm256_add_epi16(sum, _mm256_mulhrs_epi16(pair, weights[k]));
-        }
-        return sum;
-    };
-    std::int16_t* middle = pass.line + pass.pad;
-    const auto valuesAt = [middle](int i) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(middle + i)); };
-    const auto horizontal = [&](int i) {
-        __m256i sum = _mm256_mulhrs_epi16(valuesAt(i), weights[0]);
-        for (int k = 1; k <= r; ++k) {
-            const __m256i pair = _mm256_add_epi16(valuesAt(i - 4 * k), valuesAt(i + 4 * k));
-            sum = _mm256_add_epi16(sum, _mm256_mulhrs_epi16(pair, weights[k]));
-        }
-        // (sum + 32) >> 6, then saturated to a byte.
-        const __m256i rounded = _mm256_srai_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(32)), 6);
-        return _mm_packus_epi16(_mm256_castsi256_si128(rounded), _mm256_extracti128_si256(rounded, 1));
-    };
+    for (int k = 0; k <= pass.reach; ++k)
+        weights[k] = _mm256_set1_epi16(pass.weights[pass.reach + k]);
     // The horizontal pass reads the vertical one's values a reach either side.
-    const int start = std::max(0, pass.from - pass.pad);
     const int end = std::min(pass.n, pass.to + pass.pad);
-    int i = start;
+    int i = std::max(0, pass.from - pass.pad);
+    for (; i + kWide * kLanes <= end; i += kWide * kLanes)
+        verticalLanes<kWide>(pass, weights, i);
     for (; i + kLanes <= end; i += kLanes)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(middle + i), vertical(i));
+        verticalLanes<1>(pass, weights, i);
     verticalPlain(pass, i, end);
-    for (i = pass.from; i + kLanes <= pass.to; i += kLanes)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pass.out + i), horizontal(i));
+    for (i = pass.from; i + kWide * kLanes <= pass.to; i += kWide * kLanes)
+        horizontalLanes<kWide>(pass, weights, i);
+    for (; i + kLanes <= pass.to; i += kLanes)
+        horizontalLanes<1>(pass, weights, i);
     horizontalPlain(pass, i, pass.to);
 }
 #pragma GCC pop_options
@@ -174,7 +211,7 @@ void blurRow(const RowPass& pass)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && pass.reach <= 127) {
+    if (avx2 && pass.reach <= kMostReach) {
         blurRowAvx2(pass);
         return;
     }
