@@ -195,6 +195,9 @@ void BackdropBlur::paintEvent(QPaintEvent*)
         // (kept while the picture stays) and draw it back stretched.
         const qreal deviceRadius = m_radius * m_behind.devicePixelRatio();
         const int shrinking = shrinkingFor(deviceRadius);
+        // The last blur's memory freed first, for the new one to take over:
+        // fresh pages cost more than the blur itself.
+        m_blurred = QImage();
         if (shrinking == 1) {
             m_blurred = separableGaussianBlurred(m_behind, deviceRadius);
             m_blurredBlock = 1;
