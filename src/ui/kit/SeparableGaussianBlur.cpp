@@ -137,8 +137,7 @@ inline __m256i valuesAt(const std::int16_t* from)
 }
 
 /// `count` × 16 values of the vertical pass from value `i` on.
-template<int count>
-void verticalLanes(const RowPass& pass, const __m256i* weights, int i)
+template <int count> void verticalLanes(const RowPass& pass, const __m256i* weights, int i)
 {
     const int r = pass.reach;
     __m256i sum[count];
@@ -159,8 +158,7 @@ void verticalLanes(const RowPass& pass, const __m256i* weights, int i)
 }
 
 /// `count` × 16 values of the horizontal pass from value `i` on.
-template<int count>
-void horizontalLanes(const RowPass& pass, const __m256i* weights, int i)
+template <int count> void horizontalLanes(const RowPass& pass, const __m256i* weights, int i)
 {
     const std::int16_t* middle = pass.line + pass.pad + i;
     __m256i sum[count];
@@ -176,8 +174,7 @@ void horizontalLanes(const RowPass& pass, const __m256i* weights, int i)
     for (int c = 0; c < count; ++c) {
         // (sum + 32) >> 6, then saturated to a byte.
         const __m256i rounded = _mm256_srai_epi16(_mm256_add_epi16(sum[c], _mm256_set1_epi16(32)), 6);
-        const __m128i bytes =
-            _mm_packus_epi16(_mm256_castsi256_si128(rounded), _mm256_extracti128_si256(rounded, 1));
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(rounded), _mm256_extracti128_si256(rounded, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pass.out + i + c * kLanes), bytes);
     }
 }
@@ -254,8 +251,8 @@ struct BlurJob {
                 for (int k = -reach; k <= reach; ++k) // past the edge: transparent
                     rows[std::size_t(k + reach)] =
                         y + k < 0 || y + k >= height ? zeros.data() : in + qsizetype(y + k) * inStride;
-                blurRow({rows.data(), weights.data(), reach, line.data(), pad, n, out + qsizetype(y) * outStride,
-                         strip, std::min(n, strip + kStripValues)});
+                blurRow({rows.data(), weights.data(), reach, line.data(), pad, n, out + qsizetype(y) * outStride, strip,
+                         std::min(n, strip + kStripValues)});
             }
         }
     }

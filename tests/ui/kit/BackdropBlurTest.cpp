@@ -307,4 +307,3 @@ TEST(BackdropBlur, ALiveResizeTakesOnePictureAFrame)
     QApplication::sendEvent(layer->blur, &stayed);
     EXPECT_EQ(source->painted - before, 1);
 }
-

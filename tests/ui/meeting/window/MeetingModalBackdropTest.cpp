@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 using namespace velm;
 
@@ -53,7 +54,8 @@ TEST(MeetingModalBackdrop, FadesAndVeilsWhatLiesBeneathAsTwoLayersWould)
             backdrop->setBlurSource(content);
         const QImage shown = window.grab().toImage();
         // Well inside each half, where the blur leaves a flat colour as it was.
-        for (const auto& [at, beneath] : {std::pair{QPoint(30, 40), qRgb(0, 0, 0)}, std::pair{QPoint(130, 40), Halves::kRight}}) {
+        for (const auto& [at, beneath] :
+             {std::pair{QPoint(30, 40), qRgb(0, 0, 0)}, std::pair{QPoint(130, 40), Halves::kRight}}) {
             const QRgb p = shown.pixel(at);
             EXPECT_LE(std::abs(qRed(p) - layered(qRed(beneath), 236)), 1) << "blurred " << blurred;
             EXPECT_LE(std::abs(qGreen(p) - layered(qGreen(beneath), 230)), 1) << "blurred " << blurred;
