@@ -109,6 +109,8 @@ struct PrivateParts {
     double anonymous = 0; ///< other private memory: thread arenas, big allocations, stacks
     double shared = 0;    ///< shared memory (X images, memfd)
     double files = 0;     ///< the program, its libraries and other mapped files
+    double program = 0;   ///< of files: the program's own mappings
+    double codeResident = 0; ///< the program's code resident, private or not
 };
 
 PrivateParts privateParts(qint64 pid)
@@ -118,10 +120,16 @@ PrivateParts privateParts(qint64 pid)
     if (!smaps.open(QIODevice::ReadOnly))
         return parts;
     QByteArray name;
+    bool program = false;
+    bool code = false;
     for (const QByteArray& line : smaps.readAll().split('\n')) {
         if (!line.isEmpty() && std::isxdigit(static_cast<unsigned char>(line[0]))) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             name = fields.size() > 5 ? fields[5] : QByteArray();
+            program = name.endsWith("/velmorandine-program");
+            code = program && fields.size() > 1 && fields[1].contains('x');
+        } else if (code && line.startsWith("Rss:")) {
+            parts.codeResident += line.mid(4).trimmed().split(' ').first().toDouble();
         } else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:")) {
             const double kb = line.mid(14).trimmed().split(' ').first().toDouble();
             if (name == "[heap]")
@@ -132,6 +140,8 @@ PrivateParts privateParts(qint64 pid)
                 parts.shared += kb;
             else
                 parts.files += kb;
+            if (program)
+                parts.program += kb;
         }
     }
     return parts;
@@ -140,11 +150,14 @@ PrivateParts privateParts(qint64 pid)
 QString describe(const PrivateParts& parts)
 {
     return QStringLiteral(
-               "private: main heap %1 MB, other anonymous %2 MB, shared memory %3 MB, program, libraries and files %4 MB")
+               "private: main heap %1 MB, other anonymous %2 MB, shared memory %3 MB, program, libraries and files %4 MB "
+               "(the program's own %5 MB; its code %6 MB resident)")
         .arg(parts.heap / 1024, 0, 'f', 1)
         .arg(parts.anonymous / 1024, 0, 'f', 1)
         .arg(parts.shared / 1024, 0, 'f', 1)
-        .arg(parts.files / 1024, 0, 'f', 1);
+        .arg(parts.files / 1024, 0, 'f', 1)
+        .arg(parts.program / 1024, 0, 'f', 1)
+        .arg(parts.codeResident / 1024, 0, 'f', 1);
 }
 
 /// A 16-bit mono WAV file of `samples` at the script's rate.
