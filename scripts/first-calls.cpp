@@ -159,7 +159,8 @@ int main(int argc, char** argv)
         for (const int tid : tasks(pid)) {
             if (traced.count(tid))
                 continue;
-            if (ptrace(PTRACE_SEIZE, tid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL)) != 0 ||
+            if (ptrace(PTRACE_SEIZE, tid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL)) !=
+                    0 ||
                 ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr) != 0)
                 continue;
             int status = 0;
@@ -210,7 +211,7 @@ int main(int argc, char** argv)
         traced.insert(tid); // a new thread's first stop
         long deliver = 0;
         if (event == 0 && signal == SIGTRAP) {
-            user_regs_struct registers {};
+            user_regs_struct registers{};
             ptrace(PTRACE_GETREGS, tid, nullptr, &registers);
             if (Breakpoint* b = find(registers.rip - 1)) {
                 // Another thread may have reached it before it was put back.

@@ -102,8 +102,8 @@ TEST(ProgramLinkage, EachPhasesFunctionsSitTogetherInTheirOrderAndTheRelocations
         // Nearly all of a group within its own size and 1 MB of its first
         // function; spread through the code, a fifth of it was.
         std::sort(addresses.begin(), addresses.end());
-        const auto together = std::upper_bound(addresses.begin(), addresses.end(),
-                                               addresses.front() + size + (1u << 20));
+        const auto together =
+            std::upper_bound(addresses.begin(), addresses.end(), addresses.front() + size + (1u << 20));
         EXPECT_GT(double(together - addresses.begin()), 0.8 * double(addresses.size()));
         const qulonglong middle = addresses[addresses.size() / 2];
         EXPECT_GT(middle, previousMiddle) << "after the group before it";
