@@ -52,34 +52,63 @@ TEST(ProgramLinkage, TheCommandOnThePathLoadsNoQt)
 
 #ifdef VELM_STARTUP_ORDER
 // The functions a launch runs sit together, so a launch faults in a few MB
-// of the program's code and not the whole of it (a linker or flag change
-// would spread them again), and the relocations are packed.
-TEST(ProgramLinkage, TheLaunchsFunctionsSitTogetherAndTheRelocationsArePacked)
+// of the program's code and not the whole of it; after them those a
+// meeting's recording runs, then those of the ended meeting's review, so a
+// meeting keeps its own code resident and not the 64 kB around each of its
+// functions all over the rest (a linker or flag change would spread them
+// again). And the relocations are packed.
+TEST(ProgramLinkage, EachPhasesFunctionsSitTogetherInTheirOrderAndTheRelocationsArePacked)
 {
     QFile order(QStringLiteral(VELM_STARTUP_ORDER));
     ASSERT_TRUE(order.open(QIODevice::ReadOnly));
-    QSet<QByteArray> listed;
-    for (const QByteArray& line : order.readAll().split('\n'))
-        if (!line.isEmpty() && !line.startsWith('#'))
-            listed.insert(line.trimmed());
-    ASSERT_GT(listed.size(), 1000);
+    struct Group {
+        QByteArray name;
+        qsizetype fewest; // a profile that found fewer missed the phase
+        QSet<QByteArray> listed;
+    };
+    std::vector<Group> groups{{"launch", 1000, {}}, {"recording", 300, {}}, {"review", 300, {}}};
+    Group* current = &groups.front();
+    for (const QByteArray& line : order.readAll().split('\n')) {
+        if (line.startsWith("# group: ")) {
+            const QByteArray name = line.mid(9).trimmed();
+            const auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.name == name; });
+            ASSERT_NE(it, groups.end()) << name.toStdString();
+            current = &*it;
+        } else if (!line.isEmpty() && !line.startsWith('#')) {
+            current->listed.insert(line.trimmed());
+        }
+    }
 
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("--defined-only"), QStringLiteral(VELM_PROGRAM_BINARY)});
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("--defined-only"), QStringLiteral("-S"), QStringLiteral(VELM_PROGRAM_BINARY)});
     ASSERT_TRUE(nm.waitForFinished(60000));
     ASSERT_EQ(nm.exitCode(), 0);
-    std::vector<qulonglong> addresses;
-    for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 3 && QByteArray("tTwW").contains(fields[1]) && listed.contains(fields[2]))
-            addresses.push_back(fields[0].toULongLong(nullptr, 16));
+    const QList<QByteArray> symbols = nm.readAllStandardOutput().split('\n');
+    qulonglong previousMiddle = 0;
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.name.toStdString());
+        ASSERT_GT(group.listed.size(), group.fewest);
+        std::vector<qulonglong> addresses;
+        qulonglong size = 0;
+        for (const QByteArray& line : symbols) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 4 && QByteArray("tTwW").contains(fields[2]) && group.listed.contains(fields[3])) {
+                addresses.push_back(fields[0].toULongLong(nullptr, 16));
+                size += fields[1].toULongLong(nullptr, 16);
+            }
+        }
+        ASSERT_GT(addresses.size(), size_t(group.listed.size()) * 9 / 10);
+        // Nearly all of a group within its own size and 1 MB of its first
+        // function; spread through the code, a fifth of it was.
+        std::sort(addresses.begin(), addresses.end());
+        const auto together =
+            std::upper_bound(addresses.begin(), addresses.end(), addresses.front() + size + (1u << 20));
+        EXPECT_GT(double(together - addresses.begin()), 0.8 * double(addresses.size()));
+        const qulonglong middle = addresses[addresses.size() / 2];
+        EXPECT_GT(middle, previousMiddle) << "after the group before it";
+        previousMiddle = middle;
     }
-    ASSERT_GT(addresses.size(), size_t(listed.size()) * 9 / 10);
-    // Some 1.5 MB of code: nearly all of it within 3 MB of the first one
-    // (spread through the code, a fifth of it was).
-    std::sort(addresses.begin(), addresses.end());
-    const auto together = std::upper_bound(addresses.begin(), addresses.end(), addresses.front() + (3u << 20));
-    EXPECT_GT(double(together - addresses.begin()), 0.8 * double(addresses.size()));
 
 #ifdef VELM_PACKED_RELOCATIONS
     QProcess readelf;

@@ -109,6 +109,8 @@ struct PrivateParts {
     double anonymous = 0; ///< other private memory: thread arenas, big allocations, stacks
     double shared = 0;    ///< shared memory (X images, memfd)
     double files = 0;     ///< the program, its libraries and other mapped files
+    double program = 0;   ///< of files: the program's own mappings
+    double codeRss = 0;   ///< the program's code resident, private or not
 };
 
 PrivateParts privateParts(qint64 pid)
@@ -118,10 +120,16 @@ PrivateParts privateParts(qint64 pid)
     if (!smaps.open(QIODevice::ReadOnly))
         return parts;
     QByteArray name;
+    bool program = false;
+    bool code = false;
     for (const QByteArray& line : smaps.readAll().split('\n')) {
         if (!line.isEmpty() && std::isxdigit(static_cast<unsigned char>(line[0]))) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             name = fields.size() > 5 ? fields[5] : QByteArray();
+            program = name.endsWith("/velmorandine-program");
+            code = program && fields.size() > 1 && fields[1].contains('x');
+        } else if (code && line.startsWith("Rss:")) {
+            parts.codeRss += line.mid(4).trimmed().split(' ').first().toDouble();
         } else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:")) {
             const double kb = line.mid(14).trimmed().split(' ').first().toDouble();
             if (name == "[heap]")
@@ -132,6 +140,8 @@ PrivateParts privateParts(qint64 pid)
                 parts.shared += kb;
             else
                 parts.files += kb;
+            if (program)
+                parts.program += kb;
         }
     }
     return parts;
@@ -139,12 +149,14 @@ PrivateParts privateParts(qint64 pid)
 
 QString describe(const PrivateParts& parts)
 {
-    return QStringLiteral(
-               "private: main heap %1 MB, other anonymous %2 MB, shared memory %3 MB, program, libraries and files %4 MB")
+    return QStringLiteral("private: main heap %1 MB, other anonymous %2 MB, shared memory %3 MB, "
+                          "program, libraries and files %4 MB (the program's own %5 MB; its code %6 MB resident)")
         .arg(parts.heap / 1024, 0, 'f', 1)
         .arg(parts.anonymous / 1024, 0, 'f', 1)
         .arg(parts.shared / 1024, 0, 'f', 1)
-        .arg(parts.files / 1024, 0, 'f', 1);
+        .arg(parts.files / 1024, 0, 'f', 1)
+        .arg(parts.program / 1024, 0, 'f', 1)
+        .arg(parts.codeRss / 1024, 0, 'f', 1);
 }
 
 /// A 16-bit mono WAV file of `samples` at the script's rate.
@@ -270,10 +282,10 @@ QString startCompositor(const DictationDesktop& desktop, QProcess& compositor)
 QString accessibilityBusAddress(const QString& sessionAddress)
 {
     QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, QStringLiteral("velm-bench-a11y-address"));
-    const QDBusMessage reply = session.call(
-        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
-        QDBus::Block, 5000);
+    const QDBusMessage reply =
+        session.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                    QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+                     QDBus::Block, 5000);
     QDBusConnection::disconnectFromBus(QStringLiteral("velm-bench-a11y-address"));
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                ? reply.arguments().first().toString()
@@ -656,8 +668,8 @@ int main(int argc, char** argv)
         return phase;
     };
     const auto report = [](const Phase& phase, const char* who) {
-        std::printf("application over %.0f s %s: CPU %.2f %% of one core, at most %s\n", phase.elapsed, who,
-                    phase.cpu, velm::bench::describeMemory(phase.peak).c_str());
+        std::printf("application over %.0f s %s: CPU %.2f %% of one core, at most %s\n", phase.elapsed, who, phase.cpu,
+                    velm::bench::describeMemory(phase.peak).c_str());
         std::printf("  at the peak: %s\n", qPrintable(describe(phase.peakParts)));
         for (const auto& [share, name] : phase.shares) {
             if (share >= 0.05)
@@ -712,8 +724,9 @@ int main(int argc, char** argv)
                              double(reader->eventsHeard()) / read->elapsed, "events/s");
     // The reader leaves: the rest is measured with nobody listening, as the first phase was.
     reader.reset();
-    for (const auto& [phase, name] : {std::pair{&*unread, "meeting-recording-accessibility-messages"},
-                                      std::pair{&*read, "meeting-recording-accessibility-messages-read-by-screen-reader"}})
+    for (const auto& [phase, name] :
+         {std::pair{&*unread, "meeting-recording-accessibility-messages"},
+          std::pair{&*read, "meeting-recording-accessibility-messages-read-by-screen-reader"}})
         if (phase->traffic)
             velm::bench::benchFigure(figure(name).c_str(), double(phase->traffic->total) / phase->elapsed,
                                      "messages/s");
@@ -756,11 +769,10 @@ int main(int argc, char** argv)
     // The user closes the ended meeting's window (the window manager's close
     // key) and records the next meeting from the Meetings page.
     for (const QString& title : {liveTitle, reviewTitle}) {
-        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--name"), QStringLiteral("^%1$").arg(title),
-                                                QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
-                                                QStringLiteral("alt+F4")});
+        desktop.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                     QStringLiteral("^%1$").arg(title), QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                     QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
     }
     if (!waitUntil([&] { return !finishedWindow().has_value(); }, 15000))
         return fail(QStringLiteral("the ended meeting's window did not close"), app);
