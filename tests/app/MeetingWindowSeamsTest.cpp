@@ -298,5 +298,67 @@ TEST_F(MeetingWindowSeamsTest, EditsAFullDiskRefusedInTheReviewOfAnEndedMeetingL
     EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes, QStringLiteral("kestrel in the review"));
 }
 
+// Once the window of an ended meeting is closed it is gone, and the
+// meeting comes back whole from the Meetings page: its transcript and the
+// notes typed while it recorded. The next meeting records in a window of
+// its own that shows nothing of the first.
+TEST_F(MeetingWindowSeamsTest, AnEndedMeetingsClosedWindowIsGoneAndTheMeetingReopensWhole)
+{
+    m_windows->showMeetingWindow(true);
+    ASSERT_TRUE(advanceUntil([&] { return manager().state() == MeetingManager::State::recording; }));
+    test::FakeMeetingWindow* liveWindow = m_window;
+    const auto session = keepSession();
+    deliverSecond();
+    m_windows->live().viewModel()->setPrivateNotes(QStringLiteral("osprey over the lake"));
+    RecordingSegment said;
+    said.start = 0;
+    said.end = 1;
+    said.text = QStringLiteral("We agreed on the plan.");
+    m_live.final = {said.text, {said}};
+    manager().stopMeeting();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            m_scheduler.advance(0.01);
+            return manager().state() == MeetingManager::State::idle;
+        },
+        20000));
+    session->waitForWrites();
+    const QString folder = *session->folderPath();
+    ASSERT_TRUE(test::waitUntil([&] { return m_windows->live().viewModel()->reviewRecording().has_value(); }));
+
+    ASSERT_TRUE(liveWindow->userClose());
+    EXPECT_EQ(m_windows->live().window(), nullptr) << "the ended meeting's window is kept";
+    EXPECT_TRUE(m_windows->live().viewModel()->session().segments.empty());
+    EXPECT_TRUE(m_windows->live().viewModel()->session().privateNotes.isEmpty());
+
+    m_windows->showReview(Recording::fromFolder(folder));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            m_scheduler.advance(0.01);
+            return !m_windows->review().isLoading();
+        },
+        20000));
+    const MeetingSession& reopened = m_windows->review().viewModel()->session();
+    ASSERT_FALSE(reopened.segments.empty());
+    EXPECT_TRUE(reopened.segments.front().text.contains(QStringLiteral("We agreed on the plan.")));
+    EXPECT_EQ(reopened.privateNotes, QStringLiteral("osprey over the lake"));
+    ASSERT_NE(m_windows->review().window(), nullptr);
+    m_windows->review().window()->closeDirectly();
+
+    m_windows->showMeetingWindow(true);
+    ASSERT_TRUE(advanceUntil([&] { return manager().state() == MeetingManager::State::recording; }));
+    keepSession();
+    ASSERT_NE(m_windows->live().window(), nullptr);
+    EXPECT_TRUE(m_windows->live().isWindowVisible());
+    EXPECT_TRUE(m_windows->live().viewModel()->session().privateNotes.isEmpty());
+    manager().stopMeeting();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            m_scheduler.advance(0.01);
+            return manager().state() == MeetingManager::State::idle;
+        },
+        20000));
+}
+
 } // namespace
 } // namespace velm

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -41,6 +42,7 @@ MeetingReviewWindowController::~MeetingReviewWindowController()
 {
     cancelLoad();
     m_window.reset();
+    m_closedWindow.reset();
 }
 
 void MeetingReviewWindowController::cancelLoad()
@@ -68,13 +70,14 @@ void MeetingReviewWindowController::showReview(const Recording& recording, const
     m_warnings.dismiss();
     m_currentRecordingID = recording.id;
     m_currentFolderPath = recording.folderPath;
+    if (!m_deps.makeViewModel || !m_deps.makeWindow)
+        return;
     if (!m_viewModel) {
-        if (!m_deps.makeViewModel || !m_deps.makeWindow)
-            return;
         m_viewModel = m_deps.makeViewModel();
         m_viewModel->setShowSpeakers(false);
-        m_window = m_deps.makeWindow(*m_viewModel, *this);
     }
+    if (!m_window)
+        m_window = m_deps.makeWindow(*m_viewModel, *this);
     m_viewModel->resetTranscriptTools();
     m_viewModel->playback().beginPreparingPlayback();
     if (m_window)
@@ -298,6 +301,13 @@ void MeetingReviewWindowController::windowWillClose()
     m_currentRecordingID.reset();
     m_currentFolderPath.reset();
     m_warnings.dismiss();
+    // The window goes with what it drew and laid out of the meeting; the
+    // next meeting opened makes its own. Deleted after the close event that
+    // got here.
+    if (m_window) {
+        m_closedWindow = std::move(m_window);
+        QTimer::singleShot(0, this, [this] { m_closedWindow.reset(); });
+    }
 }
 
 void MeetingReviewWindowController::recordingDeleted(const QVariant& object)

@@ -23,7 +23,7 @@ class NotificationCenter;
 class WindowActivationGuard;
 
 /// The review window of a saved meeting: one at a time, reused for the
-/// next meeting. Opening a meeting reads its whole meta.json off the main
+/// next meeting while it is open, made afresh once closed. Opening a meeting reads its whole meta.json off the main
 /// thread, shows it, and prepares its audio in the background; then a
 /// player for the meeting and one for speaker samples are attached. A
 /// preparation that finishes after another meeting was opened or the
@@ -102,6 +102,8 @@ private:
 
     Dependencies m_deps;
     std::unique_ptr<MeetingWindowSurface> m_window;
+    /// The window just closed, until the event loop is past its close.
+    std::unique_ptr<MeetingWindowSurface> m_closedWindow;
     std::unique_ptr<MeetingViewModel> m_viewModel;
     std::unique_ptr<MeetingPlaybackEngine> m_playback;
     std::unique_ptr<MeetingPlaybackEngine> m_samplePlayback;

@@ -34,6 +34,7 @@ MeetingWindowController::~MeetingWindowController()
 {
     // The window's close must not reach a controller that is half gone.
     m_window.reset();
+    m_closedWindow.reset();
 }
 
 bool MeetingWindowController::isApplicationActive() const
@@ -254,6 +255,18 @@ void MeetingWindowController::windowWillClose()
         m_applicationToRestore.reset();
     if (m_discardObserver)
         m_deps.bus.removeObserver(*std::exchange(m_discardObserver, std::nullopt));
+    releaseEndedWindow();
+}
+
+void MeetingWindowController::releaseEndedWindow()
+{
+    // An ended meeting's window goes with what its review drew and held
+    // (notes layout, transcript rows, playback strip, summary); the next
+    // meeting makes its own. Deleted after the close event that got here.
+    if (!m_window || m_deps.session.state() != MeetingLiveSource::State::idle)
+        return;
+    m_closedWindow = std::move(m_window);
+    QTimer::singleShot(0, this, [this] { m_closedWindow.reset(); });
 }
 
 void MeetingWindowController::recordingDeleted(const QVariant& object)

@@ -21,7 +21,8 @@ class NotificationCenter;
 class WarningState;
 
 /// The live meeting window: made on the first show with its live model and
-/// the bridge that follows the meeting controller, kept after it closes. It
+/// the bridge that follows the meeting controller; the model and bridge are
+/// kept after it closes, the window only while a meeting is under way. It
 /// decides whether the window may close (never while a meeting records or
 /// is processed), publishes whether it is shown, focused or covered by a
 /// dialogue, closes it when its meeting is discarded or deleted, and hands
@@ -107,12 +108,16 @@ private:
     void setModal(bool presented);
     void recordingDeleted(const QVariant& object);
     void windowPresenceChanged();
+    /// The window closed on an idle meeting is dropped, not kept hidden.
+    void releaseEndedWindow();
 
     Dependencies m_deps;
     std::unique_ptr<MeetingViewModel> m_viewModel;
     std::unique_ptr<MeetingLiveBridge> m_bridge;
     MeetingRecordingWarnings* m_warnings;
     std::unique_ptr<MeetingWindowSurface> m_window;
+    /// The window just closed, until the event loop is past its close.
+    std::unique_ptr<MeetingWindowSurface> m_closedWindow;
     std::optional<quint64> m_discardObserver;
     std::optional<RunningApplication> m_applicationToRestore;
     bool m_windowVisible = false;

@@ -113,7 +113,8 @@ void MeetingWindowGenie::armMeetingGenieCollapse(bool hovering, MeetingWindowSur
         prepareCollapse(window);
         QPointer self(this);
         m_collapseArmTimer = repeat([self, window] {
-            if (self)
+            // An ended meeting's window is deleted once closed: only the one shown now is used.
+            if (self && window == self->m_deps.controller.window())
                 self->prepareCollapse(window);
         });
         return;

@@ -21,6 +21,7 @@
 #include "util/OneShotEvent.h"
 
 #include <QFile>
+#include <QPointer>
 
 #include <cmath>
 #include <map>
@@ -255,10 +256,19 @@ TEST_F(MeetingReviewWindowControllerTest, TheShownMeetingIsOnlyBroughtForwardUnt
     EXPECT_EQ(m_controller->playback(), player) << "nothing reloads";
     EXPECT_EQ(m_preparations, 1);
 
+    QPointer<QWidget> closed = m_window->widget();
     m_window->userClose();
     EXPECT_FALSE(m_controller->playback());
+    EXPECT_EQ(m_controller->window(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return closed.isNull(); })) << "the closed window is kept with what it drew";
     m_controller->showReview(planning);
     ASSERT_TRUE(test::waitUntil([&] { return m_preparations == 2; })) << "a closed window loads afresh";
+    EXPECT_EQ(m_windowsMade, 2);
+    ASSERT_NE(m_controller->window(), nullptr);
+    EXPECT_TRUE(m_window->isShown());
+    ASSERT_TRUE(shows("Planning")) << "the meeting opened again shows it whole";
+    EXPECT_FALSE(shownModel().session().segments.empty());
+    EXPECT_FALSE(shownModel().session().summaryBody.isEmpty());
 }
 
 TEST_F(MeetingReviewWindowControllerTest, ABadMetaFileShowsTheListEntryAndNoAudioMeansNoPlayback)

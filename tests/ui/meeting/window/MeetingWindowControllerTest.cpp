@@ -23,9 +23,11 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 
@@ -356,7 +358,7 @@ TEST_F(MeetingWindowControllerTest, CloseRulesFollowTheMeetingAndTheWindowsPhase
     }
 }
 
-TEST_F(MeetingWindowControllerTest, ShowingAgainKeepsTheWindowAndOnlyFreshStartsAMeeting)
+TEST_F(MeetingWindowControllerTest, ShowingAgainKeepsTheModelAndOnlyFreshStartsAMeeting)
 {
     controller().showMeetingWindow(false);
     test::FakeMeetingWindow* first = m_window;
@@ -370,7 +372,8 @@ TEST_F(MeetingWindowControllerTest, ShowingAgainKeepsTheWindowAndOnlyFreshStarts
     ASSERT_TRUE(first->userClose());
     EXPECT_FALSE(controller().isWindowVisible());
     controller().showMeetingWindow(true);
-    EXPECT_EQ(m_window, first);
+    EXPECT_NE(m_window, first) << "the closed window of an idle meeting is not kept";
+    EXPECT_EQ(m_window->focusClears, 1);
     EXPECT_EQ(&model(), firstModel);
     EXPECT_EQ(m_modelsMade, 1);
     ASSERT_TRUE(test::waitUntil([&] { return m_controls.starts == 1; }));
@@ -391,6 +394,57 @@ TEST_F(MeetingWindowControllerTest, ShowingAgainKeepsTheWindowAndOnlyFreshStarts
     controller().showMeetingWindow(true);
     ASSERT_TRUE(test::waitUntil([&] { return m_controls.starts == 2; }));
     EXPECT_TRUE(model().session().name.isEmpty());
+}
+
+// What an ended meeting's review drew and held goes with its window once
+// it is closed: every widget of it is deleted, the live model stays, and
+// the next meeting gets a window of its own.
+// A window closed while a meeting records is only hidden.
+TEST_F(MeetingWindowControllerTest, AnEndedMeetingsWindowIsFreedOnCloseAndTheNextMeetingMakesItsOwn)
+{
+    m_realWindow = true;
+    const qsizetype widgetsBefore = QApplication::allWidgets().size();
+    controller().showMeetingWindow(false);
+    ASSERT_NE(m_panel, nullptr);
+    QPointer<MeetingPanelWindow> ended = m_panel;
+    RecordingMetadata metadata;
+    metadata.kind = RecordingKind::meeting;
+    metadata.duration = 60000;
+    metadata.title = QStringLiteral("Planning");
+    metadata.llmResult = QStringLiteral("- first point");
+    metadata.segments = {{.text = "Hello there", .start = 0, .end = 4, .speaker = 0},
+                         {.text = "Shall we start", .start = 10, .end = 14, .speaker = 0}};
+    QDir().mkpath(m_folder);
+    model().loadReviewRecording(Recording::fromMetadata(m_folder, metadata));
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::allWidgets().size() > widgetsBefore; }));
+    MeetingViewModel* liveModel = &model();
+
+    ended->close(); // the window manager's close key
+    EXPECT_FALSE(controller().isWindowVisible());
+    EXPECT_EQ(controller().window(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return ended.isNull(); })) << "the ended meeting's window is kept alive";
+    EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore) << "widgets of the closed window are left";
+    EXPECT_EQ(&model(), liveModel);
+    EXPECT_FALSE(model().reviewRecording().has_value());
+    EXPECT_TRUE(model().session().segments.empty());
+
+    controller().showMeetingWindow(true);
+    ASSERT_NE(m_panel, nullptr);
+    QPointer<MeetingPanelWindow> next = m_panel;
+    EXPECT_NE(controller().window(), nullptr);
+    EXPECT_TRUE(controller().isWindowVisible());
+    EXPECT_EQ(m_modelsMade, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return m_controls.starts == 1; }));
+    EXPECT_NE(qobject_cast<MeetingWindowView*>(next->content()), nullptr);
+
+    // Closed while the next meeting records: only hidden, kept for its end.
+    m_session.setState(State::recording);
+    model().setPhase(MeetingPhase::idle);
+    next->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(next.isNull());
+    EXPECT_EQ(controller().window(), next.data());
+    m_session.setState(State::idle);
 }
 
 TEST_F(MeetingWindowControllerTest, FlagsFollowTheWindowAndItsDialogues)
