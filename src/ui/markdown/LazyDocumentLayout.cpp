@@ -32,6 +32,18 @@ constexpr int kInPlaceBlocks = 1024;
 // A line width for documents that do not wrap.
 constexpr qreal kUnboundedWidth = 1e6;
 
+// A held block's lines go, and the glyphs it kept for drawing with them:
+// clearing its lines alone leaves those.
+void letGo(QTextLayout& layout)
+{
+    if (layout.cacheEnabled()) {
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        layout.endLayout();
+    }
+    layout.clearLayout();
+}
+
 std::int32_t toUnits(qreal value)
 {
     return std::int32_t(std::lround(value * kUnit));
@@ -57,7 +69,17 @@ LazyDocumentLayout::LazyDocumentLayout(QTextDocument* document) : QAbstractTextD
     // of the whole document.
 }
 
-LazyDocumentLayout::~LazyDocumentLayout() = default;
+LazyDocumentLayout::~LazyDocumentLayout()
+{
+    // Another layout that takes the document over would keep every block's glyphs.
+    if (QTextDocument* doc = document()) {
+        for (int n : m_held) {
+            const QTextBlock block = doc->findBlockByNumber(n);
+            if (block.isValid())
+                letGo(*block.layout());
+        }
+    }
+}
 
 qreal LazyDocumentLayout::pageWidth() const
 {
@@ -215,6 +237,9 @@ void LazyDocumentLayout::ensureLaidOut(const QTextBlock& block) const
         return;
     QTextLayout* layout = block.layout();
     if (m_state[number] != Held || layout->lineCount() == 0) {
+        // Laid out for a paint, it is drawn next: from the glyphs shaped here.
+        if (m_painting || m_drawing)
+            layout->setCacheEnabled(true);
         setAdvance(number, layBlock(block, layout));
         hold(number);
     }
@@ -249,6 +274,11 @@ QTextLayout* LazyDocumentLayout::drawingLayout(const QTextBlock& block) const
     // The block's own layout where it holds lines (the caret's block, with
     // any text being composed) or where inline objects need the document.
     if (m_state[number] == Held || block.text().contains(QChar::ObjectReplacementCharacter)) {
+        // Qt drops a layout's glyphs after each draw: a screen of long
+        // blocks held for the caret, a hit test or a bounding rectangle was
+        // shaped again whole on every paint. Kept until the block is let go
+        // or Qt drops them itself on a change of its text or formats.
+        block.layout()->setCacheEnabled(true);
         ensureLaidOut(block);
         return block.layout();
     }
@@ -312,7 +342,7 @@ void LazyDocumentLayout::releaseFar(int first, int last) const
     for (auto it = far; it != m_held.end(); ++it) {
         const QTextBlock block = document()->findBlockByNumber(*it);
         if (block.isValid())
-            block.layout()->clearLayout();
+            letGo(*block.layout());
         m_state[*it] = Measured;
     }
     m_held.erase(far, m_held.end());
@@ -435,6 +465,8 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
 
     // Lines of blocks in the changed range are stale; those after it move.
     const int delta = newCount - oldCount;
+    // Where the changed blocks, and the one after whose gap they set, ended.
+    const qint64 endBefore = delta == 0 ? prefix(std::min(last + 1, newCount - 1) + 1) : -1;
     std::vector<int> held;
     held.reserve(m_held.size());
     for (int n : m_held) {
@@ -443,7 +475,7 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
         } else if (n >= first + replaced) {
             held.push_back(n + delta);
         } else if (n <= last) {
-            doc->findBlockByNumber(n).layout()->clearLayout();
+            letGo(*doc->findBlockByNumber(n).layout());
         }
     }
     m_held = std::move(held);
@@ -508,7 +540,14 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     }
     m_positionsStale = true;
     placeHeld();
-    emit update(QRectF(0., fromUnits(prefix(first)), 1e9, 1e9));
+    // Blocks laid out again to the height they had move nothing below them:
+    // a key typed into a screen of long blocks repainted all of it.
+    const qint64 top = prefix(first);
+    const qint64 endNow = prefix(stop + 1);
+    if (eager && endBefore == endNow)
+        emit update(QRectF(0., fromUnits(top), 1e9, fromUnits(endNow - top)));
+    else
+        emit update(QRectF(0., fromUnits(top), 1e9, 1e9));
     noteSizeChange();
 }
 
@@ -643,6 +682,16 @@ QRectF LazyDocumentLayout::frameBoundingRect(QTextFrame* frame) const
     if (frame != document()->rootFrame())
         return QRectF();
     return QRectF(QPointF(0, 0), documentSize());
+}
+
+qreal LazyDocumentLayout::layOutAhead(const QTextBlock& block)
+{
+    if (!block.isValid() || block.document() != document())
+        return 0;
+    block.layout()->setCacheEnabled(true);
+    ensureLaidOut(block);
+    const QTextLayout* layout = block.layout();
+    return layout->position().y() + layout->boundingRect().bottom();
 }
 
 QRectF LazyDocumentLayout::blockBoundingRect(const QTextBlock& block) const

@@ -56,6 +56,10 @@ public:
     /// resizing itself.
     void setPainting(bool painting) { m_painting = painting; }
 
+    /// Lays `block` out ahead of the paint that is to show it, keeping what
+    /// that paint draws from; returns the bottom of its lines.
+    qreal layOutAhead(const QTextBlock& block);
+
     /// Blocks whose lines are held now, in their own layouts or for drawing.
     int heldBlockCount() const { return int(m_held.size() + m_drawn.size()); }
     /// Whether lines of `block` are held, in its own layout or for drawing.

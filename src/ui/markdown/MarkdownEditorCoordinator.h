@@ -328,6 +328,9 @@ private:
     std::unique_ptr<QTextDocument> m_heldDocument;
     MarkdownDisplayForm m_heldForm;
     bool m_heldStyled = false;
+    /// The next block of the held document's first screen to lay out, or -1.
+    int m_aheadBlock = -1;
+    bool m_aheadQueued = false;
     /// The note came while the text edit was out of sight in a window on
     /// screen: it is prepared once the edit is shown.
     bool m_preparationWaits = false;

@@ -13,6 +13,7 @@
 #include "velmomarkdown/Utf16Text.h"
 
 #include <QElapsedTimer>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
@@ -203,6 +204,19 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document, const MarkdownDis
         m_c.m_heldStyled = styled;
         return;
     }
+    // The first screen is laid out in steps before the document is taken,
+    // while the start shows: a screen of long blocks of hidden markers took
+    // the first paint a tenth of a second to lay out at once.
+    if (m_c.lazyLayoutForLargeNotes && !LazyDocumentLayout::of(prepared.get()) &&
+        LazyDocumentLayout::suits(*prepared)) {
+        useLazyLayout(*prepared, m_c.m_edit->viewport()->width());
+        m_c.m_heldDocument = std::move(prepared);
+        m_c.m_heldForm = form;
+        m_c.m_heldStyled = styled;
+        m_c.m_aheadBlock = 0;
+        queueLayingAhead();
+        return;
+    }
     const TextRange before = m_c.selection();
     m_c.m_preparing = false;
     m_c.m_preparedText.clear();
@@ -214,12 +228,14 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document, const MarkdownDis
     // Qt's layout lays out and keeps every block of a note of megabytes;
     // the lazy one only those shown. Set before the text edit takes the
     // document, which would make Qt's.
-    const bool lazy = m_c.lazyLayoutForLargeNotes && LazyDocumentLayout::suits(*m_c.m_document);
+    const bool lazy = LazyDocumentLayout::of(m_c.m_document.get()) ||
+                      (m_c.lazyLayoutForLargeNotes && LazyDocumentLayout::suits(*m_c.m_document));
     if (!lazy) {
         // Only the lazy layout places joined lines as blocks.
         JoinedLines::split(*m_c.m_document, 0, m_c.m_document->characterCount() - 1);
     } else {
-        useLazyLayout(*m_c.m_document, m_c.m_edit->viewport()->width());
+        if (!LazyDocumentLayout::of(m_c.m_document.get()))
+            useLazyLayout(*m_c.m_document, m_c.m_edit->viewport()->width());
     }
     m_c.installDocument(m_c.m_document.get());
     // Taking the document lays it out from nothing: the rest in steps.
@@ -297,6 +313,43 @@ void MarkdownLargeNoteLoader::dropHeld()
 {
     m_c.m_heldDocument.reset();
     m_c.m_heldForm = {};
+    m_c.m_aheadBlock = -1;
+}
+
+void MarkdownLargeNoteLoader::layOutAhead()
+{
+    m_c.m_aheadQueued = false;
+    QTextDocument* held = m_c.m_heldDocument.get();
+    LazyDocumentLayout* lazy = held ? LazyDocumentLayout::of(held) : nullptr;
+    if (!lazy || m_c.m_aheadBlock < 0 || !m_c.m_preparing) {
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const qreal screen = m_c.m_edit->viewport()->height();
+    QTextBlock block = held->findBlockByNumber(m_c.m_aheadBlock);
+    while (block.isValid() && clock.elapsed() < kSliceMilliseconds) {
+        const qreal bottom = lazy->layOutAhead(block);
+        block = bottom < screen ? block.next() : QTextBlock();
+    }
+    if (block.isValid()) {
+        m_c.m_aheadBlock = block.blockNumber();
+        queueLayingAhead();
+        return;
+    }
+    m_c.m_aheadBlock = -1;
+    const MarkdownDisplayForm form = std::exchange(m_c.m_heldForm, {});
+    install(m_c.m_heldDocument.release(), form, m_c.m_heldStyled);
+}
+
+void MarkdownLargeNoteLoader::queueLayingAhead()
+{
+    if (m_c.m_aheadQueued) {
+        return;
+    }
+    m_c.m_aheadQueued = true;
+    MarkdownEditorCoordinator* editor = &m_c;
+    QTimer::singleShot(0, editor, [editor] { MarkdownLargeNoteLoader(*editor).layOutAhead(); });
 }
 
 void MarkdownLargeNoteLoader::styleNextSlice()

@@ -40,6 +40,10 @@ public:
 
 private:
     void showStart(const QString& start);
+    /// Lays out the next blocks of the held document's first screen; takes
+    /// the document once they fill it.
+    void layOutAhead();
+    void queueLayingAhead();
     void dropHeld();
     /// Out of sight in a window on screen, or hidden in one not shown yet:
     /// another pane's editor, say. A note is neither prepared nor taken

@@ -5,6 +5,7 @@
 #include "support/EventLoop.h"
 #include "ui/markdown/JoinedLines.h"
 #include "ui/markdown/LazyDocumentLayout.h"
+#include "ui/markdown/LinkOpener.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownFindController.h"
@@ -77,9 +78,11 @@ QString linesNote()
 struct Editor {
     explicit Editor(const QString& note, bool lazy,
                     std::shared_ptr<const velmomarkdown::SyntaxHighlighter> highlighter = nullptr,
-                    std::shared_ptr<const velmomarkdown::EmbeddedImageProvider> images = nullptr)
+                    std::shared_ptr<const velmomarkdown::EmbeddedImageProvider> images = nullptr,
+                    LinkOpener* opener = nullptr)
     {
         MarkdownEditorInputs in;
+        in.linkOpener = opener;
         if (highlighter)
             in.configuration.services.syntaxHighlighter = std::move(highlighter);
         if (images)
@@ -155,7 +158,76 @@ struct Editor {
     return ::testing::AssertionFailure() << "the views differ " << when << " (" << stem.toStdString() << "-*.png)";
 }
 
+class OpenedAddresses final : public LinkOpener {
+public:
+    void open(const QUrl& url) override { opened.push_back(url); }
+    std::vector<QUrl> opened;
+};
+
 } // namespace
+
+// One paragraph of links, 100 KB: its first screen is laid out ahead, its
+// blocks keep their glyphs between paints and a key repaints only its block.
+TEST(MarkdownLargeNoteLayout, AParagraphOfLinksShowsOpensAndSavesAsOnQts)
+{
+    QString note;
+    for (int i = 0; note.size() < 100'000; ++i)
+        note += u"[x](https://example.org/%1) "_s.arg(i);
+    OpenedAddresses opener;
+    Editor lazy(note, true, nullptr, nullptr, &opener);
+    Editor qt(note, false);
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.ready() && qt.ready(); }, 120'000));
+    ASSERT_NE(LazyDocumentLayout::of(lazy.edit().document()), nullptr) << "the note is not on the lazy layout";
+    EXPECT_TRUE(sameView(lazy, qt, "links after opening"));
+
+    // Links across the first screen open their own addresses when clicked
+    // (the first shows its markers, with the caret beside it), and their
+    // words stand where Qt's layout puts them.
+    const QRect shown = lazy.widget->viewport()->rect();
+    int clicked = 0;
+    for (int i = 97; i < 4000; i += 97) {
+        const int x = int(note.indexOf(u"[x](https://example.org/%1)"_s.arg(i))) + 1;
+        const auto rectOf = [](Editor& e, int position) {
+            QTextCursor at(e.edit().document());
+            at.setPosition(position);
+            return e.edit().cursorRect(at);
+        };
+        const QRect before = rectOf(lazy, x);
+        const QRect after = rectOf(lazy, x + 1);
+        SCOPED_TRACE(testing::Message() << "the link " << i);
+        ASSERT_EQ(before, rectOf(qt, x));
+        ASSERT_EQ(after, rectOf(qt, x + 1));
+        const QPoint centre((before.center().x() + after.center().x()) / 2, before.center().y());
+        // A line cut by the view's bottom is scrolled into it by the press.
+        const QPoint inView = lazy.edit().viewport()->mapTo(lazy.widget->viewport(), before.bottomLeft());
+        if (!shown.contains(inView))
+            break;
+        opener.opened.clear();
+        QTest::mouseClick(lazy.edit().viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        ASSERT_EQ(opener.opened.size(), 1u);
+        EXPECT_EQ(opener.opened.front(), QUrl(u"https://example.org/%1"_s.arg(i)));
+        ++clicked;
+    }
+    EXPECT_GT(clicked, 5) << "too few links on the first screen";
+
+    // Typed at the start, a word at a time, and a line longer: what the
+    // view repaints shows what Qt's layout shows.
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(&e->edit(), u"a"_s);
+    }
+    EXPECT_TRUE(sameView(lazy, qt, "links after a key"));
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        QTest::keyClicks(&e->edit(), u"nd words enough to fill a line of the view before the links "_s.repeated(2));
+    }
+    EXPECT_TRUE(sameView(lazy, qt, "links after a line typed"));
+
+    const QString typed = u"a"_s + u"nd words enough to fill a line of the view before the links "_s.repeated(2);
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.stored == typed + note && qt.stored == lazy.stored; }))
+        << "the saved note differs from the opened one beyond what was typed";
+}
 
 TEST(MarkdownLargeNoteLayout, ALargeNoteOnTheLazyLayoutShowsAndEditsAsOnQts)
 {

@@ -4,6 +4,7 @@
 // viewport of mixed content. Run by hand or through scripts/bench.
 
 #include "support/BenchFigure.h"
+#include "ui/markdown/MarkdownDocumentPreparer.h"
 #include "ui/markdown/MarkdownRunApplier.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
@@ -164,26 +165,45 @@ int main(int argc, char** argv)
         bench::benchBelow("markdown keystroke restyle 10k lines", ms, "ms", 5);
     }
 
-    // First full style of a 1,000-line note.
+    // First full style of a 1,000-line note, and of the largest note the
+    // editor styles in place on the GUI thread: it prepares larger ones on a
+    // worker.
     {
+        const auto firstFullStyle = [&surface](const QString& note) {
+            std::vector<double> samples;
+            for (int i = 0; i < 7; ++i) {
+                QTextDocument document;
+                document.setPlainText(note);
+                document.setDefaultFont(surface.body.font);
+                document.setTextWidth(780);
+                MarkdownRunApplier applier(&document);
+                TokenBuilder::resetCaches();
+                QElapsedTimer timer;
+                timer.start();
+                surface.restyle(applier, note, {{0, int(note.size())}}, -1);
+                (void)document.documentLayout()->documentSize();
+                samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+            return median(samples);
+        };
         const QString note = mixedNote(1000);
-        std::vector<double> samples;
-        for (int i = 0; i < 7; ++i) {
-            QTextDocument document;
-            document.setPlainText(note);
-            document.setDefaultFont(surface.body.font);
-            document.setTextWidth(780);
-            MarkdownRunApplier applier(&document);
-            TokenBuilder::resetCaches();
-            QElapsedTimer timer;
-            timer.start();
-            surface.restyle(applier, note, {{0, int(note.size())}}, -1);
-            (void)document.documentLayout()->documentSize();
-            samples.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        const double ms = median(samples);
+        const double ms = firstFullStyle(note);
         std::printf("first full style, 1,000 lines: %.2f ms median\n", ms);
+        if (MarkdownDocumentPreparer::worthPreparing(note)) {
+            std::printf("  the editor never styles this note (%lld units) at once on the GUI thread: it styles it "
+                        "on a worker, or in slices; the largest note it styles at once there follows\n",
+                        static_cast<long long>(note.size()));
+        }
         bench::benchBelow("markdown first full style 1k lines", ms, "ms", 100);
+        int lines = 1000;
+        while (lines > 10 && MarkdownDocumentPreparer::worthPreparing(mixedNote(lines))) {
+            lines -= 10;
+        }
+        const QString inPlace = mixedNote(lines);
+        const double inPlaceMs = firstFullStyle(inPlace);
+        std::printf("first full style in place, %d lines (%lld units): %.2f ms median\n", lines,
+                    static_cast<long long>(inPlace.size()), inPlaceMs);
+        bench::benchBelow("markdown first full style largest in place", inPlaceMs, "ms", 100);
     }
 
     // One paint of an 800 x 1,000 viewport.
