@@ -15,6 +15,15 @@
 
 namespace velm {
 
+namespace {
+// Other programs' sound is read in batches at most this far apart: a call
+// that plays at low latency has the output render every few milliseconds,
+// and a wake for each cost more than its data. Its users (the meeting's
+// echo removal and transcript, a mode's context) pair or cut it by capture
+// time, which stays exact.
+constexpr std::chrono::milliseconds kSystemAudioPace{30};
+} // namespace
+
 std::unique_ptr<ScreenAudioHub> makeScreenAudioHub()
 {
     ScreenAudioHub::Dependencies deps;
@@ -23,12 +32,12 @@ std::unique_ptr<ScreenAudioHub> makeScreenAudioHub()
         if (kind == SystemAudioSourceKind::tap) {
             const int64_t ownProcessID = QCoreApplication::applicationPid();
             return std::make_unique<SystemAudioTapSource>(
-                std::make_unique<PulsePlaybackStreamTap>(), [ownProcessID](const AudioClientStream& stream) {
+                std::make_unique<PulsePlaybackStreamTap>(kSystemAudioPace), [ownProcessID](const AudioClientStream& stream) {
                     return SystemAudioHardware::isOwnStream(stream, ownProcessID);
                 });
         }
         return std::make_unique<OutputMonitorSource>(
-            std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+            std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor, kSystemAudioPace));
     };
     return std::make_unique<ScreenAudioHub>(std::move(deps));
 }
