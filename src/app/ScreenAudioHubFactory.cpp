@@ -6,6 +6,7 @@
 #include "audio/SystemAudioTapSource.h"
 #include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioClients.h"
+#include "platform/linux/PulsePacedLoop.h"
 #include "platform/linux/PulsePlaybackStreamTap.h"
 #include "platform/linux/PulseSoundServerSinks.h"
 
@@ -14,15 +15,6 @@
 #include <QThreadPool>
 
 namespace velm {
-
-namespace {
-// Other programs' sound is read in batches at most this far apart: a call
-// that plays at low latency has the output render every few milliseconds,
-// and a wake for each cost more than its data. Its users (the meeting's
-// echo removal and transcript, a mode's context) pair or cut it by capture
-// time, which stays exact.
-constexpr std::chrono::milliseconds kSystemAudioPace{30};
-} // namespace
 
 std::unique_ptr<ScreenAudioHub> makeScreenAudioHub()
 {

@@ -10,6 +10,7 @@
 #include "audio/SystemAudioTapSource.h"
 #include "audio/WavIO.h"
 #include "platform/linux/PulseAudioCapture.h"
+#include "platform/linux/PulsePacedLoop.h"
 #include "platform/linux/PulseAudioDeviceList.h"
 #include "platform/linux/PulseInputVolume.h"
 #include "platform/linux/PulsePlaybackStreamTap.h"
@@ -284,12 +285,12 @@ TEST_F(PulseDaemonTest, MixesWhatTheOutputPlaysIntoTheDictation)
         if (kind == SystemAudioSourceKind::tap) {
             const int64_t ownProcessID = QCoreApplication::applicationPid();
             return std::make_unique<SystemAudioTapSource>(
-                std::make_unique<PulsePlaybackStreamTap>(), [ownProcessID](const AudioClientStream& stream) {
+                std::make_unique<PulsePlaybackStreamTap>(kSystemAudioPace), [ownProcessID](const AudioClientStream& stream) {
                     return SystemAudioHardware::isOwnStream(stream, ownProcessID);
                 });
         }
         return std::make_unique<OutputMonitorSource>(
-            std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+            std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor, kSystemAudioPace));
     };
     auto hub = std::make_unique<ScreenAudioHub>(hubDeps);
     ScreenAudioHub* hubView = hub.get();

@@ -16,6 +16,13 @@ class QThread;
 
 namespace velm {
 
+/// The pace of the recordings of other programs' sound (the meeting's call
+/// side): a call that plays at low latency has the output render every few
+/// milliseconds, and a wake for each cost more than its data. Their users
+/// (echo removal, transcript, a mode's context) pair or cut them by capture
+/// time, which stays exact.
+inline constexpr std::chrono::milliseconds kSystemAudioPace{30};
+
 /// A loop for connections that only stream data in: a server that renders
 /// every few milliseconds sends a message each time, and a wake for each
 /// costs more than the data. After a wake this loop rests for the rest of
