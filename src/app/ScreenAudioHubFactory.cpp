@@ -23,10 +23,11 @@ std::unique_ptr<ScreenAudioHub> makeScreenAudioHub()
     deps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
         if (kind == SystemAudioSourceKind::tap) {
             const int64_t ownProcessID = QCoreApplication::applicationPid();
-            return std::make_unique<SystemAudioTapSource>(
-                std::make_unique<PulsePlaybackStreamTap>(kSystemAudioPace), [ownProcessID](const AudioClientStream& stream) {
-                    return SystemAudioHardware::isOwnStream(stream, ownProcessID);
-                });
+            return std::make_unique<SystemAudioTapSource>(std::make_unique<PulsePlaybackStreamTap>(kSystemAudioPace),
+                                                          [ownProcessID](const AudioClientStream& stream) {
+                                                              return SystemAudioHardware::isOwnStream(stream,
+                                                                                                      ownProcessID);
+                                                          });
         }
         return std::make_unique<OutputMonitorSource>(
             std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor, kSystemAudioPace));

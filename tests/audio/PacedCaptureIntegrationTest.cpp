@@ -81,8 +81,8 @@ struct Heard {
         return count == 0 ? 0 : step + count;
     }
 
-    /// Empty when the ramp came whole and in order as far as heard; else what went wrong. Silence within it is the player's
-    /// underrun on a busy machine: the ramp goes on after it.
+    /// Empty when the ramp came whole and in order as far as heard; else what went wrong. Silence within it is the
+    /// player's underrun on a busy machine: the ramp goes on after it.
     std::string rampFault() const
     {
         std::lock_guard lock(mutex);
@@ -196,8 +196,8 @@ TEST_F(PacedCaptureIntegrationTest, BatchedWakesLoseNothingAndDateEachSampleAsAn
     constexpr double kSeconds = 4;
     const int64_t length = int64_t(kSeconds * kRate);
     playRamp(kSeconds);
-    ASSERT_TRUE(test::waitUntil([&] { return unpacedHeard.rampHeard() > kRate / 2 && pacedHeard.rampHeard() > kRate / 2; },
-                                10000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return unpacedHeard.rampHeard() > kRate / 2 && pacedHeard.rampHeard() > kRate / 2; }, 10000));
     // Wakes over the middle of the ramp, when both stream steadily.
     long unpacedBefore = 0;
     long pacedBefore = 0;
@@ -225,23 +225,32 @@ TEST_F(PacedCaptureIntegrationTest, BatchedWakesLoseNothingAndDateEachSampleAsAn
     unpaced.stop();
     EXPECT_EQ(unpacedHeard.rampFault(), "");
     EXPECT_EQ(pacedHeard.rampFault(), "");
-    // The echo remover pairs the streams by these stamps.
+    // The echo remover pairs the streams by these stamps. Either recording's
+    // may slip by one render of the output now and then (a timing update
+    // that meets a render), so most agree closely and none by more.
     double worst = 0;
+    int compared = 0;
+    int close = 0;
     const int64_t heard = unpacedHeard.rampHeard();
     for (int64_t n = kRate / 2; n < heard; n += kRate / 10) {
         const auto pacedAt = pacedHeard.stampOf(n);
         const auto unpacedAt = unpacedHeard.stampOf(n);
         ASSERT_TRUE(pacedAt && unpacedAt) << "sample " << n << " undated";
-        worst = std::max(worst, std::abs(*pacedAt - *unpacedAt));
+        const double apart = std::abs(*pacedAt - *unpacedAt);
+        worst = std::max(worst, apart);
+        ++compared;
+        close += apart < 0.001;
     }
-    std::printf("paced and unpaced stamps of the same sample differ by at most %.2f ms\n", worst * 1000);
-    EXPECT_LT(worst, 0.003);
+    std::printf("paced and unpaced stamps of the same sample: %d of %d within 1 ms, at most %.2f ms apart\n", close,
+                compared, worst * 1000);
+    EXPECT_GE(close * 10, compared * 9);
+    EXPECT_LT(worst, 0.010);
 }
 
 TEST_F(PacedCaptureIntegrationTest, RequestsAreAnsweredDuringARestAndAStopHandsOverWhatCameBeforeIt)
 {
-    // A rest longer than a request's time limit: unless requests cut it
-    // short, the start and the stop would fail.
+    // A rest longer than a request's time limit (3 s): a request that waited
+    // it out would be answered only when its limit woke the loop.
     PulseAudioCapture unpaced(PulseAudioCapture::Role::outputMonitor);
     PulseAudioCapture paced(PulseAudioCapture::Role::outputMonitor, 5000ms);
     Heard unpacedHeard;
@@ -254,8 +263,14 @@ TEST_F(PacedCaptureIntegrationTest, RequestsAreAnsweredDuringARestAndAStopHandsO
     ASSERT_TRUE(test::waitUntil([&] { return pacedHeard.rampHeard() > 0; }, 10000));
     ASSERT_TRUE(test::waitUntil([&] { return unpacedHeard.rampHeard() > pacedHeard.rampHeard() + kRate / 5; }, 10000));
     const int64_t heardBeforeStop = unpacedHeard.rampHeard();
+    const auto stopping = std::chrono::steady_clock::now();
     paced.stop();
+    const std::chrono::duration<double> stopTook = std::chrono::steady_clock::now() - stopping;
+    // Not a budget: a healthy stop takes milliseconds, a rested one its whole limit.
+    EXPECT_LT(stopTook.count(), 1.5) << "the stop waited for the loop's rest to end";
     const int64_t pacedAtStop = pacedHeard.rampHeard();
+    std::printf("ramp heard before the stop: %lld unpaced; after it: %lld paced\n",
+                static_cast<long long>(heardBeforeStop), static_cast<long long>(pacedAtStop));
     // The server may answer the cork before it sends the render it made just
     // then (it reached the other recording already): up to one is missed,
     // as without a pace; the paced capture was a fifth of a second behind.
@@ -266,7 +281,11 @@ TEST_F(PacedCaptureIntegrationTest, RequestsAreAnsweredDuringARestAndAStopHandsO
         std::lock_guard lock(pacedHeard.mutex);
         return pacedHeard.samples.size();
     }();
+    // Corked, nothing comes in: the answer to the start alone ends the rest.
+    const auto starting = std::chrono::steady_clock::now();
     ASSERT_TRUE(paced.start().ok());
+    const std::chrono::duration<double> startTook = std::chrono::steady_clock::now() - starting;
+    EXPECT_LT(startTook.count(), 1.5) << "the start waited for the loop's rest to end";
     ASSERT_TRUE(test::waitUntil(
         [&] {
             std::lock_guard lock(pacedHeard.mutex);

@@ -10,9 +10,9 @@
 #include "audio/SystemAudioTapSource.h"
 #include "audio/WavIO.h"
 #include "platform/linux/PulseAudioCapture.h"
-#include "platform/linux/PulsePacedLoop.h"
 #include "platform/linux/PulseAudioDeviceList.h"
 #include "platform/linux/PulseInputVolume.h"
+#include "platform/linux/PulsePacedLoop.h"
 #include "platform/linux/PulsePlaybackStreamTap.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
@@ -284,10 +284,11 @@ TEST_F(PulseDaemonTest, MixesWhatTheOutputPlaysIntoTheDictation)
     hubDeps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
         if (kind == SystemAudioSourceKind::tap) {
             const int64_t ownProcessID = QCoreApplication::applicationPid();
-            return std::make_unique<SystemAudioTapSource>(
-                std::make_unique<PulsePlaybackStreamTap>(kSystemAudioPace), [ownProcessID](const AudioClientStream& stream) {
-                    return SystemAudioHardware::isOwnStream(stream, ownProcessID);
-                });
+            return std::make_unique<SystemAudioTapSource>(std::make_unique<PulsePlaybackStreamTap>(kSystemAudioPace),
+                                                          [ownProcessID](const AudioClientStream& stream) {
+                                                              return SystemAudioHardware::isOwnStream(stream,
+                                                                                                      ownProcessID);
+                                                          });
         }
         return std::make_unique<OutputMonitorSource>(
             std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor, kSystemAudioPace));

@@ -16,10 +16,10 @@ void onCaptureOperationDone(pa_stream*, int, void* connection)
 } // namespace
 
 PulseAudioCapture::PulseAudioCapture(Role role, std::chrono::milliseconds pace)
-    : m_role(role),
-      m_connection(std::make_unique<PulseConnection>(role == Role::microphone ? QStringLiteral("Velmorandine microphone")
-                                                                               : QStringLiteral("Velmorandine system audio"),
-                                                     pace))
+    : m_role(role), m_connection(std::make_unique<PulseConnection>(role == Role::microphone
+                                                                       ? QStringLiteral("Velmorandine microphone")
+                                                                       : QStringLiteral("Velmorandine system audio"),
+                                                                   pace))
 {
 }
 
