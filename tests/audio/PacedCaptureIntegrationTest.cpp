@@ -4,9 +4,11 @@
 // the paced one wakes far less often, yet hands over every sample once and
 // in order, dated as the unpaced one dates it; with a pace longer than the
 // requests' time limit its start and stop are still answered (the rest ends
-// for them), and its stop hands over what the server sent before it.
+// for them), and its stop, or a paced tap's close, hands over what the
+// server sent before it.
 #include "PrivatePulseDaemon.h"
 #include "platform/linux/PulseAudioCapture.h"
+#include "platform/linux/PulsePlaybackStreamTap.h"
 #include "support/SkipOrFail.h"
 
 #include <QFile>
@@ -52,12 +54,17 @@ struct Heard {
     void attach(PulseAudioCapture& capture, uint32_t channels)
     {
         capture.setBlockHandler([this, &capture, channels](const float* data, uint32_t frames) {
-            std::lock_guard lock(mutex);
-            loopThread = pid_t(syscall(SYS_gettid));
-            blocks.emplace_back(samples.size(), capture.blockCapturedAt());
-            for (uint32_t frame = 0; frame < frames; ++frame)
-                samples.push_back(data[size_t(frame) * channels]);
+            add(data, frames, channels, capture.blockCapturedAt());
         });
+    }
+
+    void add(const float* data, size_t frames, uint32_t channels, double capturedAt)
+    {
+        std::lock_guard lock(mutex);
+        loopThread = pid_t(syscall(SYS_gettid));
+        blocks.emplace_back(samples.size(), capturedAt);
+        for (size_t frame = 0; frame < frames; ++frame)
+            samples.push_back(data[frame * channels]);
     }
 
     /// Where the ramp begins in `samples`, and which of its samples that is.
@@ -293,6 +300,33 @@ TEST_F(PacedCaptureIntegrationTest, RequestsAreAnsweredDuringARestAndAStopHandsO
         },
         10000));
     paced.stop();
+    unpaced.stop();
+}
+
+TEST_F(PacedCaptureIntegrationTest, AClosedPacedTapHandsOverWhatTheServerSentBeforeTheClose)
+{
+    PulseAudioCapture unpaced(PulseAudioCapture::Role::outputMonitor);
+    Heard unpacedHeard;
+    open(unpaced, unpacedHeard);
+    PulsePlaybackStreamTap tap(5000ms);
+    Heard tapHeard;
+    PlaybackStreamTap::Handlers handlers;
+    handlers.include = [](const AudioClientStream&) { return true; };
+    handlers.onSamples = [&tapHeard](uint32_t, const float* samples, size_t count, double capturedAt) {
+        tapHeard.add(samples, count, 1, capturedAt);
+    };
+    const PlaybackStreamTap::Opened opened = tap.open(std::move(handlers));
+    ASSERT_TRUE(opened.failure.isEmpty()) << opened.failure.toStdString();
+    playRamp(20);
+    ASSERT_TRUE(test::waitUntil([&] { return tapHeard.rampHeard() > 0; }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return unpacedHeard.rampHeard() > tapHeard.rampHeard() + kRate / 5; }, 10000));
+    const int64_t heardBeforeClose = unpacedHeard.rampHeard();
+    tap.close();
+    const int64_t tapAtClose = tapHeard.rampHeard();
+    std::printf("ramp heard before the close: %lld by the monitor; after it: %lld by the tap\n",
+                static_cast<long long>(heardBeforeClose), static_cast<long long>(tapAtClose));
+    EXPECT_GE(tapAtClose, heardBeforeClose - kRate / 20) << "the close dropped what the server had sent";
+    EXPECT_EQ(tapHeard.rampFault(), "");
     unpaced.stop();
 }
 
