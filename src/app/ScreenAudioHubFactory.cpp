@@ -6,6 +6,7 @@
 #include "audio/SystemAudioTapSource.h"
 #include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioClients.h"
+#include "platform/linux/PulsePacedLoop.h"
 #include "platform/linux/PulsePlaybackStreamTap.h"
 #include "platform/linux/PulseSoundServerSinks.h"
 
@@ -22,13 +23,14 @@ std::unique_ptr<ScreenAudioHub> makeScreenAudioHub()
     deps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
         if (kind == SystemAudioSourceKind::tap) {
             const int64_t ownProcessID = QCoreApplication::applicationPid();
-            return std::make_unique<SystemAudioTapSource>(
-                std::make_unique<PulsePlaybackStreamTap>(), [ownProcessID](const AudioClientStream& stream) {
-                    return SystemAudioHardware::isOwnStream(stream, ownProcessID);
-                });
+            return std::make_unique<SystemAudioTapSource>(std::make_unique<PulsePlaybackStreamTap>(kSystemAudioPace),
+                                                          [ownProcessID](const AudioClientStream& stream) {
+                                                              return SystemAudioHardware::isOwnStream(stream,
+                                                                                                      ownProcessID);
+                                                          });
         }
         return std::make_unique<OutputMonitorSource>(
-            std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+            std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor, kSystemAudioPace));
     };
     return std::make_unique<ScreenAudioHub>(std::move(deps));
 }

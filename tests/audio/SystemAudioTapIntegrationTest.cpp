@@ -13,6 +13,7 @@
 #include "audio/SystemAudioTapSource.h"
 #include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioPlayback.h"
+#include "platform/linux/PulsePacedLoop.h"
 #include "platform/linux/PulsePlaybackStreamTap.h"
 #include "support/SkipOrFail.h"
 #include "support/TaskOutcome.h"
@@ -89,7 +90,7 @@ protected:
     /// A hub whose sources are the tap over `makeTap` and, should the tap
     /// not start, the output's monitor; restarts are kept, not run.
     void subscribe(std::function<std::unique_ptr<PlaybackStreamTap>()> makeTap = [] {
-        return std::make_unique<PulsePlaybackStreamTap>();
+        return std::make_unique<PulsePlaybackStreamTap>(kSystemAudioPace);
     })
     {
         ScreenAudioHub::Dependencies deps;
@@ -97,7 +98,7 @@ protected:
             m_kindsMade.push_back(kind);
             if (kind == SystemAudioSourceKind::outputMonitor)
                 return std::make_unique<OutputMonitorSource>(
-                    std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+                    std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor, kSystemAudioPace));
             const int64_t ownProcessID = QCoreApplication::applicationPid();
             return std::make_unique<SystemAudioTapSource>(makeTap(), [ownProcessID](const AudioClientStream& stream) {
                 return SystemAudioHardware::isOwnStream(stream, ownProcessID);

@@ -12,6 +12,7 @@
 #include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioDeviceList.h"
 #include "platform/linux/PulseInputVolume.h"
+#include "platform/linux/PulsePacedLoop.h"
 #include "platform/linux/PulsePlaybackStreamTap.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
@@ -283,13 +284,14 @@ TEST_F(PulseDaemonTest, MixesWhatTheOutputPlaysIntoTheDictation)
     hubDeps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
         if (kind == SystemAudioSourceKind::tap) {
             const int64_t ownProcessID = QCoreApplication::applicationPid();
-            return std::make_unique<SystemAudioTapSource>(
-                std::make_unique<PulsePlaybackStreamTap>(), [ownProcessID](const AudioClientStream& stream) {
-                    return SystemAudioHardware::isOwnStream(stream, ownProcessID);
-                });
+            return std::make_unique<SystemAudioTapSource>(std::make_unique<PulsePlaybackStreamTap>(kSystemAudioPace),
+                                                          [ownProcessID](const AudioClientStream& stream) {
+                                                              return SystemAudioHardware::isOwnStream(stream,
+                                                                                                      ownProcessID);
+                                                          });
         }
         return std::make_unique<OutputMonitorSource>(
-            std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+            std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor, kSystemAudioPace));
     };
     auto hub = std::make_unique<ScreenAudioHub>(hubDeps);
     ScreenAudioHub* hubView = hub.get();

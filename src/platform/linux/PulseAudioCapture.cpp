@@ -15,10 +15,11 @@ void onCaptureOperationDone(pa_stream*, int, void* connection)
 }
 } // namespace
 
-PulseAudioCapture::PulseAudioCapture(Role role)
-    : m_role(role),
-      m_connection(std::make_unique<PulseConnection>(role == Role::microphone ? QStringLiteral("Velmorandine microphone")
-                                                                               : QStringLiteral("Velmorandine system audio")))
+PulseAudioCapture::PulseAudioCapture(Role role, std::chrono::milliseconds pace)
+    : m_role(role), m_connection(std::make_unique<PulseConnection>(role == Role::microphone
+                                                                       ? QStringLiteral("Velmorandine microphone")
+                                                                       : QStringLiteral("Velmorandine system audio"),
+                                                                   pace))
 {
 }
 
@@ -167,14 +168,18 @@ void PulseAudioCapture::stop()
 {
     PulseConnection::Lock lock(*m_connection);
     // Data already received is dropped from here on, so no handler call
-    // happens after this returns.
-    m_running = false;
+    // happens after this returns. A paced loop may not have read what the
+    // server sent before the cork yet: the cork's answer comes after those
+    // data, handed over while it is awaited.
+    if (!m_connection->isPaced())
+        m_running = false;
     corkLocked(true);
+    m_running = false;
 }
 
 void PulseAudioCapture::tearDown()
 {
-    if (!m_connection->mainloop())
+    if (!m_connection->hasLoop())
         return;
     PulseConnection::Lock lock(*m_connection);
     tearDownLocked();

@@ -4,6 +4,7 @@
 #include "platform/linux/PulseConnection.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace velm {
@@ -11,12 +12,14 @@ namespace velm {
 /// Capture from one source of the PulseAudio server (PipeWire serves the
 /// same protocol). Device id = source index + 1, so that 0 stays "default".
 /// The microphone role follows the default source; the output-monitor role
-/// records what the default output plays.
+/// records what the default output plays. With a `pace` its data come in
+/// batches at most once per pace (see PulseConnection), and a stop hands
+/// over what the server sent before it.
 class PulseAudioCapture final : public AudioCapture {
 public:
     enum class Role { microphone, outputMonitor };
 
-    explicit PulseAudioCapture(Role role = Role::microphone);
+    explicit PulseAudioCapture(Role role = Role::microphone, std::chrono::milliseconds pace = {});
     ~PulseAudioCapture() override;
 
     void setBlockHandler(BlockHandler handler) override;

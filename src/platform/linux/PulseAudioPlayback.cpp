@@ -147,7 +147,7 @@ bool PulseAudioPlayback::reconnectIfGone()
 
 void PulseAudioPlayback::unload()
 {
-    if (!m_connection->mainloop())
+    if (!m_connection->hasLoop())
         return;
     PulseConnection::Lock lock(*m_connection);
     unloadLocked();

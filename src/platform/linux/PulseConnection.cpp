@@ -1,5 +1,7 @@
 #include "platform/linux/PulseConnection.h"
 
+#include "platform/linux/PulsePacedLoop.h"
+#include "platform/linux/PulseThreadedLoop.h"
 #include "util/Logger.h"
 
 #include <chrono>
@@ -30,27 +32,29 @@ void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userDa
     query->connection->signal();
 }
 
-void onTimeEvent(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop)
+void onTimeEvent(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* connection)
 {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+    static_cast<PulseConnection*>(connection)->signal();
 }
 
 } // namespace
 
-PulseConnection::PulseConnection(QString clientName) : m_clientName(std::move(clientName))
+PulseConnection::PulseConnection(QString clientName, std::chrono::milliseconds pace)
+    : m_clientName(std::move(clientName)), m_paced(pace.count() > 0)
 {
-    m_mainloop = pa_threaded_mainloop_new();
-    if (m_mainloop && pa_threaded_mainloop_start(m_mainloop) < 0) {
-        pa_threaded_mainloop_free(m_mainloop);
-        m_mainloop = nullptr;
-    }
-    if (!m_mainloop)
+    if (m_paced)
+        m_loop = std::make_unique<PulsePacedLoop>(QStringLiteral("pulse-paced"), pace);
+    else
+        m_loop = std::make_unique<PulseThreadedLoop>();
+    if (!m_loop->isRunning()) {
+        m_loop.reset();
         logErrorMessage("[Pulse] Could not start the sound server client loop");
+    }
 }
 
 PulseConnection::~PulseConnection()
 {
-    if (!m_mainloop)
+    if (!m_loop)
         return;
     {
         Lock lock(*this);
@@ -62,13 +66,12 @@ PulseConnection::~PulseConnection()
             m_context = nullptr;
         }
     }
-    pa_threaded_mainloop_stop(m_mainloop);
-    pa_threaded_mainloop_free(m_mainloop);
+    m_loop.reset();
 }
 
 bool PulseConnection::isOnLoopThread() const
 {
-    return m_mainloop && pa_threaded_mainloop_in_thread(m_mainloop);
+    return m_loop && m_loop->isOnLoopThread();
 }
 
 int PulseConnection::lastError() const
@@ -83,12 +86,17 @@ QString PulseConnection::lastErrorText() const
 
 void PulseConnection::signal()
 {
-    pa_threaded_mainloop_signal(m_mainloop, 0);
+    m_loop->signal();
+}
+
+void PulseConnection::hurry()
+{
+    m_loop->hurry();
 }
 
 bool PulseConnection::ensureConnected(int timeoutMs)
 {
-    if (!m_mainloop || isOnLoopThread())
+    if (!m_loop || isOnLoopThread())
         return false;
     Lock lock(*this);
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
@@ -106,7 +114,7 @@ bool PulseConnection::connectLocked(int timeoutMs)
         m_context = nullptr;
     }
     const QByteArray name = m_clientName.toUtf8();
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), name.constData());
+    m_context = pa_context_new(m_loop->api(), name.constData());
     if (!m_context) {
         m_lastError = PA_ERR_INTERNAL;
         return false;
@@ -150,14 +158,14 @@ bool PulseConnection::waitLocked(const std::function<bool()>& done, int timeoutM
 {
     if (done())
         return true;
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_mainloop);
+    pa_mainloop_api* api = m_loop->api();
     struct timeval when {};
     pa_gettimeofday(&when);
     pa_timeval_add(&when, pa_usec_t(std::max(timeoutMs, 0)) * PA_USEC_PER_MSEC);
-    pa_time_event* timer = api->time_new(api, &when, &onTimeEvent, m_mainloop);
+    pa_time_event* timer = api->time_new(api, &when, &onTimeEvent, this);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done() && std::chrono::steady_clock::now() < deadline)
-        pa_threaded_mainloop_wait(m_mainloop);
+        m_loop->wait();
     if (timer)
         api->time_free(timer);
     return done();
@@ -279,6 +287,8 @@ void PulseConnection::subscribeLocked()
 void PulseConnection::onSubscription(pa_context*, pa_subscription_event_type_t event, uint32_t index, void* self)
 {
     auto* connection = static_cast<PulseConnection*>(self);
+    // The handler asks the server about the change; its answer comes soon.
+    connection->hurry();
     if (connection->m_handler)
         connection->m_handler(event, index);
 }

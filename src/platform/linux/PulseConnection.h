@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/linux/PulseLoop.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,14 +26,18 @@ struct PulseSourceInfo {
     bool isBuiltIn = false; ///< Form factor "internal": the computer's own microphone.
 };
 
-/// One client connection to the sound server, on its own threaded main loop.
+/// One client connection to the sound server, on its own loop thread.
 /// Blocking helpers take the loop lock themselves and wait for at most the
 /// given time; they must not be called from the loop's thread.
 class PulseConnection {
 public:
     using EventHandler = std::function<void(pa_subscription_event_type_t event, uint32_t index)>;
 
-    explicit PulseConnection(QString clientName);
+    /// With a `pace`, the loop reads the server's stream data at most once
+    /// per pace (PulsePacedLoop), for recordings whose data may come that
+    /// much later; requests are answered at once all the same. Without one,
+    /// libpulse's threaded loop answers every message as it comes.
+    explicit PulseConnection(QString clientName, std::chrono::milliseconds pace = {});
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
@@ -41,22 +49,21 @@ public:
     QString lastErrorText() const;
     int lastError() const;
 
-    pa_threaded_mainloop* mainloop() const { return m_mainloop; }
+    /// False when the loop did not start (nothing works then).
+    bool hasLoop() const { return m_loop != nullptr; }
+    bool isPaced() const { return m_paced; }
     pa_context* context() const { return m_context; }
 
     /// Holds the loop lock for a scope.
     class Lock {
     public:
-        explicit Lock(const PulseConnection& connection) : m_loop(connection.m_mainloop)
-        {
-            pa_threaded_mainloop_lock(m_loop);
-        }
-        ~Lock() { pa_threaded_mainloop_unlock(m_loop); }
+        explicit Lock(const PulseConnection& connection) : m_loop(connection.m_loop.get()) { m_loop->lock(); }
+        ~Lock() { m_loop->unlock(); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
     private:
-        pa_threaded_mainloop* m_loop;
+        PulseLoop* m_loop;
     };
 
     /// With the lock held: waits until `done()` is true or the time is up.
@@ -65,6 +72,9 @@ public:
     bool waitOperation(pa_operation* operation, int timeoutMs);
     /// Wakes waiters; for callbacks on the loop's thread.
     void signal();
+    /// Loop thread: a request of the loop's own is under way; a paced loop
+    /// reads the server's messages as they come for a while.
+    void hurry();
 
     /// Source looked up by name (special names such as "@DEFAULT_SOURCE@" work).
     std::optional<PulseSourceInfo> sourceByName(const QString& name, int timeoutMs = kDefaultTimeoutMs);
@@ -87,7 +97,8 @@ private:
     static void onSubscription(pa_context* context, pa_subscription_event_type_t event, uint32_t index, void* self);
 
     QString m_clientName;
-    pa_threaded_mainloop* m_mainloop = nullptr;
+    bool m_paced = false;
+    std::unique_ptr<PulseLoop> m_loop;
     pa_context* m_context = nullptr;
     int m_lastError = 0;
     pa_subscription_mask_t m_mask = PA_SUBSCRIPTION_MASK_NULL;

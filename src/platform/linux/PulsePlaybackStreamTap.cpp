@@ -58,7 +58,7 @@ bool finishTapQuery(PulseConnection& connection, pa_operation* operation, const 
 
 } // namespace
 
-PulsePlaybackStreamTap::PulsePlaybackStreamTap() = default;
+PulsePlaybackStreamTap::PulsePlaybackStreamTap(std::chrono::milliseconds pace) : m_pace(pace) {}
 
 PulsePlaybackStreamTap::~PulsePlaybackStreamTap()
 {
@@ -68,7 +68,7 @@ PulsePlaybackStreamTap::~PulsePlaybackStreamTap()
 PlaybackStreamTap::Opened PulsePlaybackStreamTap::open(Handlers handlers)
 {
     close();
-    m_connection = std::make_unique<PulseConnection>(QStringLiteral("Velmorandine system audio tap"));
+    m_connection = std::make_unique<PulseConnection>(QStringLiteral("Velmorandine system audio tap"), m_pace);
     m_handlers = std::move(handlers);
     if (!m_connection->ensureConnected(kTapTimeoutMs))
         return {0, SoundServerError{QStringLiteral("pa_context_connect"), m_connection->lastError()}.text()};
@@ -290,6 +290,8 @@ void PulsePlaybackStreamTap::onEvent(pa_subscription_event_type_t event, uint32_
 {
     if (!m_open || m_dead)
         return;
+    // A new program's recording is asked for in answers to come: soon, so its start is heard.
+    m_connection->hurry();
     const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const auto type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     pa_context* context = m_connection->context();
@@ -356,6 +358,22 @@ void PulsePlaybackStreamTap::onRead(pa_stream* stream, size_t, void* user)
     }
 }
 
+void PulsePlaybackStreamTap::drainLocked()
+{
+    // Any answer of the server comes after the data it sent before it, which
+    // are handed over while it is awaited.
+    pa_context* context = m_connection->context();
+    if (!context || pa_context_get_state(context) != PA_CONTEXT_READY)
+        return;
+    TapQuery query{m_connection.get()};
+    const auto onServer = [](pa_context*, const pa_server_info*, void* user) {
+        auto* query = static_cast<TapQuery*>(user);
+        query->done = true;
+        query->connection->signal();
+    };
+    finishTapQuery(*m_connection, pa_context_get_server_info(context, onServer, &query), query);
+}
+
 double PulsePlaybackStreamTap::capturedAtLocked(pa_stream* stream, Recording& recording)
 {
     // The server hands a program's sound over as it mixes it, and it may have
@@ -371,6 +389,7 @@ double PulsePlaybackStreamTap::capturedAtLocked(pa_stream* stream, Recording& re
         recording.timingAsked = true;
         if (pa_operation* operation = pa_stream_update_timing_info(stream, nullptr, nullptr))
             pa_operation_unref(operation);
+        recording.owner->m_connection->hurry();
     }
     const pa_sample_spec* format = pa_stream_get_sample_spec(stream);
     const double bytesPerSecond = format ? double(pa_bytes_per_second(format)) : 0.0;
@@ -385,6 +404,8 @@ void PulsePlaybackStreamTap::close()
         return;
     {
         PulseConnection::Lock lock(*m_connection);
+        if (m_open && !m_dead && m_connection->isPaced() && !m_connection->isOnLoopThread())
+            drainLocked();
         m_open = false;
         if (pa_context* context = m_connection->context())
             pa_context_set_subscribe_callback(context, nullptr, nullptr);

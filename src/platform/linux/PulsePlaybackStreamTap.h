@@ -4,6 +4,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,9 +17,11 @@ class PulseConnection;
 /// the sink's monitor restricted to that sink input
 /// (pa_stream_set_monitor_stream), so the server hands over that program's
 /// sound alone. Servers that refuse such streams fail the open.
+/// With a `pace` the data come in batches at most once per pace (see
+/// PulseConnection), and a close hands over what the server sent before it.
 class PulsePlaybackStreamTap final : public PlaybackStreamTap {
 public:
-    PulsePlaybackStreamTap();
+    explicit PulsePlaybackStreamTap(std::chrono::milliseconds pace = {});
     ~PulsePlaybackStreamTap() override;
 
     Opened open(Handlers handlers) override;
@@ -39,6 +42,7 @@ private:
     void considerLocked(const pa_sink_input_info& info);
     void endLocked(uint32_t sinkInput);
     void dieLocked(const QString& reason);
+    void drainLocked();
     void onEvent(pa_subscription_event_type_t event, uint32_t index);
     static void onSinkInputInfo(pa_context*, const pa_sink_input_info* info, int eol, void* self);
     static void onServerInfo(pa_context*, const pa_server_info* info, void* self);
@@ -46,6 +50,7 @@ private:
     static void onRead(pa_stream* stream, size_t bytes, void* recording);
     static double capturedAtLocked(pa_stream* stream, Recording& recording);
 
+    std::chrono::milliseconds m_pace;
     std::unique_ptr<PulseConnection> m_connection;
     Handlers m_handlers;
     bool m_open = false;

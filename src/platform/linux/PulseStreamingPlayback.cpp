@@ -88,7 +88,7 @@ bool PulseStreamingPlayback::open(Format format, Pull pull)
 
 void PulseStreamingPlayback::close()
 {
-    if (!m_connection->mainloop())
+    if (!m_connection->hasLoop())
         return;
     PulseConnection::Lock lock(*m_connection);
     closeLocked();

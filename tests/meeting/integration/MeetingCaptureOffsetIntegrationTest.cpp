@@ -11,6 +11,7 @@
 #include "meeting/MeetingCapturePipeline.h"
 #include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioDeviceList.h"
+#include "platform/linux/PulsePacedLoop.h"
 #include "platform/linux/PulsePlaybackStreamTap.h"
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
@@ -211,9 +212,9 @@ TEST_P(MeetingCaptureOffsetIntegrationTest, ClicksSpokenAndPlayedStandAsFarApart
     deps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
         if (kind == SystemAudioSourceKind::outputMonitor)
             return std::make_unique<OutputMonitorSource>(
-                std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+                std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor, kSystemAudioPace));
         // The call is played by this process: nothing is left out as our own.
-        return std::make_unique<SystemAudioTapSource>(std::make_unique<PulsePlaybackStreamTap>(),
+        return std::make_unique<SystemAudioTapSource>(std::make_unique<PulsePlaybackStreamTap>(kSystemAudioPace),
                                                       [](const AudioClientStream&) { return false; });
     };
     deps.schedule = [](double, std::function<void()>) {};

@@ -7,6 +7,7 @@
 #include "meeting/MeetingCapturePipeline.h"
 #include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioDeviceList.h"
+#include "platform/linux/PulsePacedLoop.h"
 #include "platform/linux/PulsePlaybackStreamTap.h"
 #include "support/EventLoop.h"
 #include "support/TaskOutcome.h"
@@ -342,9 +343,9 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
     deps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
         if (kind == SystemAudioSourceKind::outputMonitor)
             return std::make_unique<OutputMonitorSource>(
-                std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+                std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor, kSystemAudioPace));
         // The call is played by this process: nothing is left out as our own.
-        return std::make_unique<SystemAudioTapSource>(std::make_unique<PulsePlaybackStreamTap>(),
+        return std::make_unique<SystemAudioTapSource>(std::make_unique<PulsePlaybackStreamTap>(kSystemAudioPace),
                                                       [](const AudioClientStream&) { return false; });
     };
     deps.schedule = [](double, std::function<void()>) {};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+namespace velm {
+
+/// The loop a sound server connection runs on: libpulse's threaded loop, or
+/// one that answers the server's stream data in batches. Both give the lock,
+/// wait and signal of libpulse's threaded loop; callbacks run on the loop's
+/// thread with the lock held.
+class PulseLoop {
+public:
+    virtual ~PulseLoop() = default;
+
+    /// False when the loop's thread did not start; nothing else may be called then.
+    virtual bool isRunning() const = 0;
+    virtual pa_mainloop_api* api() = 0;
+    /// Any thread but the loop's.
+    virtual void lock() = 0;
+    virtual void unlock() = 0;
+    /// With the lock held, off the loop's thread: until signal(), or earlier.
+    virtual void wait() = 0;
+    /// Wakes every waiter; with the lock held.
+    virtual void signal() = 0;
+    virtual bool isOnLoopThread() const = 0;
+    /// Loop thread: a request of the loop's own is under way; read the
+    /// server's messages as they come for a while, so its answer is not held back.
+    virtual void hurry() {}
+};
+
+} // namespace velm
