@@ -88,7 +88,8 @@ Likeness likeness(const std::vector<float>& spoken, const std::vector<float>& he
         const std::vector<double> b = spectrum(&heard[at]);
         double squares = 0;
         for (int bin = 0; bin < kBins; ++bin) {
-            const double step = 10 * std::log10(a[std::size_t(bin)] + 1e-8) - 10 * std::log10(b[std::size_t(bin)] + 1e-8);
+            const double step =
+                10 * std::log10(a[std::size_t(bin)] + 1e-8) - 10 * std::log10(b[std::size_t(bin)] + 1e-8);
             squares += step * step;
         }
         total.spectralDistance += std::sqrt(squares / kBins);
