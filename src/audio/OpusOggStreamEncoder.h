@@ -108,9 +108,11 @@ public:
 
     static constexpr int kFrameMilliseconds = 20;
     static constexpr int kMaxPacketBytes = 4000;
-    /// Speech at 16 kHz sounds the same at 5 as at the library's default
-    /// of 10, for about half the encoder's time over a meeting.
-    static constexpr int kComplexity = 5;
+    /// A recorded voice at 16 kHz decodes as close to what was said at 3 as
+    /// at the library's default of 10 (log-spectral distance 8.95 against
+    /// 8.86 dB), for 40 % of its time (70 % of 5's); synthetic speech loses a
+    /// little more (9.10 against 8.29 dB, 8.68 at 5).
+    static constexpr int kComplexity = 3;
     static constexpr std::int64_t kMaxBufferedGranules = 24000;
     static constexpr int kPreSkip = 312;
 

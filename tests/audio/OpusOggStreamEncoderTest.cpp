@@ -1,7 +1,9 @@
 #include "AudioTestAssets.h"
 #include "support/TempDir.h"
 
+#include "audio/OggOpusReader.h"
 #include "audio/OpusOggStreamEncoder.h"
+#include "audio/WavIO.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -10,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <opus/opus.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <complex>
 #include <csignal>
 #include <cstring>
 
@@ -35,6 +41,89 @@ std::vector<float> ramp(std::size_t n)
 int audioPackets(const velm::test::OggFileInfo& info)
 {
     return int(info.packets.size()) - 2;
+}
+
+/// How far the decoded speech lies from what was spoken: the log-spectral
+/// distance (dB) and the segmental signal-to-noise ratio (dB), averaged over
+/// the 20 ms frames that hold speech (above -50 dBFS).
+struct Likeness {
+    double spectralDistance = 0;
+    double segmentalSnr = 0;
+};
+
+Likeness likeness(const std::vector<float>& spoken, const std::vector<float>& heard)
+{
+    constexpr std::size_t kFrame = 320;
+    constexpr int kBins = 257; // of a 512-point transform
+    // A Hann window and the transform's factors, once.
+    std::vector<std::complex<double>> factors(std::size_t(kBins) * kFrame);
+    for (int bin = 0; bin < kBins; ++bin)
+        for (std::size_t k = 0; k < kFrame; ++k)
+            factors[std::size_t(bin) * kFrame + k] =
+                (0.5 - 0.5 * std::cos(2 * M_PI * (double(k) + 0.5) / double(kFrame))) *
+                std::polar(1.0, -2 * M_PI * bin * double(k) / 512);
+    const auto spectrum = [&factors](const float* samples) {
+        std::vector<double> power(kBins);
+        for (int bin = 0; bin < kBins; ++bin) {
+            std::complex<double> sum;
+            const std::complex<double>* row = &factors[std::size_t(bin) * kFrame];
+            for (std::size_t k = 0; k < kFrame; ++k)
+                sum += row[k] * double(samples[k]);
+            power[std::size_t(bin)] = std::norm(sum);
+        }
+        return power;
+    };
+    Likeness total;
+    int frames = 0;
+    for (std::size_t at = 0; at + kFrame <= std::min(spoken.size(), heard.size()); at += kFrame) {
+        double energy = 0;
+        double noise = 0;
+        for (std::size_t k = at; k < at + kFrame; ++k) {
+            energy += double(spoken[k]) * double(spoken[k]);
+            noise += (double(heard[k]) - double(spoken[k])) * (double(heard[k]) - double(spoken[k]));
+        }
+        if (10 * std::log10(energy / double(kFrame) + 1e-12) < -50)
+            continue;
+        const std::vector<double> a = spectrum(&spoken[at]);
+        const std::vector<double> b = spectrum(&heard[at]);
+        double squares = 0;
+        for (int bin = 0; bin < kBins; ++bin) {
+            const double step =
+                10 * std::log10(a[std::size_t(bin)] + 1e-8) - 10 * std::log10(b[std::size_t(bin)] + 1e-8);
+            squares += step * step;
+        }
+        total.spectralDistance += std::sqrt(squares / kBins);
+        total.segmentalSnr += 10 * std::log10(energy / (noise + 1e-12));
+        ++frames;
+    }
+    if (frames > 0) {
+        total.spectralDistance /= frames;
+        total.segmentalSnr /= frames;
+    }
+    return total;
+}
+
+/// The speech through the library's encoder at its default effort and back,
+/// aligned with what went in.
+std::vector<float> throughDefaultEncoder(const std::vector<float>& speech)
+{
+    int error = OPUS_OK;
+    OpusEncoder* encoder = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &error);
+    OpusDecoder* decoder = opus_decoder_create(16000, 1, &error);
+    opus_int32 lookahead = 0;
+    opus_encoder_ctl(encoder, OPUS_GET_LOOKAHEAD(&lookahead));
+    std::vector<float> heard;
+    std::vector<float> frame(320);
+    unsigned char packet[4000];
+    for (std::size_t at = 0; at + 320 <= speech.size(); at += 320) {
+        const int bytes = opus_encode_float(encoder, &speech[at], 320, packet, sizeof packet);
+        const int decoded = bytes > 0 ? opus_decode_float(decoder, packet, bytes, frame.data(), 320, 0) : 0;
+        heard.insert(heard.end(), frame.begin(), frame.begin() + std::max(decoded, 0));
+    }
+    opus_encoder_destroy(encoder);
+    opus_decoder_destroy(decoder);
+    heard.erase(heard.begin(), heard.begin() + std::min<std::ptrdiff_t>(lookahead, std::ptrdiff_t(heard.size())));
+    return heard;
 }
 
 } // namespace
@@ -215,6 +304,31 @@ TEST(OpusOggStreamEncoderTest, SpeechDecodesCloseToWhatWasSpoken)
     const double snr = 10 * std::log10(signal / std::max(noise, 1e-12));
     // About 7.5 dB at any complexity from 0 to 10 for this speech.
     EXPECT_GT(snr, 6.0);
+}
+
+// The encoder's speed setting is a trade: on a person's recorded voice the
+// stored speech must stay as close to what was said as the library's
+// default effort keeps it.
+TEST(OpusOggStreamEncoderTest, RecordedVoiceDecodesAsCloseAsAtTheDefaultEffort)
+{
+    const auto voice = WavIO::readSamples(QStringLiteral(VELMODIARIZE_TEST_DATA "/engines/jfk.wav"));
+    ASSERT_TRUE(voice.has_value());
+    ASSERT_GT(voice->size(), std::size_t(16000 * 5));
+    velm::test::TempDir dir;
+    const QString path = dir.filePath("voice.ogg");
+    OpusOggStreamEncoder encoder(16000, path);
+    encoder.append(*voice);
+    encoder.finish();
+
+    const Likeness ours = likeness(*voice, OggOpusReader::decodeFile(path));
+    const Likeness reference = likeness(*voice, throughDefaultEncoder(*voice));
+    ASSERT_GT(reference.spectralDistance, 0);
+    // Measured: 8.95 against 8.86 dB and 8.66 against 9.18 dB; complexity 0
+    // to 10 all lie within 8.86 to 9.17 dB of spectral distance here.
+    EXPECT_LT(ours.spectralDistance, reference.spectralDistance + 0.25)
+        << ours.spectralDistance << " against " << reference.spectralDistance;
+    EXPECT_GT(ours.segmentalSnr, reference.segmentalSnr - 1.0)
+        << ours.segmentalSnr << " against " << reference.segmentalSnr;
 }
 
 TEST(OpusOggStreamEncoderTest, AppendsAfterFinishChangeNothing)

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace velm {
 namespace {
 
@@ -200,6 +203,40 @@ TEST(ProcessAttribution, OneScanAnswersAsSingleCallsAndANewScanSeesAReusedId)
     ProcessAttribution::Scan next(attribution, recognised);
     EXPECT_EQ(next.attributedBundleIdentifier(203), QStringLiteral("us.zoom.xos"));
     EXPECT_EQ(attribution.attributedBundleIdentifier(203, {}, {}, recognised), QStringLiteral("us.zoom.xos"));
+}
+
+// Reading a command line reaches into the process's memory: a scan reads
+// it only for programs that could be a web application's browser.
+TEST(ProcessAttribution, AScanReadsTheCommandLinesOfKnownProgramsOnly)
+{
+    FixtureProc proc;
+    proc.add(100, 1, QStringLiteral("chromium"), "0::/x\n",
+             QByteArray("chromium\0--app-id=kjgfgldnnfoeklkmfkjfagphfepbbdan\0", 51));
+    proc.add(200, 1, QStringLiteral("cc1plus"), "0::/x\n",
+             QByteArray("cc1plus\0--app-id=kjgfgldnnfoeklkmfkjfagphfepbbdan\0", 50));
+    proc.add(300, 1, QStringLiteral("make"));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    QMap<int, int> folderOf;
+    for (const int pid : {100, 200, 300}) {
+        const QByteArray path = QFile::encodeName(proc.root() + QStringLiteral("/%1/cmdline").arg(pid));
+        folderOf.insert(inotify_add_watch(watch, path.constData(), IN_OPEN), pid);
+    }
+
+    const QList<ProcessAttribution::ApplicationProcess> expected{
+        {100, QStringLiteral("org.chromium.Chromium.app.kjgfgldnnfoeklkmfkjfagphfepbbdan")}};
+    EXPECT_EQ(ProcessAttribution(proc.root()).runningApplicationProcesses(), expected);
+
+    QSet<int> opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t length; (length = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            opened.insert(folderOf.value(event->wd));
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(opened, QSet<int>{100});
 }
 
 TEST(ProcessAttribution, RunningApplications)

@@ -174,8 +174,11 @@ public:
         };
 
         // A Chromium web application runs as its browser with "--app-id=".
-        const QByteArray commandLine = read("cmdline", kCommandLineCap);
+        // Its command line is read only for a program the table knows: reading
+        // it reaches into the process's memory, the dearest read of a scan.
         static constexpr QByteArrayView kAppIdOption("--app-id=");
+        const bool knownProgram = lookUp(programOnce()) || lookUp(commandOnce());
+        const QByteArray commandLine = knownProgram ? read("cmdline", kCommandLineCap) : QByteArray();
         for (qsizetype begin = 0; begin < commandLine.size();) {
             qsizetype end = commandLine.indexOf('\0', begin);
             if (end < 0)

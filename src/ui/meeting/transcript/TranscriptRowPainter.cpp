@@ -195,8 +195,13 @@ QRect TranscriptRowPainter::chipRect(const QRect& rect, const QString& label)
     return QRect(rect.left() + kHorizontalPadding - 6, rect.top() + kVerticalPadding, width, kHeaderHeight);
 }
 
+QRect TranscriptRowPainter::textArea(const QRect& rect)
+{
+    return rect.adjusted(0, kVerticalPadding + kHeaderHeight, 0, 0);
+}
+
 void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QString& wholeText, QTextLayout& layout,
-                                 const TranscriptRowLook& look)
+                                 const TranscriptRowLook& look, const QRegion* dirty)
 {
     const QString text = shownText(wholeText);
     painter.save();
@@ -215,12 +220,16 @@ void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QSt
     // Header: the chip, the identifying bar or nothing; the time at the end.
     const QRect header(rect.left() + kHorizontalPadding, rect.top() + kVerticalPadding,
                        rect.width() - 2 * kHorizontalPadding, kHeaderHeight);
+    // An entrance moves the header with the row: the painter's transform places it.
+    const bool headerDirty =
+        dirty == nullptr || entrance < 1 ||
+        dirty->intersects(rect.adjusted(0, 0, 0, kVerticalPadding + kHeaderHeight - rect.height()));
     if (look.identifying) {
         const QRectF bar = identifyingBarRect(rect);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(look.speakerTint, look.pulse));
         painter.drawRoundedRect(bar, 4, 4);
-    } else if (!look.speakerLabel.isEmpty()) {
+    } else if (!look.speakerLabel.isEmpty() && headerDirty) {
         const QRect chip = chipRect(rect, look.speakerLabel);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(look.speakerTint, 0.14));
@@ -229,7 +238,7 @@ void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QSt
         painter.setPen(look.speakerTint);
         painter.drawText(chip, Qt::AlignCenter | Qt::TextSingleLine, look.speakerLabel);
     }
-    if (!look.time.isEmpty()) {
+    if (!look.time.isEmpty() && headerDirty) {
         painter.setFont(timeFont());
         painter.setPen(look.timeColor);
         painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, look.time);

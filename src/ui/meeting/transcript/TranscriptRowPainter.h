@@ -9,6 +9,7 @@
 #include <QList>
 
 class QPainter;
+class QRegion;
 class QSize;
 class QTextLayout;
 
@@ -73,9 +74,14 @@ public:
     static void breakLines(QTextLayout& layout, int width);
 
     /// Paints the row into `rect`; `layout` holds the laid-out text (from
-    /// `layOut` with the same text).
+    /// `layOut` with the same text). With `dirty`, the header's texts are
+    /// drawn only where they lie in it: laying them out is most of a frame
+    /// of words fading in below them.
     static void paint(QPainter& painter, const QRect& rect, const QString& text, QTextLayout& layout,
-                      const TranscriptRowLook& look);
+                      const TranscriptRowLook& look, const QRegion* dirty = nullptr);
+    /// The part of a row's rect below its header: all that its words'
+    /// reveal and fade change.
+    static QRect textArea(const QRect& rect);
     /// The list's fades over a view of `view`: under the tools once
     /// `scrolled`, and over its end in review.
     static void paintListFades(QPainter& painter, const QSize& view, const QColor& panel, int scrolled, bool review);

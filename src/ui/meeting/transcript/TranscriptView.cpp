@@ -513,8 +513,9 @@ void TranscriptView::updateAnimations()
     }
     QRegion bars = m_enteringDrawn;
     m_enteringDrawn = {};
+    // Their words reveal and fade below the header, which stays as drawn.
     for (const qint64 id : *aloneAnimating + m_rowsAnimated)
-        bars += rowRect(id).intersected(viewport()->rect());
+        bars += TranscriptRowPainter::textArea(rowRect(id)).intersected(viewport()->rect());
     m_rowsAnimated = *aloneAnimating;
     const std::vector<const TranscriptLine*>& visible = m_model.visibleLines();
     const TranscriptRowPlaces& places = m_layout.places();
@@ -598,7 +599,7 @@ void TranscriptView::paintEvent(QPaintEvent* event)
         drawn.insert(line.segment->id);
         if (!event->region().intersects(rect))
             continue; // clipped away whole; its layout stays
-        TranscriptRowPainter::paint(painter, rect, line.text, layoutFor(line, width), lookFor(i));
+        TranscriptRowPainter::paint(painter, rect, line.text, layoutFor(line, width), lookFor(i), &event->region());
     }
     // Only the rows on screen keep a laid-out text.
     for (auto it = m_layouts.begin(); it != m_layouts.end();)

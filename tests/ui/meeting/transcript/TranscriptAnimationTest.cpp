@@ -255,9 +255,12 @@ TEST(TranscriptAnimation, ADraftTypingInRepaintsOnlyItsRow)
     }
     const QRect draft = f.view->rowRect(2);
     const QRect earlier = f.view->rowRect(1);
+    // The speaker's chip and the time above the words stay as drawn.
+    const QRect header(draft.topLeft(), QPoint(draft.right(), TranscriptRowPainter::textArea(draft).top() - 1));
     for (const QRegion& region : paints.regions) {
         EXPECT_TRUE(region.contains(draft.center()));
         EXPECT_FALSE(region.intersects(earlier)) << "the earlier block was drawn again";
+        EXPECT_FALSE(region.intersects(header)) << "the draft's header was drawn again";
     }
     // Once the words are in, the row is drawn in its final look.
     f.clock += 2;
