@@ -45,17 +45,28 @@ QImage convert(const QVideoFrame& frame, const uchar* lumaPlane, int lumaStride,
     if (image.isNull())
         return image;
     const Coefficients k = coefficientsFor(frame.surfaceFormat());
+    // The luma term of every code value, once per frame; each chroma sample's
+    // terms once for the two pixels that share it. The same sums as per pixel.
+    int lumaTerm[256];
+    for (int value = 0; value < 256; ++value)
+        lumaTerm[value] = k.luma * (value - k.lumaOffset) + 128;
+    const auto pixel = [](int c, int red, int green, int blue) {
+        return qRgb(clamped((c + red) >> 8), clamped((c + green) >> 8), clamped((c + blue) >> 8));
+    };
     for (int y = 0; y < height; ++y) {
         const uchar* luma = lumaPlane + qsizetype(y) * lumaStride;
         const uchar* u = uPlane + qsizetype(y / 2) * chromaStride;
         const uchar* v = vPlane + qsizetype(y / 2) * chromaStride;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int c = k.luma * (luma[x] - k.lumaOffset) + 128;
+        for (int x = 0; x < width; x += 2) {
             const int d = u[(x / 2) * chromaStep] - 128;
             const int e = v[(x / 2) * chromaStep] - 128;
-            out[x] = qRgb(clamped((c + k.redFromV * e) >> 8), clamped((c + k.greenFromU * d + k.greenFromV * e) >> 8),
-                          clamped((c + k.blueFromU * d) >> 8));
+            const int red = k.redFromV * e;
+            const int green = k.greenFromU * d + k.greenFromV * e;
+            const int blue = k.blueFromU * d;
+            out[x] = pixel(lumaTerm[luma[x]], red, green, blue);
+            if (x + 1 < width)
+                out[x + 1] = pixel(lumaTerm[luma[x + 1]], red, green, blue);
         }
     }
     return image;
