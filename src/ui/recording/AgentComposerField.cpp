@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QWindow>
 
 namespace velm {
@@ -139,6 +140,10 @@ void AgentComposerField::showText(const QString& text, qsizetype caret)
             --head;
         if (tail > 0 && text.size() - tail > head && text[text.size() - tail].isLowSurrogate())
             --tail;
+        // The edited paragraph keeps its shaped glyphs: the caret, the scroll
+        // and the paint of this update each measure it again, and reshaping
+        // a long paragraph is most of an update's cost.
+        keepShaped(document()->findBlock(int(head)));
         QTextCursor cursor(document());
         cursor.setPosition(int(head));
         cursor.setPosition(int(current.size() - tail), QTextCursor::KeepAnchor);
@@ -146,10 +151,17 @@ void AgentComposerField::showText(const QString& text, qsizetype caret)
     }
     QTextCursor caretCursor = textCursor();
     caretCursor.setPosition(int(std::clamp<qsizetype>(caret, 0, text.size())));
+    keepShaped(caretCursor.block());
     setTextCursor(caretCursor);
     ensureCursorVisible();
     m_placeholder->setVisible(text.isEmpty());
     m_programmatic = false;
+}
+
+void AgentComposerField::keepShaped(const QTextBlock& block)
+{
+    if (QTextLayout* layout = block.isValid() ? block.layout() : nullptr)
+        layout->setCacheEnabled(true);
 }
 
 qsizetype AgentComposerField::caretPosition() const

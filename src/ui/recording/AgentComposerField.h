@@ -6,6 +6,7 @@
 
 class QLabel;
 class QMenu;
+class QTextBlock;
 
 namespace velm {
 
@@ -72,6 +73,7 @@ private:
     void textWasChanged();
     void applyColors();
     void placePlaceholder();
+    static void keepShaped(const QTextBlock& block);
 
     QLabel* m_placeholder;
     bool m_programmatic = false;

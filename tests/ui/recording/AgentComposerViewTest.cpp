@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 namespace velm {
 namespace {
@@ -413,6 +415,69 @@ TEST(AgentComposerFieldFocus, AFieldShownInAnInactiveWindowTakesTheFocusWhenTheW
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_FALSE(field->hasFocus());
+}
+
+/// A field streamed into word by word paints and places its caret as a
+/// field given the final text at once: the shaped paragraph kept between
+/// updates is remade when the text, the width or the font changes.
+TEST(AgentComposerFieldPaint, StreamedWordsPaintAsTheTextGivenAtOnce)
+{
+    QString paragraph;
+    while (paragraph.size() < 700)
+        paragraph += QStringLiteral("The parser keeps its state. ");
+    const QString head = paragraph + QStringLiteral("\n") + paragraph;
+    const auto fieldWith = [](QWidget& window) {
+        auto* field = new AgentComposerField(&window);
+        field->resize(300, 400);
+        // Neither takes the keyboard: no blinking caret in the pictures.
+        field->setFocusPolicy(Qt::NoFocus);
+        return field;
+    };
+    const auto picture = [](AgentComposerField& field) {
+        return field.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(AgentComposerField&)> after;
+    };
+    const std::vector<Case> cases{
+        {"as streamed", [](AgentComposerField&) {}},
+        {"narrowed", [](AgentComposerField& field) { field.resize(220, 400); }},
+        {"a larger font", [](AgentComposerField& field) {
+             QFont font = field.font();
+             font.setPixelSize(17);
+             field.setFont(font);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(320, 420);
+        AgentComposerField* streamed = fieldWith(window);
+        window.show();
+        QString text = head;
+        const qsizetype caret = paragraph.size() / 2;
+        streamed->showText(text, caret);
+        QCoreApplication::processEvents();
+        QString inserted;
+        for (int word = 0; word < 12; ++word) {
+            inserted += QStringLiteral(" word%1").arg(word);
+            text = head.left(caret) + inserted + head.mid(caret);
+            streamed->showText(text, caret + inserted.size());
+            picture(*streamed); // painted between updates, as on screen
+        }
+        c.after(*streamed);
+        QWidget freshWindow;
+        freshWindow.resize(320, 420);
+        AgentComposerField* fresh = fieldWith(freshWindow);
+        c.after(*fresh);
+        freshWindow.show();
+        fresh->showText(text, caret + inserted.size());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(streamed->cursorRect(), fresh->cursorRect());
+        EXPECT_EQ(streamed->verticalScrollBar()->value(), fresh->verticalScrollBar()->value());
+        EXPECT_TRUE(picture(*streamed) == picture(*fresh)) << "the streamed text paints differently";
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace velm {
 
@@ -45,17 +46,32 @@ QImage convert(const QVideoFrame& frame, const uchar* lumaPlane, int lumaStride,
     if (image.isNull())
         return image;
     const Coefficients k = coefficientsFor(frame.surfaceFormat());
+    // Each chroma sample's terms once for the 2 x 2 pixels that share it,
+    // then straight per-pixel sums the compiler turns into vector code. The
+    // same sums as pixel by pixel.
+    const auto columns = static_cast<size_t>(width);
+    std::vector<int> red(columns), green(columns), blue(columns);
     for (int y = 0; y < height; ++y) {
+        if (y % 2 == 0) {
+            const uchar* u = uPlane + qsizetype(y / 2) * chromaStride;
+            const uchar* v = vPlane + qsizetype(y / 2) * chromaStride;
+            for (int x = 0; x < width; ++x) {
+                const int d = u[(x / 2) * chromaStep] - 128;
+                const int e = v[(x / 2) * chromaStep] - 128;
+                red[size_t(x)] = k.redFromV * e + 128;
+                green[size_t(x)] = k.greenFromU * d + k.greenFromV * e + 128;
+                blue[size_t(x)] = k.blueFromU * d + 128;
+            }
+        }
         const uchar* luma = lumaPlane + qsizetype(y) * lumaStride;
-        const uchar* u = uPlane + qsizetype(y / 2) * chromaStride;
-        const uchar* v = vPlane + qsizetype(y / 2) * chromaStride;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const int* r = red.data();
+        const int* g = green.data();
+        const int* b = blue.data();
         for (int x = 0; x < width; ++x) {
-            const int c = k.luma * (luma[x] - k.lumaOffset) + 128;
-            const int d = u[(x / 2) * chromaStep] - 128;
-            const int e = v[(x / 2) * chromaStep] - 128;
-            out[x] = qRgb(clamped((c + k.redFromV * e) >> 8), clamped((c + k.greenFromU * d + k.greenFromV * e) >> 8),
-                          clamped((c + k.blueFromU * d) >> 8));
+            const int c = k.luma * (luma[x] - k.lumaOffset);
+            out[x] = 0xff000000u | uint32_t(clamped((c + r[x]) >> 8)) << 16 | uint32_t(clamped((c + g[x]) >> 8)) << 8 |
+                     uint32_t(clamped((c + b[x]) >> 8));
         }
     }
     return image;
