@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace velm {
 
@@ -34,6 +35,7 @@ HistoryListColumn::HistoryListColumn(ScrollableContent& list) : QWidget(nullptr)
     if (const RecoveringMeetings* recovering = m_list.m_deps.recovering)
         connect(recovering, &RecoveringMeetings::changed, this, [this] {
             m_heightCache.clear();
+            m_fullRelayoutPending = true;
             relayoutSoon();
         });
 }
@@ -159,6 +161,7 @@ QString HistoryListColumn::countText() const
 
 void HistoryListColumn::layOutEntries()
 {
+    m_droppedEntries.clear();
     int y = kTopPadding;
     for (Entry& entry : m_entries) {
         entry.top = y;
@@ -183,6 +186,57 @@ void HistoryListColumn::layOutEntries()
         it.value()->setGeometry(left, entry.top, rowWidth(), entry.height);
     }
     update();
+}
+
+void HistoryListColumn::relayOutRows()
+{
+    // Between reloads only built rows change height (the others keep their
+    // cached height at this width): the entries below a changed row move by
+    // its change, without measuring every loaded entry again.
+    // A dropped row's entry goes back to its cached height.
+    QList<std::pair<qsizetype, int>> changes;
+    const int width = rowWidth();
+    QList<qsizetype> candidates = std::exchange(m_droppedEntries, {});
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const auto index = m_entryIndex.constFind(it.key());
+        if (index != m_entryIndex.cend())
+            candidates.append(*index);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const qsizetype index : std::as_const(candidates)) {
+        if (index < 0 || index >= m_entries.size())
+            continue;
+        const Entry& entry = m_entries.at(index);
+        const int height = rowHeight(entry.recording);
+        if (height != entry.height)
+            changes.append({index, height});
+    }
+    if (!changes.isEmpty()) {
+        int delta = 0;
+        qsizetype next = 0;
+        for (qsizetype i = changes.first().first; i < m_entries.size(); ++i) {
+            Entry& entry = m_entries[i];
+            entry.top += delta;
+            if (next < changes.size() && changes.at(next).first == i) {
+                delta += changes.at(next).second - entry.height;
+                entry.height = changes.at(next).second;
+                ++next;
+            }
+        }
+        m_contentHeight += delta;
+        if (height() != m_contentHeight)
+            resize(this->width(), m_contentHeight);
+        update();
+    }
+    const int left = rowLeft();
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const auto index = m_entryIndex.constFind(it.key());
+        if (index == m_entryIndex.cend())
+            continue;
+        const Entry& entry = m_entries.at(*index);
+        it.value()->setGeometry(left, entry.top, width, entry.height);
+    }
 }
 
 void HistoryListColumn::updateVisibleRows()
@@ -215,6 +269,8 @@ void HistoryListColumn::updateVisibleRows()
             continue;
         }
         left << it.value()->recording();
+        if (const auto index = m_entryIndex.constFind(it.key()); index != m_entryIndex.cend())
+            m_droppedEntries.append(*index);
         dropRow(it.value());
         it = m_rows.erase(it);
     }
@@ -223,8 +279,10 @@ void HistoryListColumn::updateVisibleRows()
         // A built row normally measures as its cached height did: only a
         // difference moves the entries below it.
         if (heightsMoved)
-            layOutEntries();
+            relayOutRows();
     }
+    if (!m_droppedEntries.isEmpty())
+        relayOutRows();
     for (const Recording& recording : left)
         m_list.rowDisappeared(recording);
     for (const Recording& recording : appeared)
@@ -233,7 +291,7 @@ void HistoryListColumn::updateVisibleRows()
 
 HistoryListViewItem* HistoryListColumn::makeRow(const Recording& recording)
 {
-    auto* row = new HistoryListViewItem(m_list.m_deps, recording, this);
+    auto* row = new HistoryListViewItem(m_list.m_deps, recording, this, rowWidth());
     row->setSearchText(m_searchText);
     row->resize(rowWidth(), row->heightForWidth(rowWidth()));
     const QUuid id = recording.id;
@@ -267,7 +325,10 @@ void HistoryListColumn::relayoutSoon()
     m_relayoutPending = true;
     QTimer::singleShot(0, this, [this] {
         m_relayoutPending = false;
-        layOutEntries();
+        if (std::exchange(m_fullRelayoutPending, false))
+            layOutEntries();
+        else
+            relayOutRows();
         updateVisibleRows();
     });
 }
@@ -330,7 +391,11 @@ void HistoryListColumn::paintEvent(QPaintEvent* event)
     QFont headerFont = font();
     headerFont.setPointSizeF(12);
     headerFont.setWeight(QFont::DemiBold);
-    for (const Entry& entry : m_entries) {
+    // Only the entries in the painted band: the list may hold thousands.
+    for (qsizetype i = firstEntryReaching(event->rect().top()); i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries.at(i);
+        if (entry.top > event->rect().bottom())
+            break;
         if (entry.kind != Entry::Kind::Header || !event->rect().intersects(QRect(0, entry.top, width(), entry.height)))
             continue;
         painter.setFont(headerFont);

@@ -54,6 +54,8 @@ private:
     };
     QString countText() const;
     void layOutEntries();
+    /// The built rows' heights taken again, moving the entries below them.
+    void relayOutRows();
     int rowWidth() const;
     /// The cards' left edge: centred, at least the side margin in.
     int rowLeft() const;
@@ -74,6 +76,8 @@ private:
     bool m_loading = true;
     int m_contentHeight = 0;
     bool m_relayoutPending = false;
+    bool m_fullRelayoutPending = false;
+    QList<qsizetype> m_droppedEntries; ///< entries whose row went since the last layout
 };
 
 } // namespace velm

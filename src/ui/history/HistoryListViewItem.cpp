@@ -118,10 +118,12 @@ QColor rowTextColor(const QPalette& palette)
 
 } // namespace
 
-HistoryListViewItem::HistoryListViewItem(Dependencies dependencies, Recording recording, QWidget* parent)
+HistoryListViewItem::HistoryListViewItem(Dependencies dependencies, Recording recording, QWidget* parent, int initialWidth)
     : QWidget(parent), m_deps(dependencies), m_recording(std::move(recording)), m_bubble(new Bubble(this)),
       m_preview(new SearchHighlightedLabel(m_bubble)), m_reveal(new QVariantAnimation(this))
 {
+    if (initialWidth > 0)
+        resize(initialWidth, height());
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -185,15 +187,11 @@ int HistoryListViewItem::columnWidth(int width) const
 
 int HistoryListViewItem::collapsedHeightFor(const Recording& recording, int width, const RecoveringMeetings* recovering)
 {
-    const QString text = shownText(recording);
-    SearchHighlightedLabel label;
-    label.setMaximumLines(2);
     const int column = qMax(width - kTrailingPadding - 2 * kBubblePadding, 40);
-    label.setText(HistoryPreviewText::cut(rowPreviewText(recording, recoveryStateOf(recording, recovering)), column,
-                                          HistoryPreviewText::previewFont()),
-                  QString());
-    label.setPlaceholderStyle(text.isEmpty());
-    return 2 * kVerticalPadding + 2 * kBubblePadding + label.heightForWidth(column);
+    const QString preview = HistoryPreviewText::cut(rowPreviewText(recording, recoveryStateOf(recording, recovering)),
+                                                    column, HistoryPreviewText::previewFont());
+    return 2 * kVerticalPadding + 2 * kBubblePadding +
+           SearchHighlightedLabel::heightFor(preview, 2, shownText(recording).isEmpty(), column);
 }
 
 int HistoryListViewItem::targetClipHeight(int width) const
