@@ -28,6 +28,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <cmath>
+#include <cstdio>
+#include <QElapsedTimer>
 
 namespace velm {
 
@@ -36,25 +38,43 @@ namespace {
 constexpr qreal kCornerRadius = 18;
 
 /// Paints a snapshot of the bubble at 98 % of its size and half opacity:
-/// the look of a row while another one is open.
+/// the look of a row while another one is open. Qt keeps no snapshot for a
+/// widget's effect, so every dimmed row drew its bubble into a new pixmap on
+/// each frame of an opening; the snapshot is kept until the row says its
+/// bubble changed, or its size or scale does.
 class DimmedSnapshot final : public QGraphicsEffect {
 public:
     using QGraphicsEffect::QGraphicsEffect;
 
+    void invalidate() { m_snapshot = QPixmap(); }
+
 protected:
     void draw(QPainter* painter) override
     {
-        QPoint offset;
-        const QPixmap snapshot = sourcePixmap(Qt::LogicalCoordinates, &offset);
-        const QRectF target(offset, snapshot.deviceIndependentSize());
+        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        if (m_snapshot.isNull() || bounds != m_bounds || ratio != m_ratio) {
+            QElapsedTimer tmp; tmp.start();
+            m_snapshot = sourcePixmap(Qt::LogicalCoordinates, &m_offset);
+            std::printf("  TMP snapshot %.2f ms\n", tmp.nsecsElapsed()/1e6);
+            m_bounds = bounds;
+            m_ratio = ratio;
+        }
+        const QRectF target(m_offset, m_snapshot.deviceIndependentSize());
         painter->save();
         painter->setOpacity(0.5);
         painter->translate(target.center());
         painter->scale(0.98, 0.98);
         painter->translate(-target.center());
-        painter->drawPixmap(offset, snapshot);
+        painter->drawPixmap(m_offset, m_snapshot);
         painter->restore();
     }
+
+private:
+    QPixmap m_snapshot;
+    QPoint m_offset;
+    QRectF m_bounds;
+    qreal m_ratio = 0;
 };
 
 /// The rounded bubble behind the row's text.
@@ -248,6 +268,7 @@ void HistoryListViewItem::layOutChildren()
             m_playbackBar->setGeometry(kBubblePadding, top + kPlaybackSpacing, column,
                                        m_playbackBar->sizeHint().height());
     }
+    bubbleChanged();
     update();
 }
 
@@ -267,6 +288,13 @@ void HistoryListViewItem::updatePreview()
         setAccessibleDescription(failure);
     if (failure != toolTip())
         setToolTip(failure);
+    bubbleChanged();
+}
+
+void HistoryListViewItem::bubbleChanged()
+{
+    if (auto* dimmed = dynamic_cast<DimmedSnapshot*>(m_bubble->graphicsEffect()))
+        dimmed->invalidate();
 }
 
 void HistoryListViewItem::setRecording(Recording recording)
@@ -303,6 +331,7 @@ void HistoryListViewItem::setSelected(bool selected, std::optional<Recording> se
         return;
     m_selected = selected;
     static_cast<Bubble*>(m_bubble)->highlighted = selected;
+    bubbleChanged();
     if (selected) {
         m_displayMode = initialDisplayMode(shownRecording());
         if (m_detail)
@@ -361,6 +390,7 @@ void HistoryListViewItem::dropDetail()
     m_header = nullptr;
     m_playbackBar = nullptr;
     m_preview->show();
+    bubbleChanged();
 }
 
 void HistoryListViewItem::animateClipTo(int height, bool animated)
@@ -535,6 +565,8 @@ void HistoryListViewItem::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange)
         updatePreview();
+    else if (event->type() == QEvent::FontChange)
+        bubbleChanged();
     QWidget::changeEvent(event);
 }
 

@@ -135,6 +135,8 @@ private:
     /// The preview again, and a closed row's height with it.
     void refreshPreview();
     void updateDim();
+    /// What the bubble shows changed: a dimmed row's kept snapshot goes.
+    void bubbleChanged();
     void animateClipTo(int height, bool animated);
     void buildDetailsChrome();
     void dropDetail();
