@@ -109,26 +109,33 @@ void HistoryListColumn::reload()
 {
     m_entries.clear();
     m_entryIndex.clear();
+    // The headings are named when shown: formatting a date for every day of
+    // thousands of loaded rows took most of a reload.
+    m_dayLabels.clear();
+    m_labelNow = m_list.now();
     const auto& groups = m_list.m_deps.history.groupedRecordings();
-    QSet<QUuid> listed;
+    qsizetype count = 0;
+    for (const auto& group : groups)
+        count += 1 + group.recordings.size();
+    m_entries.reserve(count);
+    m_entryIndex.reserve(count);
     for (const auto& group : groups) {
         Entry header;
         header.kind = Entry::Kind::Header;
-        header.label = relativeDayLabel(QDateTime(group.date, QTime(12, 0)), m_list.now());
+        header.date = group.date;
         m_entries << header;
         for (const auto& recording : group.recordings) {
             Entry row;
             row.recording = recording;
             m_entryIndex.insert(recording.id, m_entries.size());
-            m_entries << row;
-            listed.insert(recording.id);
+            m_entries << std::move(row);
         }
     }
     // Rows no longer listed go (a search dropped them, a delete removed them);
     // the others take the recording as read now (a recovered meeting's tail,
     // a changed title).
     for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (listed.contains(it.key())) {
+        if (m_entryIndex.contains(it.key())) {
             it.value()->setRecording(m_entries[m_entryIndex.value(it.key())].recording);
             ++it;
             continue;
@@ -143,12 +150,20 @@ void HistoryListColumn::reload()
     applySelection();
 }
 
+QString HistoryListColumn::dayLabel(QDate date) const
+{
+    auto found = m_dayLabels.constFind(date);
+    if (found == m_dayLabels.cend())
+        found = m_dayLabels.insert(date, relativeDayLabel(QDateTime(date, QTime(12, 0)), m_labelNow));
+    return *found;
+}
+
 QStringList HistoryListColumn::dayHeadings() const
 {
     QStringList headings;
     for (const Entry& entry : m_entries) {
         if (entry.kind == Entry::Kind::Header)
-            headings << entry.label;
+            headings << dayLabel(entry.date);
     }
     return headings;
 }
@@ -401,7 +416,7 @@ void HistoryListColumn::paintEvent(QPaintEvent* event)
         painter.setFont(headerFont);
         painter.setPen(SectionLabel::textColor(dark));
         painter.drawText(QRect(left + 4, entry.top + 8, rowWidth() - 8, entry.height - 8),
-                         Qt::AlignLeft | Qt::AlignVCenter, entry.label);
+                         Qt::AlignLeft | Qt::AlignVCenter, dayLabel(entry.date));
     }
     const int end = m_entries.isEmpty() ? kTopPadding : m_entries.last().top + m_entries.last().height;
     const auto& recordings = m_list.m_deps.history.recordings();

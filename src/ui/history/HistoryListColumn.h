@@ -2,6 +2,7 @@
 
 #include "history/Recording.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QUuid>
@@ -47,12 +48,14 @@ protected:
 private:
     struct Entry {
         enum class Kind { Header, Row } kind = Kind::Row;
-        QString label;
+        QDate date; ///< of a header
         Recording recording;
         int top = 0;
         int height = 0;
     };
     QString countText() const;
+    /// A header's heading, named on first use after a reload.
+    QString dayLabel(QDate date) const;
     void layOutEntries();
     /// The built rows' heights taken again, moving the entries below them.
     void relayOutRows();
@@ -72,6 +75,8 @@ private:
     QHash<QUuid, qsizetype> m_entryIndex;    ///< a listed recording's entry
     mutable QHash<QUuid, int> m_heightCache; ///< collapsed heights at m_heightCacheWidth
     mutable int m_heightCacheWidth = -1;
+    mutable QHash<QDate, QString> m_dayLabels;
+    QDateTime m_labelNow; ///< the clock read at the last reload
     QString m_searchText;
     bool m_loading = true;
     int m_contentHeight = 0;
