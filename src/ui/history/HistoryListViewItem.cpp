@@ -28,8 +28,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <cmath>
-#include <cstdio>
-#include <QElapsedTimer>
 
 namespace velm {
 
@@ -54,9 +52,7 @@ protected:
         const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         if (m_snapshot.isNull() || bounds != m_bounds || ratio != m_ratio) {
-            QElapsedTimer tmp; tmp.start();
             m_snapshot = sourcePixmap(Qt::LogicalCoordinates, &m_offset);
-            std::printf("  TMP snapshot %.2f ms\n", tmp.nsecsElapsed()/1e6);
             m_bounds = bounds;
             m_ratio = ratio;
         }
