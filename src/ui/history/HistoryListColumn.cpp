@@ -27,10 +27,16 @@ constexpr int kBottomPadding = 20;
 /// The least room beside the cards: in a narrow window (the default one
 /// among them) they stand this far from the list's edges.
 constexpr int kSideMargin = 20;
+/// Old entries freed in one pass of the event loop (about a millisecond).
+constexpr qsizetype kEntriesFreedAtOnce = 400;
 } // namespace
 
 HistoryListColumn::HistoryListColumn(ScrollableContent& list) : QWidget(nullptr), m_list(list)
 {
+    // One batch a frame: freeing in every pass of the loop held up the next
+    // search's answer.
+    m_retiring.setInterval(16);
+    connect(&m_retiring, &QTimer::timeout, this, &HistoryListColumn::freeRetiredEntries);
     // A recovery's state text can change a closed row's height.
     if (const RecoveringMeetings* recovering = m_list.m_deps.recovering)
         connect(recovering, &RecoveringMeetings::changed, this, [this] {
@@ -107,7 +113,10 @@ QUuid HistoryListColumn::rowNear(int y, bool first) const
 
 void HistoryListColumn::reload()
 {
-    m_entries.clear();
+    // The entries held the last copies of the rows a new search replaced:
+    // freeing thousands of them took longer than showing the new page, so
+    // they go a few at a time after it is shown.
+    QList<Entry> previous = std::exchange(m_entries, {});
     m_entryIndex.clear();
     // The headings are named when shown: formatting a date for every day of
     // thousands of loaded rows took most of a reload.
@@ -148,6 +157,23 @@ void HistoryListColumn::reload()
     layOutEntries();
     updateVisibleRows();
     applySelection();
+    if (previous.size() > kEntriesFreedAtOnce) {
+        m_retired << std::move(previous);
+        if (!m_retiring.isActive())
+            m_retiring.start();
+    }
+}
+
+void HistoryListColumn::freeRetiredEntries()
+{
+    if (m_retired.isEmpty()) {
+        m_retiring.stop();
+        return;
+    }
+    QList<Entry>& oldest = m_retired.first();
+    oldest.resize(std::max<qsizetype>(0, oldest.size() - kEntriesFreedAtOnce));
+    if (oldest.isEmpty())
+        m_retired.removeFirst();
 }
 
 QString HistoryListColumn::dayLabel(QDate date) const

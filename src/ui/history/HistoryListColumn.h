@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
@@ -68,9 +69,12 @@ private:
     HistoryListViewItem* makeRow(const Recording& recording);
     static void dropRow(HistoryListViewItem* row);
     void relayoutSoon();
+    void freeRetiredEntries();
 
     ScrollableContent& m_list;
     QList<Entry> m_entries;
+    QList<QList<Entry>> m_retired; ///< entries of earlier reloads, freed a few at a time
+    QTimer m_retiring;
     QHash<QUuid, HistoryListViewItem*> m_rows;
     QHash<QUuid, qsizetype> m_entryIndex;    ///< a listed recording's entry
     mutable QHash<QUuid, int> m_heightCache; ///< collapsed heights at m_heightCacheWidth
