@@ -129,7 +129,9 @@ QCoro::Task<void> HistoryManager::markDamaged(QString folderPath, QString reason
     const auto mark = [&](QList<Recording>& recordings) {
         bool changed = false;
         for (Recording& entry : recordings) {
-            if (QFileInfo(entry.folderPath).fileName() != folderName || !entry.metadata ||
+            // The suffix test first: a path object per loaded row took most of an opening's frame.
+            if (!entry.folderPath.endsWith(folderName) || QFileInfo(entry.folderPath).fileName() != folderName ||
+                !entry.metadata ||
                 entry.metadata->damagedReason.value_or(QString()) == reason)
                 continue;
             // A new object: copies handed out keep what they showed.

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace velm {
 
@@ -26,14 +27,21 @@ constexpr int kBottomPadding = 20;
 /// The least room beside the cards: in a narrow window (the default one
 /// among them) they stand this far from the list's edges.
 constexpr int kSideMargin = 20;
+/// Old entries freed in one pass of the event loop (about a millisecond).
+constexpr qsizetype kEntriesFreedAtOnce = 400;
 } // namespace
 
 HistoryListColumn::HistoryListColumn(ScrollableContent& list) : QWidget(nullptr), m_list(list)
 {
+    // One batch a frame: freeing in every pass of the loop held up the next
+    // search's answer.
+    m_retiring.setInterval(16);
+    connect(&m_retiring, &QTimer::timeout, this, &HistoryListColumn::freeRetiredEntries);
     // A recovery's state text can change a closed row's height.
     if (const RecoveringMeetings* recovering = m_list.m_deps.recovering)
         connect(recovering, &RecoveringMeetings::changed, this, [this] {
             m_heightCache.clear();
+            m_fullRelayoutPending = true;
             relayoutSoon();
         });
 }
@@ -105,28 +113,38 @@ QUuid HistoryListColumn::rowNear(int y, bool first) const
 
 void HistoryListColumn::reload()
 {
-    m_entries.clear();
+    // The entries held the last copies of the rows a new search replaced:
+    // freeing thousands of them took longer than showing the new page, so
+    // they go a few at a time after it is shown.
+    QList<Entry> previous = std::exchange(m_entries, {});
     m_entryIndex.clear();
+    // The headings are named when shown: formatting a date for every day of
+    // thousands of loaded rows took most of a reload.
+    m_dayLabels.clear();
+    m_labelNow = m_list.now();
     const auto& groups = m_list.m_deps.history.groupedRecordings();
-    QSet<QUuid> listed;
+    qsizetype count = 0;
+    for (const auto& group : groups)
+        count += 1 + group.recordings.size();
+    m_entries.reserve(count);
+    m_entryIndex.reserve(count);
     for (const auto& group : groups) {
         Entry header;
         header.kind = Entry::Kind::Header;
-        header.label = relativeDayLabel(QDateTime(group.date, QTime(12, 0)), m_list.now());
+        header.date = group.date;
         m_entries << header;
         for (const auto& recording : group.recordings) {
             Entry row;
             row.recording = recording;
             m_entryIndex.insert(recording.id, m_entries.size());
-            m_entries << row;
-            listed.insert(recording.id);
+            m_entries << std::move(row);
         }
     }
     // Rows no longer listed go (a search dropped them, a delete removed them);
     // the others take the recording as read now (a recovered meeting's tail,
     // a changed title).
     for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (listed.contains(it.key())) {
+        if (m_entryIndex.contains(it.key())) {
             it.value()->setRecording(m_entries[m_entryIndex.value(it.key())].recording);
             ++it;
             continue;
@@ -139,6 +157,31 @@ void HistoryListColumn::reload()
     layOutEntries();
     updateVisibleRows();
     applySelection();
+    if (previous.size() > kEntriesFreedAtOnce) {
+        m_retired << std::move(previous);
+        if (!m_retiring.isActive())
+            m_retiring.start();
+    }
+}
+
+void HistoryListColumn::freeRetiredEntries()
+{
+    if (m_retired.isEmpty()) {
+        m_retiring.stop();
+        return;
+    }
+    QList<Entry>& oldest = m_retired.first();
+    oldest.resize(std::max<qsizetype>(0, oldest.size() - kEntriesFreedAtOnce));
+    if (oldest.isEmpty())
+        m_retired.removeFirst();
+}
+
+QString HistoryListColumn::dayLabel(QDate date) const
+{
+    auto found = m_dayLabels.constFind(date);
+    if (found == m_dayLabels.cend())
+        found = m_dayLabels.insert(date, relativeDayLabel(QDateTime(date, QTime(12, 0)), m_labelNow));
+    return *found;
 }
 
 QStringList HistoryListColumn::dayHeadings() const
@@ -146,7 +189,7 @@ QStringList HistoryListColumn::dayHeadings() const
     QStringList headings;
     for (const Entry& entry : m_entries) {
         if (entry.kind == Entry::Kind::Header)
-            headings << entry.label;
+            headings << dayLabel(entry.date);
     }
     return headings;
 }
@@ -159,6 +202,7 @@ QString HistoryListColumn::countText() const
 
 void HistoryListColumn::layOutEntries()
 {
+    m_droppedEntries.clear();
     int y = kTopPadding;
     for (Entry& entry : m_entries) {
         entry.top = y;
@@ -183,6 +227,57 @@ void HistoryListColumn::layOutEntries()
         it.value()->setGeometry(left, entry.top, rowWidth(), entry.height);
     }
     update();
+}
+
+void HistoryListColumn::relayOutRows()
+{
+    // Between reloads only built rows change height (the others keep their
+    // cached height at this width): the entries below a changed row move by
+    // its change, without measuring every loaded entry again.
+    // A dropped row's entry goes back to its cached height.
+    QList<std::pair<qsizetype, int>> changes;
+    const int width = rowWidth();
+    QList<qsizetype> candidates = std::exchange(m_droppedEntries, {});
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const auto index = m_entryIndex.constFind(it.key());
+        if (index != m_entryIndex.cend())
+            candidates.append(*index);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const qsizetype index : std::as_const(candidates)) {
+        if (index < 0 || index >= m_entries.size())
+            continue;
+        const Entry& entry = m_entries.at(index);
+        const int height = rowHeight(entry.recording);
+        if (height != entry.height)
+            changes.append({index, height});
+    }
+    if (!changes.isEmpty()) {
+        int delta = 0;
+        qsizetype next = 0;
+        for (qsizetype i = changes.first().first; i < m_entries.size(); ++i) {
+            Entry& entry = m_entries[i];
+            entry.top += delta;
+            if (next < changes.size() && changes.at(next).first == i) {
+                delta += changes.at(next).second - entry.height;
+                entry.height = changes.at(next).second;
+                ++next;
+            }
+        }
+        m_contentHeight += delta;
+        if (height() != m_contentHeight)
+            resize(this->width(), m_contentHeight);
+        update();
+    }
+    const int left = rowLeft();
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const auto index = m_entryIndex.constFind(it.key());
+        if (index == m_entryIndex.cend())
+            continue;
+        const Entry& entry = m_entries.at(*index);
+        it.value()->setGeometry(left, entry.top, width, entry.height);
+    }
 }
 
 void HistoryListColumn::updateVisibleRows()
@@ -215,6 +310,8 @@ void HistoryListColumn::updateVisibleRows()
             continue;
         }
         left << it.value()->recording();
+        if (const auto index = m_entryIndex.constFind(it.key()); index != m_entryIndex.cend())
+            m_droppedEntries.append(*index);
         dropRow(it.value());
         it = m_rows.erase(it);
     }
@@ -223,8 +320,10 @@ void HistoryListColumn::updateVisibleRows()
         // A built row normally measures as its cached height did: only a
         // difference moves the entries below it.
         if (heightsMoved)
-            layOutEntries();
+            relayOutRows();
     }
+    if (!m_droppedEntries.isEmpty())
+        relayOutRows();
     for (const Recording& recording : left)
         m_list.rowDisappeared(recording);
     for (const Recording& recording : appeared)
@@ -233,7 +332,7 @@ void HistoryListColumn::updateVisibleRows()
 
 HistoryListViewItem* HistoryListColumn::makeRow(const Recording& recording)
 {
-    auto* row = new HistoryListViewItem(m_list.m_deps, recording, this);
+    auto* row = new HistoryListViewItem(m_list.m_deps, recording, this, rowWidth());
     row->setSearchText(m_searchText);
     row->resize(rowWidth(), row->heightForWidth(rowWidth()));
     const QUuid id = recording.id;
@@ -267,7 +366,10 @@ void HistoryListColumn::relayoutSoon()
     m_relayoutPending = true;
     QTimer::singleShot(0, this, [this] {
         m_relayoutPending = false;
-        layOutEntries();
+        if (std::exchange(m_fullRelayoutPending, false))
+            layOutEntries();
+        else
+            relayOutRows();
         updateVisibleRows();
     });
 }
@@ -330,13 +432,17 @@ void HistoryListColumn::paintEvent(QPaintEvent* event)
     QFont headerFont = font();
     headerFont.setPointSizeF(12);
     headerFont.setWeight(QFont::DemiBold);
-    for (const Entry& entry : m_entries) {
+    // Only the entries in the painted band: the list may hold thousands.
+    for (qsizetype i = firstEntryReaching(event->rect().top()); i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries.at(i);
+        if (entry.top > event->rect().bottom())
+            break;
         if (entry.kind != Entry::Kind::Header || !event->rect().intersects(QRect(0, entry.top, width(), entry.height)))
             continue;
         painter.setFont(headerFont);
         painter.setPen(SectionLabel::textColor(dark));
         painter.drawText(QRect(left + 4, entry.top + 8, rowWidth() - 8, entry.height - 8),
-                         Qt::AlignLeft | Qt::AlignVCenter, entry.label);
+                         Qt::AlignLeft | Qt::AlignVCenter, dayLabel(entry.date));
     }
     const int end = m_entries.isEmpty() ? kTopPadding : m_entries.last().top + m_entries.last().height;
     const auto& recordings = m_list.m_deps.history.recordings();

@@ -2,8 +2,10 @@
 
 #include "history/Recording.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
@@ -47,13 +49,17 @@ protected:
 private:
     struct Entry {
         enum class Kind { Header, Row } kind = Kind::Row;
-        QString label;
+        QDate date; ///< of a header
         Recording recording;
         int top = 0;
         int height = 0;
     };
     QString countText() const;
+    /// A header's heading, named on first use after a reload.
+    QString dayLabel(QDate date) const;
     void layOutEntries();
+    /// The built rows' heights taken again, moving the entries below them.
+    void relayOutRows();
     int rowWidth() const;
     /// The cards' left edge: centred, at least the side margin in.
     int rowLeft() const;
@@ -63,17 +69,24 @@ private:
     HistoryListViewItem* makeRow(const Recording& recording);
     static void dropRow(HistoryListViewItem* row);
     void relayoutSoon();
+    void freeRetiredEntries();
 
     ScrollableContent& m_list;
     QList<Entry> m_entries;
+    QList<QList<Entry>> m_retired; ///< entries of earlier reloads, freed a few at a time
+    QTimer m_retiring;
     QHash<QUuid, HistoryListViewItem*> m_rows;
     QHash<QUuid, qsizetype> m_entryIndex;    ///< a listed recording's entry
     mutable QHash<QUuid, int> m_heightCache; ///< collapsed heights at m_heightCacheWidth
     mutable int m_heightCacheWidth = -1;
+    mutable QHash<QDate, QString> m_dayLabels;
+    QDateTime m_labelNow; ///< the clock read at the last reload
     QString m_searchText;
     bool m_loading = true;
     int m_contentHeight = 0;
     bool m_relayoutPending = false;
+    bool m_fullRelayoutPending = false;
+    QList<qsizetype> m_droppedEntries; ///< entries whose row went since the last layout
 };
 
 } // namespace velm

@@ -36,25 +36,41 @@ namespace {
 constexpr qreal kCornerRadius = 18;
 
 /// Paints a snapshot of the bubble at 98 % of its size and half opacity:
-/// the look of a row while another one is open.
+/// the look of a row while another one is open. Qt keeps no snapshot for a
+/// widget's effect, so every dimmed row drew its bubble into a new pixmap on
+/// each frame of an opening; the snapshot is kept until the row says its
+/// bubble changed, or its size or scale does.
 class DimmedSnapshot final : public QGraphicsEffect {
 public:
     using QGraphicsEffect::QGraphicsEffect;
 
+    void invalidate() { m_snapshot = QPixmap(); }
+
 protected:
     void draw(QPainter* painter) override
     {
-        QPoint offset;
-        const QPixmap snapshot = sourcePixmap(Qt::LogicalCoordinates, &offset);
-        const QRectF target(offset, snapshot.deviceIndependentSize());
+        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        if (m_snapshot.isNull() || bounds != m_bounds || ratio != m_ratio) {
+            m_snapshot = sourcePixmap(Qt::LogicalCoordinates, &m_offset);
+            m_bounds = bounds;
+            m_ratio = ratio;
+        }
+        const QRectF target(m_offset, m_snapshot.deviceIndependentSize());
         painter->save();
         painter->setOpacity(0.5);
         painter->translate(target.center());
         painter->scale(0.98, 0.98);
         painter->translate(-target.center());
-        painter->drawPixmap(offset, snapshot);
+        painter->drawPixmap(m_offset, m_snapshot);
         painter->restore();
     }
+
+private:
+    QPixmap m_snapshot;
+    QPoint m_offset;
+    QRectF m_bounds;
+    qreal m_ratio = 0;
 };
 
 /// The rounded bubble behind the row's text.
@@ -118,10 +134,12 @@ QColor rowTextColor(const QPalette& palette)
 
 } // namespace
 
-HistoryListViewItem::HistoryListViewItem(Dependencies dependencies, Recording recording, QWidget* parent)
+HistoryListViewItem::HistoryListViewItem(Dependencies dependencies, Recording recording, QWidget* parent, int initialWidth)
     : QWidget(parent), m_deps(dependencies), m_recording(std::move(recording)), m_bubble(new Bubble(this)),
       m_preview(new SearchHighlightedLabel(m_bubble)), m_reveal(new QVariantAnimation(this))
 {
+    if (initialWidth > 0)
+        resize(initialWidth, height());
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -185,15 +203,11 @@ int HistoryListViewItem::columnWidth(int width) const
 
 int HistoryListViewItem::collapsedHeightFor(const Recording& recording, int width, const RecoveringMeetings* recovering)
 {
-    const QString text = shownText(recording);
-    SearchHighlightedLabel label;
-    label.setMaximumLines(2);
     const int column = qMax(width - kTrailingPadding - 2 * kBubblePadding, 40);
-    label.setText(HistoryPreviewText::cut(rowPreviewText(recording, recoveryStateOf(recording, recovering)), column,
-                                          HistoryPreviewText::previewFont()),
-                  QString());
-    label.setPlaceholderStyle(text.isEmpty());
-    return 2 * kVerticalPadding + 2 * kBubblePadding + label.heightForWidth(column);
+    const QString preview = HistoryPreviewText::cut(rowPreviewText(recording, recoveryStateOf(recording, recovering)),
+                                                    column, HistoryPreviewText::previewFont());
+    return 2 * kVerticalPadding + 2 * kBubblePadding +
+           SearchHighlightedLabel::heightFor(preview, 2, shownText(recording).isEmpty(), column);
 }
 
 int HistoryListViewItem::targetClipHeight(int width) const
@@ -250,6 +264,7 @@ void HistoryListViewItem::layOutChildren()
             m_playbackBar->setGeometry(kBubblePadding, top + kPlaybackSpacing, column,
                                        m_playbackBar->sizeHint().height());
     }
+    bubbleChanged();
     update();
 }
 
@@ -269,6 +284,13 @@ void HistoryListViewItem::updatePreview()
         setAccessibleDescription(failure);
     if (failure != toolTip())
         setToolTip(failure);
+    bubbleChanged();
+}
+
+void HistoryListViewItem::bubbleChanged()
+{
+    if (auto* dimmed = dynamic_cast<DimmedSnapshot*>(m_bubble->graphicsEffect()))
+        dimmed->invalidate();
 }
 
 void HistoryListViewItem::setRecording(Recording recording)
@@ -305,6 +327,7 @@ void HistoryListViewItem::setSelected(bool selected, std::optional<Recording> se
         return;
     m_selected = selected;
     static_cast<Bubble*>(m_bubble)->highlighted = selected;
+    bubbleChanged();
     if (selected) {
         m_displayMode = initialDisplayMode(shownRecording());
         if (m_detail)
@@ -363,6 +386,7 @@ void HistoryListViewItem::dropDetail()
     m_header = nullptr;
     m_playbackBar = nullptr;
     m_preview->show();
+    bubbleChanged();
 }
 
 void HistoryListViewItem::animateClipTo(int height, bool animated)
@@ -537,6 +561,8 @@ void HistoryListViewItem::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange)
         updatePreview();
+    else if (event->type() == QEvent::FontChange)
+        bubbleChanged();
     QWidget::changeEvent(event);
 }
 

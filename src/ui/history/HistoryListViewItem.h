@@ -60,7 +60,10 @@ public:
     static constexpr int kRevealMs = 300;
     static constexpr int kAccessibleNameLength = 200;
 
-    HistoryListViewItem(Dependencies dependencies, Recording recording, QWidget* parent = nullptr);
+    /// With `initialWidth`, the row is made at that width (its text cut and
+    /// measured once, not again when its list sizes it).
+    HistoryListViewItem(Dependencies dependencies, Recording recording, QWidget* parent = nullptr,
+                        int initialWidth = 0);
     /// Rows for the lists outside the History page, their clicks sent to the actions.
     static HistoryRow::Factory factory(Dependencies dependencies);
 
@@ -132,6 +135,8 @@ private:
     /// The preview again, and a closed row's height with it.
     void refreshPreview();
     void updateDim();
+    /// What the bubble shows changed: a dimmed row's kept snapshot goes.
+    void bubbleChanged();
     void animateClipTo(int height, bool animated);
     void buildDetailsChrome();
     void dropDetail();

@@ -2,6 +2,7 @@
 
 #include "ui/history/SearchHighlighter.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,57 +19,82 @@ SearchHighlightedLabel::SearchHighlightedLabel(QWidget* parent) : QWidget(parent
     setSizePolicy(policy);
 }
 
+namespace {
+
+bool sameMarks(const QList<QTextLayout::FormatRange>& a, const QList<QTextLayout::FormatRange>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].start != b[i].start || a[i].length != b[i].length || a[i].format != b[i].format)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void SearchHighlightedLabel::setText(const QString& text, const QString& searchText)
 {
     auto marks = SearchHighlighter::highlightFormats(text, searchText);
-    if (text == m_text && marks.size() == m_marks.size())
+    // Marks of another query may have the same count at other places.
+    if (text == m_text && sameMarks(marks, m_marks))
         return;
     m_text = text;
     m_marks = std::move(marks);
+    invalidateLayout();
     updateGeometry();
     update();
 }
 
 void SearchHighlightedLabel::setMaximumLines(int lines)
 {
+    if (lines == m_maximumLines)
+        return;
     m_maximumLines = lines;
+    invalidateLayout();
     updateGeometry();
 }
 
 void SearchHighlightedLabel::setTextColor(const QColor& color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }
 
 void SearchHighlightedLabel::setPlaceholderStyle(bool placeholder)
 {
+    if (placeholder == m_placeholder)
+        return;
     m_placeholder = placeholder;
+    invalidateLayout();
     updateGeometry();
     update();
 }
 
-QFont SearchHighlightedLabel::textFont() const
+QFont SearchHighlightedLabel::textFont(QFont font, bool placeholder)
 {
-    QFont font = this->font();
     font.setPointSizeF(13);
-    font.setItalic(m_placeholder);
+    font.setItalic(placeholder);
     return font;
 }
 
-qreal SearchHighlightedLabel::layOut(QTextLayout& layout, qreal width) const
+qreal SearchHighlightedLabel::layOut(QTextLayout& layout, const QString& text, const QFont& font,
+                                     const QList<QTextLayout::FormatRange>& marks, int maximumLines, qreal width)
 {
-    QString shown = m_text;
+    QString shown = text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setText(shown);
-    layout.setFont(textFont());
+    layout.setFont(font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.setFormats(QList<QTextLayout::FormatRange>(m_marks.cbegin(), m_marks.cend()));
+    layout.setFormats(marks);
     layout.beginLayout();
     qreal y = 0;
-    for (int lines = 0; m_maximumLines == 0 || lines < m_maximumLines; ++lines) {
+    for (int lines = 0; maximumLines == 0 || lines < maximumLines; ++lines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
@@ -80,12 +106,37 @@ qreal SearchHighlightedLabel::layOut(QTextLayout& layout, qreal width) const
     return y;
 }
 
-int SearchHighlightedLabel::heightForWidth(int width) const
+void SearchHighlightedLabel::invalidateLayout()
+{
+    m_layout.reset();
+    m_layoutWidth = -1;
+}
+
+const QTextLayout& SearchHighlightedLabel::layoutAt(int width) const
+{
+    if (!m_layout || width != m_layoutWidth) {
+        m_layout = std::make_unique<QTextLayout>();
+        m_layoutHeight = int(std::ceil(
+            layOut(*m_layout, m_text, textFont(font(), m_placeholder), m_marks, m_maximumLines, width)));
+        m_layoutWidth = width;
+    }
+    return *m_layout;
+}
+
+int SearchHighlightedLabel::heightFor(const QString& text, int maximumLines, bool placeholder, int width)
 {
     if (width <= 0)
         return -1;
     QTextLayout layout;
-    return int(std::ceil(layOut(layout, width)));
+    return int(std::ceil(layOut(layout, text, textFont(QApplication::font(), placeholder), {}, maximumLines, width)));
+}
+
+int SearchHighlightedLabel::heightForWidth(int width) const
+{
+    if (width <= 0)
+        return -1;
+    layoutAt(width);
+    return m_layoutHeight;
 }
 
 QSize SearchHighlightedLabel::sizeHint() const
@@ -102,8 +153,7 @@ QSize SearchHighlightedLabel::minimumSizeHint() const
 void SearchHighlightedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QTextLayout layout;
-    layOut(layout, width());
+    const QTextLayout& layout = layoutAt(width());
     QColor color = m_color.isValid() ? m_color : palette().color(QPalette::WindowText);
     if (m_placeholder)
         color.setAlphaF(color.alphaF() * 0.5f);
@@ -120,8 +170,10 @@ void SearchHighlightedLabel::mouseReleaseEvent(QMouseEvent* event)
 
 void SearchHighlightedLabel::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        invalidateLayout();
         updateGeometry();
+    }
     QWidget::changeEvent(event);
 }
 

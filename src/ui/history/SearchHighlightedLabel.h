@@ -3,11 +3,15 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include <memory>
+
 namespace velm {
 
 /// Plain text with the search matches marked, laid out with QTextLayout
 /// at its width. Never rich text. At most `maximumLines` lines (0: any).
-/// Main thread only.
+/// The layout is kept until the text, marks, font or width change: the list
+/// asks heights and paints on every scroll and animation frame, and shaping
+/// the text each time took most of a frame. Main thread only.
 class SearchHighlightedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +32,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    /// The height a label with this text (unmarked) takes at a width, in
+    /// the application font at the label's size; computed without a widget.
+    static int heightFor(const QString& text, int maximumLines, bool placeholder, int width);
+
 signals:
     void clicked();
 
@@ -37,15 +45,22 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QFont textFont() const;
+    static QFont textFont(QFont font, bool placeholder);
     /// Lays the text out at a width; returns the height of the kept lines.
-    qreal layOut(QTextLayout& layout, qreal width) const;
+    static qreal layOut(QTextLayout& layout, const QString& text, const QFont& font,
+                        const QList<QTextLayout::FormatRange>& marks, int maximumLines, qreal width);
+    /// The kept layout at a width, laid out anew when anything it shows changed.
+    const QTextLayout& layoutAt(int width) const;
+    void invalidateLayout();
 
     QString m_text;
     QList<QTextLayout::FormatRange> m_marks;
     int m_maximumLines = 0;
     QColor m_color;
     bool m_placeholder = false;
+    mutable std::unique_ptr<QTextLayout> m_layout;
+    mutable int m_layoutWidth = -1;
+    mutable int m_layoutHeight = 0;
 };
 
 } // namespace velm

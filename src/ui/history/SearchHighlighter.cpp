@@ -56,11 +56,13 @@ qsizetype graphemesBefore(const QList<qsizetype>& boundaries, qsizetype offset)
 }
 
 struct Token {
-    QString word;
     QString normalized;
     qsizetype start = 0; ///< UTF-16 offset in the text
     qsizetype length = 0;
-    QList<qsizetype> boundaries; ///< graphemes of the word
+    /// Graphemes of the word; empty when each UTF-16 unit is one.
+    QList<qsizetype> boundaries;
+    qsizetype graphemes() const { return boundaries.isEmpty() ? length : boundaries.size() - 1; }
+    qsizetype boundary(qsizetype grapheme) const { return boundaries.isEmpty() ? grapheme : boundaries[grapheme]; }
 };
 
 /// The word lowercased, keeping letters and numbers only (per grapheme).
@@ -72,6 +74,27 @@ QString normalizedWord(const QString& word, const QList<qsizetype>& boundaries)
         const char32_t first = grapheme.toUcs4().value(0);
         if (QChar::isLetterOrNumber(first))
             normalized += grapheme.toString().toLower();
+    }
+    return normalized;
+}
+
+/// normalizedWord() of a word whose every unit is a grapheme, without a
+/// string per character: a long transcript has thousands of them.
+QString normalizedSimpleWord(QStringView word)
+{
+    QString normalized;
+    normalized.reserve(word.size());
+    for (const QChar c : word) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x80) {
+            if (unit >= u'A' && unit <= u'Z')
+                normalized += QChar(char16_t(unit - u'A' + u'a'));
+            else if ((unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9'))
+                normalized += c;
+        } else if (c.isLetterOrNumber()) {
+            // The full lowercase mapping: one character may become two.
+            normalized += QString(c).toLower();
+        }
     }
     return normalized;
 }
@@ -89,11 +112,16 @@ QList<Token> tokensOf(const QString& text)
             ++i;
         if (i > start) {
             Token token;
-            token.word = text.mid(start, i - start);
             token.start = start;
             token.length = i - start;
-            token.boundaries = graphemeBoundaries(token.word);
-            token.normalized = normalizedWord(token.word, token.boundaries);
+            const QStringView view = QStringView(text).mid(start, i - start);
+            if (isSimpleText(view)) {
+                token.normalized = normalizedSimpleWord(view);
+            } else {
+                const QString word = view.toString();
+                token.boundaries = graphemeBoundaries(word);
+                token.normalized = normalizedWord(word, token.boundaries);
+            }
             tokens << std::move(token);
         }
     }
@@ -123,19 +151,21 @@ QList<SearchHighlighter::Range> SearchHighlighter::matchRanges(const QString& te
     const QList<Token> tokens = tokensOf(text);
     for (qsizetype t = 0; t < tokens.size(); ++t) {
         const Token& token = tokens[t];
-        const qsizetype wordLength = token.boundaries.size() - 1;
+        const qsizetype wordLength = token.graphemes();
         bool matched = false;
         for (qsizetype q = 0; q < queryWords.size(); ++q) {
             const qsizetype found = token.normalized.indexOf(queryWords[q]);
             if (found < 0)
                 continue;
-            const qsizetype offset = graphemesBefore(graphemeBoundaries(token.normalized), found);
+            const qsizetype offset = isSimpleText(token.normalized)
+                                         ? found
+                                         : graphemesBefore(graphemeBoundaries(token.normalized), found);
             if (offset + queryLengths[q] > wordLength)
                 continue;
             // The offset counts normalised characters and is applied to the
             // word as written.
-            const qsizetype from = token.boundaries[offset];
-            const qsizetype to = token.boundaries[offset + queryLengths[q]];
+            const qsizetype from = token.boundary(offset);
+            const qsizetype to = token.boundary(offset + queryLengths[q]);
             ranges << Range{token.start + from, to - from};
             matched = true;
             break;

@@ -1,4 +1,7 @@
 #include "ui/history/SearchHighlighter.h"
+#include "ui/history/SearchHighlightedLabel.h"
+
+#include <QImage>
 
 #include <QElapsedTimer>
 
@@ -41,6 +44,10 @@ TEST(SearchHighlighterTest, MatchesLooselyAsTheRowsShowIt)
         {"spaces only", "anything at all", "   ", {}},
         {"no regular expression", "a.b a+b", ".*", {}},
         {"numbers count as word characters", "Room 42b", "42", {"42"}},
+        {"capitals and letters beyond ASCII", "\u00C4PFEL und Stra\u00DFe", "\u00E4pfel stra\u00DFe",
+         {"\u00C4PFEL", "Stra\u00DFe"}},
+        {"a capital that lowercases to two units", "\u0130stanbul", "stanbul", {"stanbul"}},
+        {"punctuation among capitals", "HELLO, World", "hello", {"HELLO"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(markedPieces(c.text, c.query), c.expected) << c.name;
@@ -87,6 +94,51 @@ TEST(SearchHighlighterTest, AMegabyteOfTextIsMatchedWithoutFailing)
         text += QStringLiteral("lorem ipsum dolor sit amet ");
     EXPECT_EQ(SearchHighlighter::matchRanges(text, QStringLiteral("dolor")).size(),
               text.count(QStringLiteral("dolor")));
+}
+
+TEST(SearchHighlightedLabelTest, ShowsTheTextAndMarksSetLastAtEachWidth)
+{
+    const QString text = QStringLiteral("red fish blue fish");
+    SearchHighlightedLabel label;
+    label.resize(300, 60);
+    label.setText(text, QStringLiteral("red"));
+    ASSERT_EQ(label.marks().size(), 1);
+    EXPECT_EQ(label.marks().first().start, 0);
+    // Another query with as many matches elsewhere moves the mark.
+    label.setText(text, QStringLiteral("blue"));
+    ASSERT_EQ(label.marks().size(), 1);
+    EXPECT_EQ(label.marks().first().start, 9);
+
+    // The kept layout follows the text and the width asked.
+    const int oneLine = label.heightForWidth(300);
+    QString longText;
+    for (int i = 0; i < 40; ++i)
+        longText += QStringLiteral("word%1 ").arg(i);
+    label.setText(longText, QString());
+    const int wrapped = label.heightForWidth(300);
+    EXPECT_GT(wrapped, oneLine);
+    EXPECT_GT(label.heightForWidth(120), wrapped);
+    EXPECT_EQ(label.heightForWidth(300), wrapped);
+    label.setMaximumLines(2);
+    EXPECT_LT(label.heightForWidth(300), wrapped);
+    // Measured without a widget as the label measures itself.
+    EXPECT_EQ(SearchHighlightedLabel::heightFor(longText, 2, false, 300), label.heightForWidth(300));
+    EXPECT_EQ(SearchHighlightedLabel::heightFor(longText, 0, false, 120), [&] {
+        SearchHighlightedLabel free;
+        free.setText(longText, QString());
+        return free.heightForWidth(120);
+    }());
+
+    // Painted after the changes, it shows what a new label with the last
+    // text and marks shows.
+    label.setMaximumLines(0);
+    label.setText(text, QStringLiteral("blue"));
+    SearchHighlightedLabel fresh;
+    fresh.resize(300, 60);
+    fresh.setText(text, QStringLiteral("blue"));
+    EXPECT_EQ(label.grab().toImage(), fresh.grab().toImage());
+    label.setPlaceholderStyle(true);
+    EXPECT_NE(label.grab().toImage(), fresh.grab().toImage());
 }
 
 } // namespace
