@@ -162,6 +162,35 @@ inline quint64 escapedBytes(quint64 backslashes, int length, bool& escapeNext)
     return escaped;
 }
 
+/// How many of the `count` bytes at `bytes` are blanks before the first that is not.
+inline qint64 blanksAt(const char* bytes, qint64 count)
+{
+    qint64 i = 0;
+#if defined(__SSE2__)
+    for (; count - i >= 16; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))));
+        if (const unsigned other = ~unsigned(_mm_movemask_epi8(blank)) & 0xffffu)
+            return i + __builtin_ctz(other);
+    }
+#endif
+    while (i < count && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\t'))
+        ++i;
+    return i;
+}
+
+/// Set bits; inline, since without a popcount instruction the builtin is a
+/// library call per bracket.
+inline qint64 bitCount(quint64 bits)
+{
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return qint64((bits * 0x0101010101010101ull) >> 56);
+}
+
 /// Bits 0..n-1.
 inline quint64 lowBits(int n)
 {
@@ -176,14 +205,14 @@ public:
     Source(QIODevice& device, qint64 keepLimit) : m_device(&device), m_keepLimit(keepLimit) {}
 
     /// The bytes from `at` that are held in one piece; none past the end.
-    std::pair<const char*, qint64> run(qint64 at)
+    [[gnu::always_inline]] std::pair<const char*, qint64> run(qint64 at)
     {
         if (at - m_base >= m_buffer.size() && !more(at))
             return {nullptr, 0};
         return {m_buffer.constData() + (at - m_base), m_buffer.size() - (at - m_base)};
     }
     /// The byte at `at`, or -1 past the end.
-    int byteAt(qint64 at)
+    [[gnu::always_inline]] int byteAt(qint64 at)
     {
         if (at - m_base >= m_buffer.size() && !more(at))
             return -1;
@@ -210,7 +239,7 @@ public:
 private:
     static constexpr qint64 kPiece = qint64(4) << 20;
 
-    bool more(qint64 at)
+    [[gnu::noinline]] bool more(qint64 at)
     {
         if (m_ended)
             return false;
@@ -248,18 +277,16 @@ public:
     explicit Cursor(Source& source) : m_source(source) {}
 
     qint64 at() const { return m_at; }
-    int peek() { return m_source.byteAt(m_at); }
+    [[gnu::always_inline]] int peek() { return m_source.byteAt(m_at); }
     Source& source() { return m_source; }
 
-    void skipBlanks()
+    [[gnu::always_inline]] void skipBlanks()
     {
         // Walked within the run held, not a byte fetched at a time: the
         // indentation between elements is most of what a long array holds.
         for (;;) {
             const auto [bytes, count] = m_source.run(m_at);
-            qint64 i = 0;
-            while (i < count && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\t'))
-                ++i;
+            const qint64 i = blanksAt(bytes, count);
             m_at += i;
             if (i < count || count == 0)
                 return;
@@ -372,7 +399,7 @@ public:
                     const int at = __builtin_ctzll(brackets);
                     const quint64 before = lowBits(at);
                     if (open.size() == 1)
-                        commas += __builtin_popcountll(commasLeft & before);
+                        commas += bitCount(commasLeft & before);
                     commasLeft &= ~before;
                     const char c = block[at];
                     if (c == '{' || c == '[') {
@@ -391,7 +418,7 @@ public:
                     brackets &= brackets - 1;
                 }
                 if (!closed && open.size() == 1)
-                    commas += __builtin_popcountll(commasLeft);
+                    commas += bitCount(commasLeft);
                 // Outside strings, bytes no plain value holds; a tab or a
                 // carriage return between values is among them.
                 quint64 strange = masks.unusual & outside & ~(masks.quote | masks.open | masks.close) & judged;
