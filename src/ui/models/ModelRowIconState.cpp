@@ -21,7 +21,12 @@ QString stateKey(ModelRowIconState state)
 
 bool isUserEndpointModel(const Model& model)
 {
-    return model.provider == IntelligenceProvider::custom() || model.provider == IntelligenceProvider::ollama();
+    // Asked per row per keystroke: the id rules out most rows before a
+    // provider is made to compare with.
+    const QString& id = model.provider.id;
+    if (id == QLatin1String("custom"))
+        return model.provider == IntelligenceProvider::custom();
+    return id == QLatin1String("ollama") && model.provider == IntelligenceProvider::ollama();
 }
 
 ModelRowIconState rowIconState(const Model& model, bool isReady, double downloadStatus)
