@@ -21,11 +21,12 @@ QString stateKey(ModelRowIconState state)
 
 bool isUserEndpointModel(const Model& model)
 {
-    // Asked per row per keystroke: the id rules out most rows before a
-    // provider is made to compare with.
+    // Asked per row per keystroke: the fixed provider is made once, and the
+    // id rules out most rows before the local server's is made.
+    static const IntelligenceProvider custom = IntelligenceProvider::custom();
     const QString& id = model.provider.id;
     if (id == QLatin1String("custom"))
-        return model.provider == IntelligenceProvider::custom();
+        return model.provider == custom;
     return id == QLatin1String("ollama") && model.provider == IntelligenceProvider::ollama();
 }
 
