@@ -309,6 +309,26 @@ public:
     bool skipString()
     {
         ++m_at;
+#if defined(__SSE2__)
+        // Most strings are short and plain: sixteen bytes at a time until
+        // the first quote or backslash, the blocks below only for an escape.
+        {
+            const auto [bytes, count] = m_source.run(m_at);
+            for (qint64 i = 0; count - i >= 16; i += 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+                const unsigned quote = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('"'))));
+                const unsigned backslash = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))));
+                if (!(quote | backslash))
+                    continue;
+                if (backslash && (!quote || __builtin_ctz(backslash) < __builtin_ctz(quote))) {
+                    m_at += i;
+                    break;
+                }
+                m_at += i + __builtin_ctz(quote) + 1;
+                return false;
+            }
+        }
+#endif
         bool escaped = false;
         bool escapeNext = false;
         for (;;) {
