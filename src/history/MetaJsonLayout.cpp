@@ -74,6 +74,8 @@ BlockMasks masksOf(const char* p)
 {
     BlockMasks masks;
 #if defined(__SSE2__)
+    // Unrolled: the constant masks stay in registers and the shifts are fixed.
+#pragma GCC unroll 4
     for (int lane = 0; lane < 4; ++lane) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lane * 16));
         // { and [ differ by the bit that makes a letter small, as do } and ].
