@@ -29,16 +29,7 @@ DomainError formatError()
 // anything plain values do not hold. They are found sixteen bytes at a time
 // into masks of 64.
 
-/// Bit i set for each byte of the sixteen at `p` that is a quote or a backslash.
 #if defined(__SSE2__)
-inline unsigned quoteOrBackslashMask(const char* p)
-{
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i quote = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
-    const __m128i backslash = _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'));
-    return unsigned(_mm_movemask_epi8(_mm_or_si128(quote, backslash)));
-}
-
 /// Bit i set for each byte of the sixteen at `p` that is not a letter, a
 /// digit, one of + , - . : or a space or line feed. Other bytes that may
 /// stand between values (tab, carriage return) are among those set and
@@ -59,11 +50,6 @@ inline unsigned unusualMask(const char* p)
     return ~unsigned(_mm_movemask_epi8(usual)) & 0xffffu;
 }
 #endif
-
-inline bool isQuoteOrBackslash(char c)
-{
-    return c == '"' || c == '\\';
-}
 
 inline bool isUnusual(char c)
 {
@@ -88,6 +74,8 @@ BlockMasks masksOf(const char* p)
 {
     BlockMasks masks;
 #if defined(__SSE2__)
+    // Unrolled: the constant masks stay in registers and the shifts are fixed.
+#pragma GCC unroll 4
     for (int lane = 0; lane < 4; ++lane) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lane * 16));
         // { and [ differ by the bit that makes a letter small, as do } and ].
@@ -128,50 +116,88 @@ inline quint64 prefixXor(quint64 bits)
     return bits;
 }
 
+/// The quotes and backslashes of 64 bytes.
+struct QuoteMasks {
+    quint64 quote = 0;
+    quint64 backslash = 0;
+};
+
+QuoteMasks quoteMasksOf(const char* p)
+{
+    QuoteMasks masks;
+#if defined(__SSE2__)
+    for (int lane = 0; lane < 4; ++lane) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lane * 16));
+        const auto bits = [](__m128i found) { return quint64(unsigned(_mm_movemask_epi8(found))); };
+        masks.quote |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('"'))) << (lane * 16);
+        masks.backslash |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))) << (lane * 16);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        masks.quote |= p[i] == '"' ? quint64(1) << i : 0;
+        masks.backslash |= p[i] == '\\' ? quint64(1) << i : 0;
+    }
+#endif
+    return masks;
+}
+
+/// Of the first `length` of 64 bytes whose backslashes are `backslashes`,
+/// the bytes an escape takes, left to right; `escapeNext` says the first is
+/// taken by the block before, and is set when the last escapes the next block's.
+inline quint64 escapedBytes(quint64 backslashes, int length, bool& escapeNext)
+{
+    quint64 escaped = 0;
+    if (escapeNext) {
+        escaped = 1;
+        backslashes &= ~quint64(1);
+        escapeNext = false;
+    }
+    while (backslashes) {
+        const int at = __builtin_ctzll(backslashes);
+        if (at >= length - 1) {
+            escapeNext = true;
+            break;
+        }
+        escaped |= quint64(1) << (at + 1);
+        backslashes &= ~(quint64(3) << at);
+    }
+    return escaped;
+}
+
+/// How many of the `count` bytes at `bytes` are blanks before the first that is not.
+inline qint64 blanksAt(const char* bytes, qint64 count)
+{
+    qint64 i = 0;
+#if defined(__SSE2__)
+    for (; count - i >= 16; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))));
+        if (const unsigned other = ~unsigned(_mm_movemask_epi8(blank)) & 0xffffu)
+            return i + __builtin_ctz(other);
+    }
+#endif
+    while (i < count && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\t'))
+        ++i;
+    return i;
+}
+
+/// Set bits; inline, since without a popcount instruction the builtin is a
+/// library call per bracket.
+inline qint64 bitCount(quint64 bits)
+{
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return qint64((bits * 0x0101010101010101ull) >> 56);
+}
+
 /// Bits 0..n-1.
 inline quint64 lowBits(int n)
 {
     return n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1;
 }
-
-/// The offset of the first byte in [from, count) that `mask` finds, or count.
-template <unsigned (*mask)(const char*), bool (*one)(char)>
-qint64 firstFound(const char* bytes, qint64 from, qint64 count)
-{
-    qint64 i = from;
-#if defined(__SSE2__)
-    for (; count - i >= 64; i += 64) {
-        const unsigned a = mask(bytes + i);
-        const unsigned b = mask(bytes + i + 16);
-        const unsigned c = mask(bytes + i + 32);
-        const unsigned d = mask(bytes + i + 48);
-        const quint64 all = quint64(a) | quint64(b) << 16 | quint64(c) << 32 | quint64(d) << 48;
-        if (all)
-            return i + __builtin_ctzll(all);
-    }
-    for (; count - i >= 16; i += 16) {
-        if (const unsigned found = mask(bytes + i))
-            return i + __builtin_ctz(found);
-    }
-#endif
-    while (i < count && !one(bytes[i]))
-        ++i;
-    return i;
-}
-
-#if defined(__SSE2__)
-inline qint64 quoteOrBackslash(const char* bytes, qint64 from, qint64 count)
-{
-    return firstFound<quoteOrBackslashMask, isQuoteOrBackslash>(bytes, from, count);
-}
-#else
-inline qint64 quoteOrBackslash(const char* bytes, qint64 from, qint64 count)
-{
-    while (from < count && !isQuoteOrBackslash(bytes[from]))
-        ++from;
-    return from;
-}
-#endif
 
 /// The text walked: a buffer held whole, or a file read a piece at a time
 /// of which only the piece being walked and what is being kept stay held.
@@ -181,14 +207,14 @@ public:
     Source(QIODevice& device, qint64 keepLimit) : m_device(&device), m_keepLimit(keepLimit) {}
 
     /// The bytes from `at` that are held in one piece; none past the end.
-    std::pair<const char*, qint64> run(qint64 at)
+    [[gnu::always_inline]] std::pair<const char*, qint64> run(qint64 at)
     {
         if (at - m_base >= m_buffer.size() && !more(at))
             return {nullptr, 0};
         return {m_buffer.constData() + (at - m_base), m_buffer.size() - (at - m_base)};
     }
     /// The byte at `at`, or -1 past the end.
-    int byteAt(qint64 at)
+    [[gnu::always_inline]] int byteAt(qint64 at)
     {
         if (at - m_base >= m_buffer.size() && !more(at))
             return -1;
@@ -215,7 +241,7 @@ public:
 private:
     static constexpr qint64 kPiece = qint64(4) << 20;
 
-    bool more(qint64 at)
+    [[gnu::noinline]] bool more(qint64 at)
     {
         if (m_ended)
             return false;
@@ -253,13 +279,20 @@ public:
     explicit Cursor(Source& source) : m_source(source) {}
 
     qint64 at() const { return m_at; }
-    int peek() { return m_source.byteAt(m_at); }
+    [[gnu::always_inline]] int peek() { return m_source.byteAt(m_at); }
     Source& source() { return m_source; }
 
-    void skipBlanks()
+    [[gnu::always_inline]] void skipBlanks()
     {
-        for (int c = peek(); c == ' ' || c == '\n' || c == '\r' || c == '\t'; c = peek())
-            ++m_at;
+        // Walked within the run held, not a byte fetched at a time: the
+        // indentation between elements is most of what a long array holds.
+        for (;;) {
+            const auto [bytes, count] = m_source.run(m_at);
+            const qint64 i = blanksAt(bytes, count);
+            m_at += i;
+            if (i < count || count == 0)
+                return;
+        }
     }
 
     void expect(char c)
@@ -272,31 +305,57 @@ public:
 
     /// From the opening quote to just past the closing one, escapes taken
     /// left to right; true when the string holds an escape. What a skipped
-    /// string holds is checked by the reader only where it is read.
+    /// string holds is checked by the reader only where it is read. Walked
+    /// 64 bytes at a time, escapes included: a string full of escaped quotes
+    /// costs no more than a plain one.
     bool skipString()
     {
         ++m_at;
+#if defined(__SSE2__)
+        // Most strings are short and plain: sixteen bytes at a time until
+        // the first quote or backslash, the blocks below only for an escape.
+        {
+            const auto [bytes, count] = m_source.run(m_at);
+            for (qint64 i = 0; count - i >= 16; i += 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+                const unsigned quote = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('"'))));
+                const unsigned backslash = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))));
+                if (!(quote | backslash))
+                    continue;
+                if (backslash && (!quote || __builtin_ctz(backslash) < __builtin_ctz(quote))) {
+                    m_at += i;
+                    break;
+                }
+                m_at += i + __builtin_ctz(quote) + 1;
+                return false;
+            }
+        }
+#endif
         bool escaped = false;
+        bool escapeNext = false;
         for (;;) {
             const auto [bytes, count] = m_source.run(m_at);
             if (count == 0)
                 throw formatError();
-            qint64 i = 0;
-            for (;;) {
-                i = quoteOrBackslash(bytes, i, count);
-                if (i == count)
-                    break;
-                if (bytes[i] == '"') {
-                    m_at += i + 1;
-                    return escaped;
+            for (qint64 i = 0; i < count; i += 64) {
+                const int length = int(std::min<qint64>(64, count - i));
+                const char* block = bytes + i;
+                std::array<char, 64> padded;
+                if (length < 64) {
+                    padded.fill(' ');
+                    std::memcpy(padded.data(), block, size_t(length));
+                    block = padded.data();
                 }
-                // The escaped byte may be the next run's first.
-                escaped = true;
-                i += 2;
-                if (i >= count)
-                    break;
+                const QuoteMasks masks = quoteMasksOf(block);
+                const quint64 quotes = masks.quote & ~escapedBytes(masks.backslash, length, escapeNext);
+                if (quotes) {
+                    const int at = __builtin_ctzll(quotes);
+                    m_at += i + at + 1;
+                    return escaped || (masks.backslash & lowBits(at)) != 0;
+                }
+                escaped = escaped || masks.backslash != 0;
             }
-            m_at += i;
+            m_at += count;
         }
     }
 
@@ -350,22 +409,7 @@ public:
                     block = padded.data();
                 }
                 const BlockMasks masks = masksOf(block);
-                quint64 escaped = 0;
-                quint64 backslashes = masks.backslash;
-                if (escapeNext) {
-                    escaped = 1;
-                    backslashes &= ~quint64(1);
-                    escapeNext = false;
-                }
-                while (backslashes) {
-                    const int at = __builtin_ctzll(backslashes);
-                    if (at >= length - 1) {
-                        escapeNext = true;
-                        break;
-                    }
-                    escaped |= quint64(1) << (at + 1);
-                    backslashes &= ~(quint64(3) << at);
-                }
+                const quint64 escaped = escapedBytes(masks.backslash, length, escapeNext);
                 const quint64 inside = prefixXor(masks.quote & ~escaped) ^ (inString ? ~quint64(0) : 0);
                 inString = inside >> 63;
                 const quint64 outside = ~inside;
@@ -377,7 +421,7 @@ public:
                     const int at = __builtin_ctzll(brackets);
                     const quint64 before = lowBits(at);
                     if (open.size() == 1)
-                        commas += __builtin_popcountll(commasLeft & before);
+                        commas += bitCount(commasLeft & before);
                     commasLeft &= ~before;
                     const char c = block[at];
                     if (c == '{' || c == '[') {
@@ -396,7 +440,7 @@ public:
                     brackets &= brackets - 1;
                 }
                 if (!closed && open.size() == 1)
-                    commas += __builtin_popcountll(commasLeft);
+                    commas += bitCount(commasLeft);
                 // Outside strings, bytes no plain value holds; a tab or a
                 // carriage return between values is among them.
                 quint64 strange = masks.unusual & outside & ~(masks.quote | masks.open | masks.close) & judged;

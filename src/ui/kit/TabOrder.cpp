@@ -1,5 +1,6 @@
 #include "ui/kit/TabOrder.h"
 
+#include <QSet>
 #include <QWidget>
 
 namespace velm::TabOrder {
@@ -47,10 +48,15 @@ QWidget* nextStop(QWidget* widget)
 void arrange(const QList<QWidget*>& widgets)
 {
     // Qt moves one widget at a time and never one that takes no focus.
+    // A page lists thousands of widgets: each is looked up in a set, not in the list.
     QList<QWidget*> stops;
+    QSet<QWidget*> listed;
+    listed.reserve(widgets.size());
     for (QWidget* widget : widgets) {
-        if (widget && widget->focusPolicy() != Qt::NoFocus && !stops.contains(widget))
+        if (widget && widget->focusPolicy() != Qt::NoFocus && !listed.contains(widget)) {
+            listed.insert(widget);
             stops << widget;
+        }
     }
     for (qsizetype i = 1; i < stops.size(); ++i) {
         if (nextStop(stops[i - 1]) != stops[i])

@@ -4,6 +4,7 @@
 #include "catalog/ModelManager.h"
 #include "ui/text/SearchFolding.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QHash>
 
@@ -175,6 +176,12 @@ const QStringList& featuredLibraryModelIDs()
 struct ModelLibraryQuery::Ranked {
     const Model* model;
     std::optional<int> rank;
+    // What the name column compares, taken once per model rather than once
+    // per comparison: collating a pair costs a sort key of each.
+    bool favorite;
+    bool featured;
+    QCollatorSortKey formatKey;
+    QCollatorSortKey nameKey;
 };
 
 ModelLibraryQuery::ModelLibraryQuery(const ModelLibraryCatalog& catalog, const ModelLibraryState& state)
@@ -310,8 +317,53 @@ bool ModelLibraryQuery::sortsBefore(const Model& a, std::optional<int> rankA, co
     return localeCompare(a.name, b.name) < 0;
 }
 
+bool ModelLibraryQuery::rankedBefore(const Ranked& a, const Ranked& b) const
+{
+    // sortsBefore() with what it reads of each model taken beforehand.
+    if (a.rank && b.rank && *a.rank != *b.rank)
+        return *a.rank < *b.rank;
+    if (m_state.sortColumn == ModelSortColumn::name) {
+        if (a.favorite != b.favorite)
+            return a.favorite;
+        if (a.featured != b.featured)
+            return a.featured;
+        int order = a.formatKey.compare(b.formatKey);
+        if (order == 0)
+            order = a.nameKey.compare(b.nameKey);
+        return m_state.sortAscending ? order < 0 : order > 0;
+    }
+    const Model& x = *a.model;
+    const Model& y = *b.model;
+    const bool ascending = m_state.sortAscending;
+    switch (m_state.sortColumn) {
+    case ModelSortColumn::name: break;
+    case ModelSortColumn::type: {
+        const bool voiceA = x.type == ModelType::voice;
+        if (voiceA != (y.type == ModelType::voice))
+            return ascending ? voiceA : !voiceA;
+        break;
+    }
+    case ModelSortColumn::speed:
+        if (x.speed != y.speed)
+            return ascending ? x.speed > y.speed : x.speed < y.speed;
+        if (x.accuracy != y.accuracy)
+            return ascending ? x.accuracy > y.accuracy : x.accuracy < y.accuracy;
+        break;
+    case ModelSortColumn::cloudOffline: {
+        const bool cloudA = x.isCloud();
+        if (cloudA != y.isCloud())
+            return ascending ? cloudA : !cloudA;
+        break;
+    }
+    }
+    // Ties of the other columns read by name whatever the direction.
+    return a.nameKey.compare(b.nameKey) < 0;
+}
+
 QList<Model> ModelLibraryQuery::filteredModels() const
 {
+    // As QString::localeAwareCompare() collates: the default locale's rules.
+    const QCollator collator;
     std::vector<Ranked> kept;
     kept.reserve(size_t(m_catalog.visibleLanguageModels.size() + m_catalog.visibleVoiceModels.size()));
     for (const QList<Model>* list : {&m_catalog.visibleLanguageModels, &m_catalog.visibleVoiceModels}) {
@@ -320,13 +372,14 @@ QList<Model> ModelLibraryQuery::filteredModels() const
             // lists it once, among the older models.
             std::optional<int> rank;
             if (!model.deprecated && passes(model, &rank))
-                kept.push_back({&model, rank});
+                kept.push_back({&model, rank, m_favorites.contains(model.id),
+                                featuredLibraryModelIDs().contains(model.id), collator.sortKey(model.format.name),
+                                collator.sortKey(model.name)});
         }
     }
     // Ranks are computed once per model rather than once per comparison.
-    std::stable_sort(kept.begin(), kept.end(), [this](const Ranked& a, const Ranked& b) {
-        return sortsBefore(*a.model, a.rank, *b.model, b.rank);
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [this](const Ranked& a, const Ranked& b) { return rankedBefore(a, b); });
     QList<Model> result;
     result.reserve(qsizetype(kept.size()));
     for (const Ranked& entry : kept)

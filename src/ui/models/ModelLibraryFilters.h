@@ -116,6 +116,7 @@ public:
 private:
     struct Ranked;
     bool passes(const Model& model, std::optional<int>* rank) const;
+    bool rankedBefore(const Ranked& a, const Ranked& b) const;
     std::optional<int> foldedRank(const Model& model, const QString& foldedQuery) const;
     bool sortsBefore(const Model& a, std::optional<int> rankA, const Model& b, std::optional<int> rankB) const;
 

@@ -21,7 +21,13 @@ QString stateKey(ModelRowIconState state)
 
 bool isUserEndpointModel(const Model& model)
 {
-    return model.provider == IntelligenceProvider::custom() || model.provider == IntelligenceProvider::ollama();
+    // Asked per row per keystroke: the fixed provider is made once, and the
+    // id rules out most rows before the local server's is made.
+    static const IntelligenceProvider custom = IntelligenceProvider::custom();
+    const QString& id = model.provider.id;
+    if (id == QLatin1String("custom"))
+        return model.provider == custom;
+    return id == QLatin1String("ollama") && model.provider == IntelligenceProvider::ollama();
 }
 
 ModelRowIconState rowIconState(const Model& model, bool isReady, double downloadStatus)

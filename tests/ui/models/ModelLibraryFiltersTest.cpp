@@ -354,3 +354,33 @@ TEST_F(LibraryFixture, OlderModelsKeepCatalogOrderAndHideWhatCannotBeObtained)
     state.activeQuickFilters = {ModelQuickFilter::languageModels};
     EXPECT_EQ(older(), (QStringList{"old-lang"}));
 }
+
+TEST_F(LibraryFixture, SortedListCollatesAsTheComparatorInALocaleThatFoldsCaseAndAccents)
+{
+    // Code-point order differs here from the locale's: the sorted list must
+    // follow the comparator, in every column and direction.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    catalog.visibleLanguageModels = {
+        libraryModel("a", QString::fromUtf8("zeta"), ModelType::language, EngineType::ggml, kMeta, 6, 2),
+        libraryModel("b", QString::fromUtf8("Ärger"), ModelType::language, EngineType::cloud, kOpenAI, 9, 9),
+        libraryModel("c", QString::fromUtf8("alpha"), ModelType::language, EngineType::ggml, kMeta, 6, 2),
+    };
+    catalog.visibleVoiceModels = {
+        libraryModel("d", QString::fromUtf8("Beta"), ModelType::voice, EngineType::ggml, kMeta, 6, 2),
+        libraryModel("e", QString::fromUtf8("österreich"), ModelType::voice, EngineType::cloud, kOpenAI, 9, 9),
+        libraryModel("f", QString::fromUtf8("Zulu"), ModelType::voice, EngineType::ggml, kNvidia, 1, 1),
+    };
+    for (const auto column :
+         {ModelSortColumn::name, ModelSortColumn::type, ModelSortColumn::speed, ModelSortColumn::cloudOffline}) {
+        for (const bool ascending : {true, false}) {
+            state.sortColumn = column;
+            state.sortAscending = ascending;
+            const ModelLibraryQuery query(catalog, state);
+            QList<Model> expected = catalog.visibleLanguageModels + catalog.visibleVoiceModels;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&query](const Model& x, const Model& y) { return query.sortsBefore(x, y); });
+            EXPECT_EQ(ids(query.filteredModels()), ids(expected)) << rawValue(column).toStdString() << ascending;
+        }
+    }
+    QLocale::setDefault(QLocale::c());
+}
