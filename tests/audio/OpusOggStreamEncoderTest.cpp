@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -311,7 +312,11 @@ TEST(OpusOggStreamEncoderTest, SpeechDecodesCloseToWhatWasSpoken)
 // default effort keeps it.
 TEST(OpusOggStreamEncoderTest, RecordedVoiceDecodesAsCloseAsAtTheDefaultEffort)
 {
-    const auto voice = WavIO::readSamples(QStringLiteral(VELMODIARIZE_TEST_DATA "/engines/jfk.wav"));
+    // The recorded voice is shared test data beside the checkout, absent from a bare clone.
+    const QString recording = QStringLiteral(VELMODIARIZE_TEST_DATA "/engines/jfk.wav");
+    if (!QFileInfo::exists(recording))
+        GTEST_SKIP() << "the recorded voice of the shared test data is absent";
+    const auto voice = WavIO::readSamples(recording);
     ASSERT_TRUE(voice.has_value());
     ASSERT_GT(voice->size(), std::size_t(16000 * 5));
     velm::test::TempDir dir;
