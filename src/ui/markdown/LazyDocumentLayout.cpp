@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,24 @@ qreal LazyDocumentLayout::scaling() const
     return device ? qreal(device->logicalDpiY()) / 96.0 : 1.0;
 }
 
+template <typename FormatAt>
+const LazyDocumentLayout::FontEstimate& LazyDocumentLayout::fontEstimate(int charFormatIndex, FormatAt formatAt) const
+{
+    auto font = m_fonts.constFind(charFormatIndex);
+    if (font == m_fonts.constEnd()) {
+        const QFont resolved = formatAt().font().resolve(document()->defaultFont());
+        const QFontMetricsF metrics = paintDevice() ? QFontMetricsF(resolved, paintDevice()) : QFontMetricsF(resolved);
+        qreal charWidth = metrics.averageCharWidth();
+        if (resolved.letterSpacingType() == QFont::AbsoluteSpacing)
+            charWidth = std::max<qreal>(0, charWidth + resolved.letterSpacing());
+        // As a laid-out line's height: its ascent and descent rounded up.
+        const FontEstimate estimate{std::ceil(metrics.ascent() + metrics.descent()) + std::max<qreal>(0, metrics.leading()),
+                                    charWidth};
+        font = m_fonts.insert(charFormatIndex, estimate);
+    }
+    return *font;
+}
+
 LazyDocumentLayout::FormatEstimate LazyDocumentLayout::estimateFor(const QTextBlock& block) const
 {
     // Reading a block's formats is most of what estimating it costs, and a
@@ -110,23 +129,14 @@ LazyDocumentLayout::FormatEstimate LazyDocumentLayout::estimateFor(const QTextBl
     if (const auto known = m_estimates.constFind(key); known != m_estimates.constEnd())
         return *known;
     const QTextBlockFormat format = block.blockFormat();
-    auto font = m_fonts.constFind(block.charFormatIndex());
-    if (font == m_fonts.constEnd()) {
-        const QFont resolved = block.charFormat().font().resolve(document()->defaultFont());
-        const QFontMetricsF metrics = paintDevice() ? QFontMetricsF(resolved, paintDevice()) : QFontMetricsF(resolved);
-        // As a laid-out line's height: its ascent and descent rounded up.
-        const FontEstimate estimate{std::ceil(metrics.ascent() + metrics.descent()) +
-                                        std::max<qreal>(0, metrics.leading()),
-                                    metrics.averageCharWidth()};
-        font = m_fonts.insert(block.charFormatIndex(), estimate);
-    }
+    const FontEstimate& font = fontEstimate(block.charFormatIndex(), [&block] { return block.charFormat(); });
     const qreal s = scaling();
     FormatEstimate e;
     e.topMargin = format.topMargin();
     e.bottomMargin = format.bottomMargin();
-    e.step = toUnits(format.lineHeight(font->lineHeight, s));
+    e.step = toUnits(format.lineHeight(font.lineHeight, s));
     e.joinGap = joinGapOf(format, s);
-    e.averageCharWidth = font->averageCharWidth;
+    e.averageCharWidth = font.averageCharWidth;
     const qreal width = pageWidth();
     if (width > 0 && !format.nonBreakableLines()) {
         e.available = std::max<qreal>(0, width - 2 * document()->documentMargin() -
@@ -148,21 +158,63 @@ std::int32_t LazyDocumentLayout::gapAbove(const FormatEstimate& format, qreal pr
 
 std::int32_t LazyDocumentLayout::estimateAdvance(const QTextBlock& block, const FormatEstimate& format) const
 {
-    const auto linesOf = [&format](qsizetype units) {
-        const qreal textWidth = qreal(units) * format.averageCharWidth;
+    // A text that fits a line at the block's own font is one line. Longer
+    // ones count each character as wide as its own format's font makes it:
+    // syntax the styler hides (a link's address) takes no room, and a
+    // paragraph of links was estimated many times its height. Walking the
+    // fragments of every short block would cost a note of 100,000 lines
+    // tens of milliseconds.
+    struct Run {
+        qsizetype end = 0;
+        qreal charWidth = 0;
+    };
+    QVarLengthArray<Run, 8> runs;
+    bool walked = false;
+    qsizetype run = 0;
+    const auto widthOf = [&](qsizetype from, qsizetype to) {
+        const qreal plain = qreal(to - from) * format.averageCharWidth;
+        if (format.available <= 0 || plain <= format.available)
+            return plain;
+        if (!walked) {
+            walked = true;
+            // A fragment's position is a walk up the document's tree: its
+            // length and format are not.
+            qsizetype end = 0;
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.isValid())
+                    continue;
+                end += fragment.length();
+                runs.push_back({end, fontEstimate(fragment.charFormatIndex(), [&fragment] {
+                                         return fragment.charFormat();
+                                     }).averageCharWidth});
+            }
+        }
+        // Spans come in order: the walk along the runs goes on from the last.
+        while (run < runs.size() && runs[run].end <= from)
+            ++run;
+        qreal width = 0;
+        for (qsizetype at = from, r = run; at < to && r < runs.size(); ++r) {
+            const qsizetype end = std::min(to, runs[r].end);
+            width += qreal(end - at) * runs[r].charWidth;
+            at = end;
+        }
+        return width;
+    };
+    const auto linesOf = [&format](qreal textWidth) {
         return format.available > 0 && textWidth > format.available ? int(std::ceil(textWidth / format.available)) : 1;
     };
     if (!m_joined)
-        return linesOf(block.length() - 1) * format.step;
+        return linesOf(widthOf(0, block.length() - 1)) * format.step;
     // Each joined line as the block of its own it stands for.
     const QString text = block.text();
     std::int32_t advance = 0;
     qsizetype start = 0;
     for (qsizetype at = text.indexOf(JoinedLines::kJoin); at >= 0; at = text.indexOf(JoinedLines::kJoin, start)) {
-        advance += linesOf(at - start) * format.step + format.joinGap;
+        advance += linesOf(widthOf(start, at)) * format.step + format.joinGap;
         start = at + 1;
     }
-    return advance + linesOf(text.size() - start) * format.step;
+    return advance + linesOf(widthOf(start, text.size())) * format.step;
 }
 
 std::int32_t LazyDocumentLayout::layBlock(const QTextBlock& block, QTextLayout* layout) const

@@ -119,6 +119,10 @@ private:
     qreal pageWidth() const;
     qreal scaling() const;
     FormatEstimate estimateFor(const QTextBlock& block) const;
+    /// formatAt reads the character format when its index is new: reading
+    /// one is a copy, and a note holds few formats over many fragments.
+    template <typename FormatAt>
+    const FontEstimate& fontEstimate(int charFormatIndex, FormatAt formatAt) const;
     std::int32_t gapAbove(const FormatEstimate& format, qreal previousBottomMargin, bool first) const;
     std::int32_t estimateAdvance(const QTextBlock& block, const FormatEstimate& format) const;
     /// Lays `block` out into `layout` and returns its lines' total height.

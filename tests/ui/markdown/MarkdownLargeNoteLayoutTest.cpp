@@ -227,6 +227,16 @@ TEST(MarkdownLargeNoteLayout, AParagraphOfLinksShowsOpensAndSavesAsOnQts)
     const QString typed = u"a"_s + u"nd words enough to fill a line of the view before the links "_s.repeated(2);
     ASSERT_TRUE(test::waitUntil([&] { return lazy.stored == typed + note && qt.stored == lazy.stored; }))
         << "the saved note differs from the opened one beyond what was typed";
+
+    // To the end of the paragraph and back: the view shows its last lines
+    // as Qt's layout does.
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_End, Qt::ControlModifier);
+    }
+    EXPECT_EQ(lazy.widget->verticalScrollBar()->value(), qt.widget->verticalScrollBar()->value());
+    EXPECT_EQ(lazy.widget->verticalScrollBar()->maximum(), qt.widget->verticalScrollBar()->maximum());
+    EXPECT_TRUE(sameView(lazy, qt, "links at the end"));
 }
 
 TEST(MarkdownLargeNoteLayout, ALargeNoteOnTheLazyLayoutShowsAndEditsAsOnQts)
