@@ -77,8 +77,9 @@ qreal shrunkSigma(qreal sigma, int factor)
 /// blends its edge pixels with transparency rather than repeating them.
 constexpr int kShrunkMargin = 1;
 
-/// A picture blurred as it is drawn is drawn in this many bands.
-constexpr int kDrawnBands = 8;
+/// A picture blurred as it is drawn is drawn in this many bands: each band
+/// costs the content's painting setup (its text laid out) once more.
+constexpr int kDrawnBands = 4;
 
 /// `image` (premultiplied) shrunk by `factor` in device pixels: each pixel
 /// the rounded mean of a factor-square block, where pixels past the
@@ -212,7 +213,11 @@ void BackdropBlur::refreshBackdrop()
         window->isAncestorOf(this) ? mapTo(window, QPoint(0, 0)) : window->mapFromGlobal(mapToGlobal(QPoint(0, 0)));
     const auto flags = QWidget::DrawWindowBackground | QWidget::DrawChildren;
     const int bands = stream ? kDrawnBands : 1;
-    int cleared = 0;
+    // A source that paints every pixel it covers leaves nothing of the
+    // last picture: no need to clear it first.
+    const bool paintsAll =
+        m_source && sourcePaintsAllItCovers() && QRect(QPoint(0, 0), m_source->size()).contains(QRect(origin, size()));
+    int cleared = paintsAll ? pixels.height() : 0;
     for (int i = 0; i < bands; ++i) {
         const int top = height() * i / bands;
         const int bottom = height() * (i + 1) / bands;

@@ -217,18 +217,21 @@ void blurRow(const RowPass& pass)
     horizontalPlain(pass, pass.from, pass.to);
 }
 
-/// `over` (premultiplied) laid over each pixel of a row.
+/// `over` (premultiplied) laid over each pixel of a row: two channels at a
+/// time scaled by what the colour leaves through, rounded.
 void layOver(std::uint8_t* row, int width, QRgb over)
 {
     if (qAlpha(over) == 0)
         return;
-    auto* pixels = reinterpret_cast<QRgb*>(row);
-    const int keep = 255 - qAlpha(over);
-    const auto channel = [keep](int value, int colour) { return colour + (value * keep + 127) / 255; };
+    auto* pixels = reinterpret_cast<std::uint32_t*>(row);
+    const std::uint32_t keep = 255 - qAlpha(over);
     for (int x = 0; x < width; ++x) {
-        const QRgb p = pixels[x];
-        pixels[x] = qRgba(channel(qRed(p), qRed(over)), channel(qGreen(p), qGreen(over)),
-                          channel(qBlue(p), qBlue(over)), channel(qAlpha(p), qAlpha(over)));
+        const std::uint32_t p = pixels[x];
+        std::uint32_t low = (p & 0xff00ffu) * keep;
+        low = ((low + ((low >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+        std::uint32_t high = ((p >> 8) & 0xff00ffu) * keep;
+        high = (high + ((high >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+        pixels[x] = over + (high | low);
     }
 }
 
@@ -350,7 +353,11 @@ SeparableGaussianBlurStream::SeparableGaussianBlurStream(const QImage& image, qr
     for (int i = 1; i < std::min(m_job->bandCount, threads); ++i) {
         if (!pool->tryStart([job] { job->work(); }))
             break;
+        ++m_helpers;
     }
+    // While the caller draws, one more helper may take its place.
+    if (m_helpers == threads - 1 && m_helpers + 1 < m_job->bandCount)
+        m_pool = pool;
 }
 
 SeparableGaussianBlurStream::~SeparableGaussianBlurStream()
@@ -364,6 +371,11 @@ void SeparableGaussianBlurStream::rowsDrawn(int rows)
 {
     if (!m_streaming)
         return;
+    if (m_pool && rows < m_job->height) {
+        auto job = m_job;
+        m_pool->tryStart([job] { job->work(); });
+        m_pool = nullptr;
+    }
     std::lock_guard lock(m_job->mutex);
     if (rows > m_job->drawn) {
         m_job->drawn = rows;
@@ -385,6 +397,7 @@ QImage SeparableGaussianBlurStream::finish(bool* sourceOpaque)
                 layOver(out.scanLine(y), out.width(), m_job->over);
         return out;
     }
+    m_pool = nullptr;
     rowsDrawn(m_job->height);
     m_job->work();
     std::unique_lock lock(m_job->mutex);
