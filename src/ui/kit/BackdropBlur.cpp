@@ -187,24 +187,26 @@ void BackdropBlur::refreshBackdrop()
         return;
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = size() * dpr;
-    // Drawn into the last picture but one's memory where it fits: fresh
-    // pages of a window-sized picture cost more than drawing into them.
-    QImage behind;
-    if (m_spare.size() == pixels && m_spare.isDetached())
-        behind = std::move(m_spare);
-    else
-        behind = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_spare = QImage();
-    behind.setDevicePixelRatio(dpr);
     // A picture that may stand in for what lies beneath is needed whole
-    // before the paint: blurred band by band while the next band is drawn.
-    std::optional<SeparableGaussianBlurStream> stream;
-    if (m_coversBeneath && m_radius > 0 && shrinkingFor(m_radius * dpr) == 1 && !behind.isNull()) {
+    // before the paint: blurred band by band while the next band is drawn,
+    // into the last picture's memory where it fits (fresh pages of a
+    // window-sized picture cost more than drawing into them).
+    const bool streaming = m_coversBeneath && m_radius > 0 && shrinkingFor(m_radius * dpr) == 1 && !pixels.isEmpty();
+    QImage behind;
+    if (streaming) {
+        if (m_behind.size() == pixels && m_behind.isDetached())
+            behind = std::move(m_behind);
         // The last blur's memory freed first, for the new one to take over.
+        m_behind = QImage();
         m_blurred = QImage();
         m_composed = QImage();
-        stream.emplace(behind, m_radius * dpr, qPremultiply(m_veil.rgba()));
     }
+    if (behind.isNull())
+        behind = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    behind.setDevicePixelRatio(dpr);
+    std::optional<SeparableGaussianBlurStream> stream;
+    if (streaming)
+        stream.emplace(behind, m_radius * dpr, qPremultiply(m_veil.rgba()));
     // Rendered with this widget left out (its paint does nothing meanwhile,
     // and the window must not leave out what it covers).
     m_grabbing = true;
@@ -248,13 +250,11 @@ void BackdropBlur::refreshBackdrop()
     } else if (behind.devicePixelRatio() == m_behind.devicePixelRatio() && behind == m_behind) {
         // Rows arriving below, a repaint or a relayout often leave the
         // strip's part of the window as it was: the blur made of it stands.
-        m_spare = std::move(behind);
         return;
     } else {
         m_blurredRadius = -1;
         opaque = m_coversBeneath && opaqueAllOver(behind);
     }
-    m_spare = std::move(m_behind);
     m_behind = std::move(behind);
     m_shrunk = QImage();
     m_shrinking = 1;

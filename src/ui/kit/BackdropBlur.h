@@ -77,7 +77,6 @@ private:
     QPointer<QWidget> m_source;
     bool m_grabbing = false;
     QImage m_behind;
-    QImage m_spare;    ///< the previous picture's memory, for the next one
     QImage m_composed; ///< covering: m_behind with the blur and the veil over it
     int m_composedVersion = -1;
     qreal m_composedRadius = -1;
