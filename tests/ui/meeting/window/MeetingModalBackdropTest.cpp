@@ -140,12 +140,7 @@ struct Window {
         window.setPalette(palette);
         window.resize(200, 160);
         holder = new QWidget(&window);
-        holder->setGeometry(window.rect());
-        if (rounded) {
-            QPainterPath outline;
-            outline.addRoundedRect(QRectF(holder->rect()), 24, 24);
-            holder->setMask(QRegion(outline.toFillPolygon().toPolygon()));
-        }
+        m_rounded = rounded;
         content = new Meeting(holder);
         content->setGeometry(holder->rect());
         content->seeThrough = seeThroughContent;
@@ -154,19 +149,40 @@ struct Window {
         if (reference) {
             backdrop = new QWidget(holder);
             auto* blur = new BackdropBlur(backdrop);
-            blur->setGeometry(holder->rect());
             blur->setRadius(MeetingModalBackdrop::kBlurRadius);
             blur->setBackdropSource(content);
-            (new Veil(backdrop))->setGeometry(holder->rect());
+            referenceBlur = blur;
+            referenceVeil = new Veil(backdrop);
         } else {
             auto* modal = new MeetingModalBackdrop(nullptr, holder);
             modal->setBlurSource(content);
             backdrop = modal;
         }
-        backdrop->setGeometry(holder->rect());
+        resize(window.size());
         window.show();
         QApplication::processEvents();
     }
+
+    /// A frame of a live resize: everything laid out at the new size at once.
+    void resize(QSize size)
+    {
+        window.resize(size);
+        holder->setGeometry(window.rect());
+        if (m_rounded) {
+            QPainterPath outline;
+            outline.addRoundedRect(QRectF(holder->rect()), 24, 24);
+            holder->setMask(QRegion(outline.toFillPolygon().toPolygon()));
+        }
+        content->setGeometry(holder->rect());
+        backdrop->setGeometry(holder->rect());
+        for (QWidget* layer : {referenceBlur, referenceVeil})
+            if (layer)
+                layer->setGeometry(holder->rect());
+    }
+
+    QWidget* referenceBlur = nullptr;
+    QWidget* referenceVeil = nullptr;
+    bool m_rounded = false;
 
     QImage shown() { return window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); }
 };
@@ -219,6 +235,17 @@ TEST(MeetingModalBackdrop, OverOpaqueContentLooksAsBeforeAndTheContentIsNotPaint
             const int last = actual.width() - 1;
             for (const QPoint corner : {QPoint(0, 0), QPoint(last, 0), QPoint(0, actual.height() - 1)})
                 EXPECT_EQ(qAlpha(actual.pixel(corner)), 0) << "corner " << corner.x() << "," << corner.y();
+        }
+        // A live resize: each frame the picture at its new size, nothing stretched.
+        for (const QSize size : {QSize(199, 159), QSize(230, 140), QSize(200, 160)}) {
+            reference.resize(size);
+            shown.resize(size);
+            QApplication::processEvents();
+            const QImage expectedNow = reference.shown();
+            const QImage actualNow = shown.shown();
+            ASSERT_EQ(actualNow.size(), expectedNow.size());
+            EXPECT_LE(worstDifference(actualNow, expectedNow), qApp->devicePixelRatio() == 1 ? 2 : 6)
+                << "rounded " << rounded << " at " << size.width() << "x" << size.height();
         }
         // The content repainting under the backdrop is left out: it is covered.
         const int painted = shown.content->painted;
