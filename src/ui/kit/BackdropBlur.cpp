@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace velm {
@@ -75,6 +77,10 @@ qreal shrunkSigma(qreal sigma, int factor)
 /// blends its edge pixels with transparency rather than repeating them.
 constexpr int kShrunkMargin = 1;
 
+/// A picture blurred as it is drawn is drawn in this many bands: each band
+/// costs the content's painting setup (its text laid out) once more.
+constexpr int kDrawnBands = 4;
+
 /// `image` (premultiplied) shrunk by `factor` in device pixels: each pixel
 /// the rounded mean of a factor-square block, where pixels past the
 /// image's edge count as transparent; kShrunkMargin transparent pixels around.
@@ -112,6 +118,55 @@ QImage shrunkWithMargin(const QImage& image, int factor)
     return out;
 }
 
+/// `beneath` laid under `picture` (both premultiplied, the same size) in
+/// the `band` pixels along its edges, where `picture` is a blur of
+/// `beneath`, perhaps with a veil over it: a veil over the two is the same.
+void layBeneathAtEdges(QImage& picture, const QImage& beneath, int band)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    const auto under = [](QRgb* out, const QRgb* in, int from, int to) {
+        for (int x = from; x < to; ++x) {
+            const QRgb o = out[x];
+            const int open = 255 - qAlpha(o);
+            if (open == 0)
+                continue;
+            const QRgb i = in[x];
+            const auto add = [open](int value, int below) { return std::min(255, value + (below * open + 127) / 255); };
+            out[x] = qRgba(add(qRed(o), qRed(i)), add(qGreen(o), qGreen(i)), add(qBlue(o), qBlue(i)),
+                           add(qAlpha(o), qAlpha(i)));
+        }
+    };
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const auto* in = reinterpret_cast<const QRgb*>(beneath.constScanLine(y));
+        if (y < band || y >= height - band) {
+            under(out, in, 0, width);
+        } else {
+            under(out, in, 0, std::min(band, width));
+            under(out, in, std::max(band, width - band), width);
+        }
+    }
+}
+
+/// Every pixel of `image` (premultiplied) fully opaque.
+bool opaqueAllOver(const QImage& image)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return !image.hasAlphaChannel();
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QRgb all = 0xffffffffu;
+        for (int x = 0; x < width; ++x)
+            all &= row[x];
+        if (qAlpha(all) != 255)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 BackdropBlur::BackdropBlur(QWidget* parent) : QWidget(parent)
@@ -131,25 +186,119 @@ void BackdropBlur::refreshBackdrop()
     if (window == this || m_grabbing)
         return;
     const qreal dpr = devicePixelRatioF();
-    QImage behind(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels = size() * dpr;
+    // A picture that may stand in for what lies beneath is needed whole
+    // before the paint: blurred band by band while the next band is drawn,
+    // into the last picture's memory where it fits (fresh pages of a
+    // window-sized picture cost more than drawing into them).
+    const bool streaming = m_coversBeneath && m_radius > 0 && shrinkingFor(m_radius * dpr) == 1 && !pixels.isEmpty();
+    QImage behind;
+    if (streaming) {
+        if (m_behind.size() == pixels && m_behind.isDetached())
+            behind = std::move(m_behind);
+        // The last blur's memory freed first, for the new one to take over.
+        m_behind = QImage();
+        m_blurred = QImage();
+        m_composed = QImage();
+    }
+    if (behind.isNull())
+        behind = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     behind.setDevicePixelRatio(dpr);
-    behind.fill(Qt::transparent);
-    // Rendered with this widget left out (its paint does nothing meanwhile).
+    std::optional<SeparableGaussianBlurStream> stream;
+    if (streaming)
+        stream.emplace(behind, m_radius * dpr, qPremultiply(m_veil.rgba()));
+    // Rendered with this widget left out (its paint does nothing meanwhile,
+    // and the window must not leave out what it covers).
     m_grabbing = true;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     const QPoint origin =
         window->isAncestorOf(this) ? mapTo(window, QPoint(0, 0)) : window->mapFromGlobal(mapToGlobal(QPoint(0, 0)));
-    window->render(&behind, QPoint(), QRegion(QRect(origin, size())),
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const auto flags = QWidget::DrawWindowBackground | QWidget::DrawChildren;
+    const int bands = stream ? kDrawnBands : 1;
+    // A source that paints every pixel it covers leaves nothing of the
+    // last picture: no need to clear it first.
+    const bool paintsAll =
+        m_source && sourcePaintsAllItCovers() && QRect(QPoint(0, 0), m_source->size()).contains(QRect(origin, size()));
+    int cleared = paintsAll ? pixels.height() : 0;
+    for (int i = 0; i < bands; ++i) {
+        const int top = height() * i / bands;
+        const int bottom = height() * (i + 1) / bands;
+        // Each band cleared just before it is drawn, while it is in the cache.
+        const int clearTo =
+            i + 1 == bands ? pixels.height() : std::min(pixels.height(), int(std::ceil(bottom * dpr)) + 1);
+        if (clearTo > cleared)
+            std::memset(behind.scanLine(cleared), 0,
+                        std::size_t(behind.bytesPerLine()) * std::size_t(clearTo - cleared));
+        cleared = std::max(cleared, clearTo);
+        // (An empty region would render the whole widget.)
+        if (bottom > top)
+            window->render(&behind, QPoint(0, top),
+                           QRegion(QRect(origin + QPoint(0, top), QSize(width(), bottom - top))), flags);
+        // The rows the next band's drawing may still touch held back.
+        if (stream)
+            stream->rowsDrawn(i + 1 == bands ? pixels.height() : int(bottom * dpr) - 1);
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent, m_covering);
     m_grabbing = false;
-    // Rows arriving below, a repaint or a relayout often leave the strip's
-    // part of the window as it was: the blur already made of it stands.
-    if (behind.devicePixelRatio() == m_behind.devicePixelRatio() && behind == m_behind)
+    bool opaque = false;
+    if (stream) {
+        m_blurred = stream->finish(&opaque);
+        m_blurredBlock = 1;
+        m_blurredMargin = 0;
+        m_blurredRadius = m_radius;
+        m_blurredVeil = m_veil;
+    } else if (behind.devicePixelRatio() == m_behind.devicePixelRatio() && behind == m_behind) {
+        // Rows arriving below, a repaint or a relayout often leave the
+        // strip's part of the window as it was: the blur made of it stands.
         return;
-    m_behind = behind;
+    } else {
+        m_blurredRadius = -1;
+        opaque = m_coversBeneath && opaqueAllOver(behind);
+    }
+    m_behind = std::move(behind);
     m_shrunk = QImage();
     m_shrinking = 1;
-    m_blurredRadius = -1;
     ++m_version;
+    setCovering(m_coversBeneath && opaque && sourcePaintsAllItCovers());
+    update();
+}
+
+void BackdropBlur::setCoversBeneath(bool covers)
+{
+    m_coversBeneath = covers;
+    setCovering(covers && !m_behind.isNull() && sourcePaintsAllItCovers() && opaqueAllOver(m_behind));
+    update();
+}
+
+bool BackdropBlur::sourcePaintsAllItCovers() const
+{
+    // Its picture is taken with its background, which the window shows
+    // beneath only where the source paints it itself: else the picture's
+    // edges, where the blur fades, would show a background that is not there.
+    const QWidget* source = m_source;
+    return source && (source->testAttribute(Qt::WA_OpaquePaintEvent) ||
+                      (source->autoFillBackground() && source->palette().brush(source->backgroundRole()).isOpaque()));
+}
+
+void BackdropBlur::setCovering(bool covering)
+{
+    if (covering == m_covering)
+        return;
+    m_covering = covering;
+    setAttribute(Qt::WA_OpaquePaintEvent, covering);
+    if (!covering)
+        m_composed = QImage();
+    emit coversBeneathChanged(covering);
+}
+
+void BackdropBlur::setVeil(const QColor& veil)
+{
+    if (veil == m_veil)
+        return;
+    m_veil = veil;
+    // The blurred picture holds the veil: made again.
+    m_blurredRadius = -1;
+    m_composedVersion = -1;
     update();
 }
 
@@ -186,34 +335,38 @@ void BackdropBlur::moveEvent(QMoveEvent* event)
         refreshBackdropIfShown();
 }
 
-void BackdropBlur::paintEvent(QPaintEvent*)
+void BackdropBlur::makeBlurred()
 {
-    if (m_grabbing || m_behind.isNull())
-        return;
-    if (m_blurredRadius != m_radius) {
-        // A wide blur at full size costs many frames: blur a shrunk copy
-        // (kept while the picture stays) and draw it back stretched.
-        const qreal deviceRadius = m_radius * m_behind.devicePixelRatio();
-        const int shrinking = shrinkingFor(deviceRadius);
-        // The last blur's memory freed first, for the new one to take over:
-        // fresh pages cost more than the blur itself.
-        m_blurred = QImage();
-        if (shrinking == 1) {
-            m_blurred = separableGaussianBlurred(m_behind, deviceRadius);
-            m_blurredBlock = 1;
-            m_blurredMargin = 0;
-        } else {
-            if (m_shrunk.isNull() || m_shrinking != shrinking) {
-                m_shrunk = shrunkWithMargin(m_behind, shrinking);
-                m_shrinking = shrinking;
-            }
-            m_blurred = separableGaussianBlurred(m_shrunk, shrunkSigma(deviceRadius, shrinking));
-            m_blurredBlock = shrinking;
-            m_blurredMargin = kShrunkMargin;
+    // A wide blur at full size costs many frames: blur a shrunk copy
+    // (kept while the picture stays) and draw it back stretched.
+    const qreal deviceRadius = m_radius * m_behind.devicePixelRatio();
+    const int shrinking = shrinkingFor(deviceRadius);
+    // The last blur's memory freed first, for the new one to take over:
+    // fresh pages cost more than the blur itself.
+    m_blurred = QImage();
+    if (shrinking == 1) {
+        m_blurred = SeparableGaussianBlurStream(m_behind, deviceRadius, qPremultiply(m_veil.rgba())).finish();
+        m_blurredBlock = 1;
+        m_blurredMargin = 0;
+    } else {
+        if (m_shrunk.isNull() || m_shrinking != shrinking) {
+            m_shrunk = shrunkWithMargin(m_behind, shrinking);
+            m_shrinking = shrinking;
         }
-        m_blurredRadius = m_radius;
+        // The veil laid over the margin too: the stretch back then blends
+        // veiled pixels, as a veil over the stretched picture would be.
+        m_blurred =
+            SeparableGaussianBlurStream(m_shrunk, shrunkSigma(deviceRadius, shrinking), qPremultiply(m_veil.rgba()))
+                .finish();
+        m_blurredBlock = shrinking;
+        m_blurredMargin = kShrunkMargin;
     }
-    QPainter p(this);
+    m_blurredRadius = m_radius;
+    m_blurredVeil = m_veil;
+}
+
+void BackdropBlur::drawBlurred(QPainter& p) const
+{
     if (m_blurredBlock == 1) {
         p.drawImage(QPoint(0, 0), m_blurred);
     } else {
@@ -225,6 +378,46 @@ void BackdropBlur::paintEvent(QPaintEvent*)
         p.drawImage(QRectF(QPointF(-m_blurredMargin, -m_blurredMargin) * block, QSizeF(m_blurred.size()) * block),
                     m_blurred);
     }
+}
+
+void BackdropBlur::compose()
+{
+    // The picture beneath, the blur over it and the veil over both, made
+    // once per picture: each frame then copies it.
+    m_composed = QImage();
+    if (m_blurredRadius != m_radius || m_blurredVeil != m_veil)
+        makeBlurred();
+    if (m_blurredBlock == 1 && m_blurred.size() == m_behind.size()) {
+        m_composed = std::move(m_blurred);
+        m_blurredRadius = -1;
+        // The full-size blur is opaque but within its reach of the edges,
+        // where it fades into transparency: the picture shows beneath there.
+        const int reach = separableGaussianReach(m_radius * m_behind.devicePixelRatio());
+        layBeneathAtEdges(m_composed, m_behind, reach);
+    } else {
+        m_composed = m_behind.copy();
+        QPainter p(&m_composed);
+        drawBlurred(p);
+    }
+    m_composedVersion = m_version;
+    m_composedRadius = m_radius;
+}
+
+void BackdropBlur::paintEvent(QPaintEvent*)
+{
+    if (m_grabbing || m_behind.isNull())
+        return;
+    QPainter p(this);
+    if (m_covering) {
+        if (m_composedVersion != m_version || m_composedRadius != m_radius)
+            compose();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(0, 0), m_composed);
+        return;
+    }
+    if (m_blurredRadius != m_radius || m_blurredVeil != m_veil)
+        makeBlurred();
+    drawBlurred(p);
 }
 
 } // namespace velm

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+
+class QPainter;
 
 namespace velm {
 
@@ -33,6 +36,22 @@ public:
     /// without the controls drawn over it) instead of the whole window; null
     /// returns to the window.
     void setBackdropSource(QWidget* source);
+    QWidget* backdropSource() const { return m_source; }
+    /// A colour laid over the blurred picture (none: transparent).
+    void setVeil(const QColor& veil);
+    /// When the source paints every pixel it covers (WA_OpaquePaintEvent, or
+    /// an opaque background filled) and its picture is opaque all over, the
+    /// picture stands in for what lies beneath: it is drawn with the blur and
+    /// the veil over it as one opaque picture, and the window leaves out
+    /// painting what it covers. The picture is also blurred as it is taken.
+    /// A change beneath then shows once the picture is taken again (the
+    /// owner calls refreshBackdrop()). Off by default.
+    void setCoversBeneath(bool covers);
+    /// The picture now stands in for what lies beneath.
+    bool coversBeneath() const { return m_covering; }
+
+signals:
+    void coversBeneathChanged(bool covers);
 
 protected:
     /// What lies behind, as last taken (null before the first picture).
@@ -48,17 +67,29 @@ protected:
 
 private:
     void refreshBackdropIfShown();
+    void setCovering(bool covering);
+    bool sourcePaintsAllItCovers() const;
+    void makeBlurred();
+    void drawBlurred(QPainter& painter) const;
+    void compose();
 
     qreal m_radius = 0;
     QPointer<QWidget> m_source;
     bool m_grabbing = false;
     QImage m_behind;
+    QImage m_composed; ///< covering: m_behind with the blur and the veil over it
+    int m_composedVersion = -1;
+    qreal m_composedRadius = -1;
+    QColor m_veil = Qt::transparent;
+    bool m_coversBeneath = false;
+    bool m_covering = false;
     QImage m_blurred; ///< each pixel a square of m_blurredBlock device pixels
     int m_blurredBlock = 1;
     int m_blurredMargin = 0; ///< transparent pixels around it
-    QImage m_shrunk; ///< m_behind shrunk by m_shrinking, for wide blurs
+    QImage m_shrunk;         ///< m_behind shrunk by m_shrinking, for wide blurs
     int m_shrinking = 1;
     qreal m_blurredRadius = -1;
+    QColor m_blurredVeil; ///< laid over m_blurred
     int m_version = 0;
 };
 

@@ -217,9 +217,45 @@ void blurRow(const RowPass& pass)
     horizontalPlain(pass, pass.from, pass.to);
 }
 
+/// `over` (premultiplied) laid over each pixel of a row: two channels at a
+/// time scaled by what the colour leaves through, rounded.
+void layOver(std::uint8_t* row, int width, QRgb over)
+{
+    if (qAlpha(over) == 0)
+        return;
+    auto* pixels = reinterpret_cast<std::uint32_t*>(row);
+    const std::uint32_t keep = 255 - qAlpha(over);
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = pixels[x];
+        std::uint32_t low = (p & 0xff00ffu) * keep;
+        low = ((low + ((low >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+        std::uint32_t high = ((p >> 8) & 0xff00ffu) * keep;
+        high = (high + ((high >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+        pixels[x] = over + (high | low);
+    }
+}
+
+/// Every pixel of the rows [first, end) fully opaque.
+bool rowsOpaque(const std::uint8_t* bits, qsizetype stride, int width, int first, int end)
+{
+    for (int y = first; y < end; ++y) {
+        const auto* row = reinterpret_cast<const std::uint64_t*>(bits + qsizetype(y) * stride);
+        std::uint64_t all = ~std::uint64_t(0);
+        for (int i = 0; i < width / 2; ++i)
+            all &= row[i];
+        if (width % 2)
+            all &= reinterpret_cast<const QRgb*>(row)[width - 1] | (std::uint64_t(0xff000000u) << 32);
+        if ((all & 0xff000000ff000000u) != 0xff000000ff000000u)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 /// One picture's rows, handed out a band at a time to whoever asks; shared
 /// with the helpers, as one may get there after the caller has returned.
-struct BlurJob {
+struct SeparableGaussianBlurStream::Job {
     const std::uint8_t* in = nullptr;
     qsizetype inStride = 0;
     std::uint8_t* out = nullptr;
@@ -229,13 +265,16 @@ struct BlurJob {
     std::vector<std::int16_t> weights;
     std::vector<std::uint8_t> zeros; ///< a row of transparent pixels
     int bandCount = 1;
+    QRgb over = 0;
 
     std::atomic<int> next{0};
+    std::atomic<bool> opaque{true};
     std::mutex mutex;
-    std::condition_variable allDone;
+    std::condition_variable changed;
+    int drawn = 0; ///< rows of `in` final
     int done = 0;
 
-    void blurBand(int band, std::vector<std::int16_t>& line) const
+    void blurBand(int band, std::vector<std::int16_t>& line)
     {
         const int reach = int(weights.size() / 2);
         const int n = 4 * width;
@@ -244,6 +283,14 @@ struct BlurJob {
         std::vector<const std::uint8_t*> rows(weights.size());
         const int first = int(qint64(height) * band / bandCount);
         const int end = int(qint64(height) * (band + 1) / bandCount);
+        {
+            // The source rows a reach below the band drawn first.
+            std::unique_lock lock(mutex);
+            const int needed = std::min(height, end + reach);
+            changed.wait(lock, [&] { return drawn >= needed; });
+        }
+        if (!rowsOpaque(in, inStride, width, first, end))
+            opaque = false;
         // A strip at a time, top to bottom: the source rows a reach either
         // side of a row stay in the nearest cache for the rows below it.
         for (int strip = 0; strip < n; strip += kStripValues) {
@@ -255,6 +302,8 @@ struct BlurJob {
                          std::min(n, strip + kStripValues)});
             }
         }
+        for (int y = first; y < end; ++y)
+            layOver(out + qsizetype(y) * outStride, width, over);
     }
 
     void work()
@@ -267,45 +316,109 @@ struct BlurJob {
             blurBand(band, line);
             std::lock_guard lock(mutex);
             if (++done == bandCount)
-                allDone.notify_all();
+                changed.notify_all();
         }
     }
 };
 
-} // namespace
-
-QImage separableGaussianBlurred(const QImage& image, qreal sigma, QThreadPool* pool)
+SeparableGaussianBlurStream::SeparableGaussianBlurStream(const QImage& image, qreal sigma, QRgb over, QThreadPool* pool)
+    : m_image(&image), m_job(std::make_shared<Job>())
 {
-    if (!(sigma > 0) || !std::isfinite(sigma) || image.isNull())
-        return image;
-    auto job = std::make_shared<BlurJob>();
-    job->weights = weightsFor(sigma);
-    if (job->weights.size() < 3)
-        return image;
-    const QImage in = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage out(in.size(), QImage::Format_ARGB32_Premultiplied);
-    out.setDevicePixelRatio(image.devicePixelRatio());
-    job->in = in.constBits();
-    job->inStride = in.bytesPerLine();
-    job->out = out.bits();
-    job->outStride = out.bytesPerLine();
-    job->width = in.width();
-    job->height = in.height();
-    job->zeros.assign(std::size_t(4 * job->width), 0);
+    // No copy is kept: the caller's drawing would detach its picture from
+    // the rows read.
+    if (image.isNull())
+        return;
+    if (sigma > 0 && std::isfinite(sigma))
+        m_job->weights = weightsFor(sigma);
+    m_job->over = over;
+    if (m_job->weights.size() < 3 || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return; // made whole in finish()
+    m_out = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+    m_out.setDevicePixelRatio(image.devicePixelRatio());
+    m_job->in = image.constBits();
+    m_job->inStride = image.bytesPerLine();
+    m_job->out = m_out.bits();
+    m_job->outStride = m_out.bytesPerLine();
+    m_job->width = image.width();
+    m_job->height = image.height();
+    m_job->zeros.assign(std::size_t(4 * m_job->width), 0);
+    m_streaming = true;
 
     if (!pool)
         pool = QThreadPool::globalInstance();
     const int threads = std::clamp(pool->maxThreadCount() + 1, 1, kMostThreads);
-    job->bandCount = std::clamp(job->height / kLeastBandRows, 1, threads * kBandsPerThread);
+    m_job->bandCount = std::clamp(m_job->height / kLeastBandRows, 1, threads * kBandsPerThread);
     // Only threads free now help: none waits behind the pool's other work.
-    for (int i = 1; i < std::min(job->bandCount, threads); ++i) {
+    auto job = m_job;
+    for (int i = 1; i < std::min(m_job->bandCount, threads); ++i) {
         if (!pool->tryStart([job] { job->work(); }))
             break;
+        ++m_helpers;
     }
-    job->work();
-    std::unique_lock lock(job->mutex);
-    job->allDone.wait(lock, [&job] { return job->done == job->bandCount; });
-    return out;
+    // While the caller draws, one more helper may take its place.
+    if (m_helpers == threads - 1 && m_helpers + 1 < m_job->bandCount)
+        m_pool = pool;
+}
+
+SeparableGaussianBlurStream::~SeparableGaussianBlurStream()
+{
+    // The helpers read the caller's picture: none may outlive it.
+    if (m_streaming && !m_finished)
+        finish();
+}
+
+void SeparableGaussianBlurStream::rowsDrawn(int rows)
+{
+    if (!m_streaming)
+        return;
+    if (m_pool && rows < m_job->height) {
+        auto job = m_job;
+        m_pool->tryStart([job] { job->work(); });
+        m_pool = nullptr;
+    }
+    std::lock_guard lock(m_job->mutex);
+    if (rows > m_job->drawn) {
+        m_job->drawn = rows;
+        m_job->changed.notify_all();
+    }
+}
+
+QImage SeparableGaussianBlurStream::finish(bool* sourceOpaque)
+{
+    m_finished = true;
+    if (!m_streaming) {
+        // Nothing to blur: the picture as it is, the colour laid over it.
+        QImage out = m_image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (sourceOpaque)
+            *sourceOpaque =
+                out.isNull() || rowsOpaque(out.constBits(), out.bytesPerLine(), out.width(), 0, out.height());
+        if (qAlpha(m_job->over) != 0)
+            for (int y = 0; y < out.height(); ++y)
+                layOver(out.scanLine(y), out.width(), m_job->over);
+        return out;
+    }
+    m_pool = nullptr;
+    rowsDrawn(m_job->height);
+    m_job->work();
+    std::unique_lock lock(m_job->mutex);
+    m_job->changed.wait(lock, [this] { return m_job->done == m_job->bandCount; });
+    if (sourceOpaque)
+        *sourceOpaque = m_job->opaque;
+    return m_out;
+}
+
+QImage separableGaussianBlurred(const QImage& image, qreal sigma, QThreadPool* pool)
+{
+    if (!(sigma > 0) || !std::isfinite(sigma) || image.isNull() || weightsFor(sigma).size() < 3)
+        return image;
+    const QImage in = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    SeparableGaussianBlurStream stream(in, sigma, 0, pool);
+    return stream.finish();
+}
+
+int separableGaussianReach(qreal sigma)
+{
+    return std::isfinite(sigma) && sigma > 0 ? std::max(1, int(std::ceil(kReachInSigmas * sigma))) : 0;
 }
 
 } // namespace velm

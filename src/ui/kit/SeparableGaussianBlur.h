@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <memory>
+
 class QThreadPool;
 
 namespace velm {
@@ -14,5 +16,42 @@ namespace velm {
 /// with a few free threads of `pool` (the global pool if null) and all done
 /// before it returns. Any thread.
 QImage separableGaussianBlurred(const QImage& image, qreal sigma, QThreadPool* pool = nullptr);
+
+/// A picture blurred as separableGaussianBlurred() does while it is still
+/// being drawn: the caller draws it from the top down and tells how many
+/// rows are final, and a few free threads of the pool (one more while the
+/// caller draws) blur the bands whose rows (and a reach below them) are
+/// drawn meanwhile. `over` (premultiplied)
+/// is laid over every blurred pixel. The picture (premultiplied, not shared
+/// with another QImage while drawn) must stay until finish(), which the
+/// destructor calls if the caller did not. Made, fed and finished on one
+/// thread.
+class SeparableGaussianBlurStream {
+public:
+    SeparableGaussianBlurStream(const QImage& image, qreal sigma, QRgb over, QThreadPool* pool = nullptr);
+    ~SeparableGaussianBlurStream();
+    SeparableGaussianBlurStream(const SeparableGaussianBlurStream&) = delete;
+    SeparableGaussianBlurStream& operator=(const SeparableGaussianBlurStream&) = delete;
+
+    /// The first `rows` rows of the picture are drawn.
+    void rowsDrawn(int rows);
+    /// Waits for the last rows; the blurred picture, and in `sourceOpaque`
+    /// (if not null) whether every pixel of the picture was opaque.
+    QImage finish(bool* sourceOpaque = nullptr);
+
+private:
+    struct Job;
+    const QImage* m_image;
+    QImage m_out;
+    std::shared_ptr<Job> m_job;
+    QThreadPool* m_pool = nullptr; ///< where a helper may stand in for the drawing caller
+    int m_helpers = 0;
+    bool m_streaming = false;
+    bool m_finished = false;
+};
+
+/// How many device pixels the blur of `sigma` reaches each way: pixels
+/// farther than this from every edge keep an opaque picture opaque. Any thread.
+int separableGaussianReach(qreal sigma);
 
 } // namespace velm

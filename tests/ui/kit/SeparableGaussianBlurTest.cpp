@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using namespace velm;
 
@@ -80,4 +81,49 @@ TEST(SeparableGaussianBlur, ColoursStayWithinTheirAlphaAndNothingIsNotBlurred)
     // Another format comes back premultiplied, blurred all the same.
     const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(separableGaussianBlurred(straight, 2), separableGaussianBlurred(image, 2));
+}
+
+TEST(SeparableGaussianBlur, APictureBlurredAsItIsDrawnInBandsMatchesItsWholeBlurWithTheColourOver)
+{
+    const QColor veil(120, 110, 100, 130);
+    const QImage whole = stripes();
+    QImage opaque(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    opaque.fill(QColor(10, 20, 30));
+    QPainter(&opaque).drawImage(0, 0, whole);
+    for (const bool seeThrough : {true, false}) {
+        const QImage& source = seeThrough ? whole : opaque;
+        QImage reference = separableGaussianBlurred(source, 2.5);
+        QPainter(&reference).fillRect(reference.rect(), veil);
+        // Drawn a band at a time, the helpers blurring behind the drawing.
+        QImage drawn(source.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        SeparableGaussianBlurStream stream(drawn, 2.5, qPremultiply(veil.rgba()));
+        for (int top = 0; top < source.height(); top += 60) {
+            QPainter p(&drawn);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(QPoint(0, top), source, QRect(0, top, source.width(), 60));
+            p.end();
+            stream.rowsDrawn(std::min(source.height(), top + 60));
+        }
+        bool sourceOpaque = seeThrough;
+        const QImage blurred = stream.finish(&sourceOpaque);
+        EXPECT_EQ(sourceOpaque, !seeThrough);
+        ASSERT_EQ(blurred.size(), reference.size());
+        int worst = 0;
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x) {
+                const QRgb a = blurred.pixel(x, y);
+                const QRgb b = reference.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_LE(worst, 1) << "see-through " << seeThrough;
+    }
+    // Too narrow to blur: the picture itself with the colour over it.
+    SeparableGaussianBlurStream none(whole, 0.01, qPremultiply(veil.rgba()));
+    QImage plain = whole;
+    QPainter(&plain).fillRect(plain.rect(), veil);
+    bool sourceOpaque = true;
+    EXPECT_LE(std::abs(qRed(none.finish(&sourceOpaque).pixel(5, 3)) - qRed(plain.pixel(5, 3))), 1);
+    EXPECT_FALSE(sourceOpaque);
 }

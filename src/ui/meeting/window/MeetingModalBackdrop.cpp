@@ -10,25 +10,26 @@ namespace velm {
 
 namespace {
 
-/// The fade and the veil, drawn over the blurred picture.
+/// The fade and the veil over the fade, laid as one colour: a single pass
+/// over a window-sized area instead of two.
+QColor veilColor(const QPalette& palette)
+{
+    const qreal fade = 1 - MeetingModalBackdrop::kMeetingOpacity;
+    const qreal veil = MeetingModalBackdrop::kVeilOpacity;
+    const qreal alpha = 1 - (1 - fade) * (1 - veil);
+    const QColor window = palette.window().color();
+    const qreal shade = fade * (1 - veil) / alpha;
+    return QColor::fromRgbF(float(window.redF() * shade), float(window.greenF() * shade), float(window.blueF() * shade),
+                            float(alpha));
+}
+
+/// The fade and the veil where nothing is blurred.
 class BackdropVeil final : public QWidget {
 public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        // The veil over the fade, laid as one colour: a single pass over a
-        // window-sized area instead of two.
-        const qreal fade = 1 - MeetingModalBackdrop::kMeetingOpacity;
-        const qreal veil = MeetingModalBackdrop::kVeilOpacity;
-        const qreal alpha = 1 - (1 - fade) * (1 - veil);
-        const QColor window = palette().window().color();
-        const qreal shade = fade * (1 - veil) / alpha;
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgbF(float(window.redF() * shade), float(window.greenF() * shade),
-                                                  float(window.blueF() * shade), float(alpha)));
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), veilColor(palette())); }
 };
 
 } // namespace
@@ -42,6 +43,11 @@ MeetingModalBackdrop::MeetingModalBackdrop(std::shared_ptr<CursorExclusionZone> 
     m_blur = new BackdropBlur(this);
     m_blur->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_blur->hide();
+    // The blur lays the veil over its picture itself; where that picture is
+    // opaque it stands in for the meeting, which then is not painted beneath.
+    m_blur->setVeil(veilColor(palette()));
+    m_blur->setCoversBeneath(true);
+    connect(m_blur, &BackdropBlur::coversBeneathChanged, this, &MeetingModalBackdrop::syncOpaque);
     m_veil = new BackdropVeil(this);
     m_veil->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -51,7 +57,26 @@ void MeetingModalBackdrop::setBlurSource(QWidget* source)
     m_blur->setBackdropSource(source);
     m_blur->setRadius(source ? kBlurRadius : 0);
     m_blur->setVisible(source != nullptr);
+    m_veil->setVisible(source == nullptr);
     m_veil->raise();
+    syncOpaque();
+}
+
+void MeetingModalBackdrop::syncOpaque()
+{
+    // Over a sibling's content the window leaves the content out only when
+    // this widget itself counts as opaque; a picture of an enclosing widget
+    // must still see what lies beneath when it is taken.
+    const QWidget* source = m_blur->backdropSource();
+    setAttribute(Qt::WA_OpaquePaintEvent,
+                 m_blur->coversBeneath() && !m_blur->isHidden() && source && !source->isAncestorOf(this));
+}
+
+void MeetingModalBackdrop::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_blur->setVeil(veilColor(palette()));
 }
 
 void MeetingModalBackdrop::resizeEvent(QResizeEvent* event)

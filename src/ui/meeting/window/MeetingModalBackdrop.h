@@ -34,10 +34,13 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void syncOpaque();
+
     std::shared_ptr<CursorExclusionZone> m_zone;
     CursorRegion* m_region;
     BackdropBlur* m_blur;
