@@ -75,9 +75,9 @@ class MeetingWindow final : public QWidget {
 public:
     MeetingWindow() : content(new Content(this)), backdrop(new MeetingModalBackdrop(nullptr, this))
     {
-        // The content paints every pixel and says so: the backdrop's picture
-        // of it can stand in for it.
-        content->setAttribute(Qt::WA_OpaquePaintEvent);
+        // Not marked opaque: the meeting window's content column lets the
+        // window's tinted plate show through, so the backdrop cannot stand in
+        // for it there, and the frames measured are the ones that window has.
         backdrop->setBlurSource(content);
         backdrop->hide();
     }
@@ -166,8 +166,7 @@ int main(int argc, char** argv)
         meeting.resize(kWidth, kHeight);
         QApplication::processEvents();
         // The content beneath repaints (a new transcript line) while the
-        // modal is open: the backdrop keeps its picture; over opaque content
-        // it stands in for the content, which is then not painted at all.
+        // modal is open: the backdrop keeps its picture, drawn again over it.
         report("large-window-blur-beneath-frame", "content repainting under the modal backdrop", timeFrames([&](int i) {
                    meeting.content->setStamp(1000 + i);
                    meeting.content->repaint();
