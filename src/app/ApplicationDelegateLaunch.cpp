@@ -29,6 +29,7 @@
 #include "ui/text/PlainInputField.h"
 #include "util/CrashReporter.h"
 #include "util/DataFolderAccess.h"
+#include "util/FreedMemory.h"
 #include "util/Logger.h"
 
 #include <QPointer>
@@ -122,9 +123,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_views->recorderPill->showAtLaunch();
     if (showOnboarding)
         m_views->windows->showOnboardingAtLaunch();
-    // Built ahead, hidden, so that it opens at once when asked for.
+    // The settings window is made at its first show (some 20 ms): built
+    // ahead, hidden, it held its pages' memory in every idle tray program.
     ApplicationWindows* windows = m_views->windows.get();
-    QTimer::singleShot(2000, windows, [windows] { windows->buildSettingsWindowIfNeeded(); });
     m_commands->recovery->install();
 
     connect(&m_context.singleInstance, &SingleInstance::linkReceived, this, &ApplicationDelegate::openLink);
@@ -165,6 +166,12 @@ QCoro::Task<void> ApplicationDelegate::launch()
     QTimer::singleShot(0, this, [self] {
         if (self)
             self->m_cloud->startCalendar(*self->m_core, self);
+    });
+    // The launch's later steps are over by then: what they freed goes back
+    // to the system, so the idle program holds only what it still uses.
+    QTimer::singleShot(kLaunchSettleTime, this, [self] {
+        if (self)
+            FreedMemory::returnToSystemThen(self, [] { logMessage("Launch settled"); });
     });
 }
 
