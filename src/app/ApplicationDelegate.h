@@ -54,7 +54,7 @@ public:
     static constexpr auto kAutoSubmitAfterPasteKey = "autoSubmitAfterPaste";
     /// From "Launch finished" to the idle point that gives the launch's
     /// freed memory back ("Launch settled"): past the calendar's first
-    /// answer, the sounds' preload and the text system's warm-up.
+    /// answer and the sounds' preload.
     static constexpr std::chrono::milliseconds kLaunchSettleTime{3000};
 
     /// Builds the groups that need no launch step (nothing is started yet).

@@ -26,7 +26,6 @@
 #include "dictation/DictationCompletion.h"
 #include "meeting/detection/MeetingDetectionTypes.h"
 #include "modes/ModeManager.h"
-#include "ui/text/PlainInputField.h"
 #include "util/CrashReporter.h"
 #include "util/DataFolderAccess.h"
 #include "util/FreedMemory.h"
@@ -44,9 +43,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
     CloudServices& cloud = *m_cloud;
     ModeServices& modes = *m_modes;
 
-    // Fonts and the input context load at the first turn of the event loop
-    // (while the model registry below loads), not at the first field's focus.
-    QTimer::singleShot(0, [] { PlainInputField::warmUpTextSystem(); });
+    // Fonts load with the first window that draws text (some 10 ms of its
+    // first show), not at launch: loaded ahead they held over a megabyte in
+    // every idle tray program.
     // velmorandine:// links reach this instance through the desktop entry.
     UrlSchemeRegistration().install();
     installPanelDesktopWatchers(core.bus, this);

@@ -251,10 +251,29 @@ void askToClose(xcb_connection_t* connection, xcb_window_t window)
     xcb_flush(connection);
 }
 
-TEST_F(X11LaunchSmokeTest, TheSettingsWindowIsMadeAtItsFirstShowAndOpensWholeEachTime)
+/// The font files and font caches `pid` has mapped.
+QStringList mappedFonts(qint64 pid)
 {
-    // A returning user with a tray: the idle program has no settings window,
-    // not even a hidden one, once the launch has settled.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(maps unreadable)")};
+    QStringList fonts;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (!line.contains('/'))
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if (path.contains(QLatin1String("/fonts/")) || path.contains(QLatin1String("/fontconfig/")))
+            fonts << path;
+    }
+    fonts.removeDuplicates();
+    return fonts;
+}
+
+TEST_F(X11LaunchSmokeTest, TheIdleProgramHoldsNoSettingsWindowNorFontsAndTheSettingsOpenWholeEachTime)
+{
+    // A returning user with a tray: once the launch has settled the idle
+    // program has no settings window, not even a hidden one, and has loaded
+    // no font: nothing of it is drawn yet.
     {
         QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
         defaults.setValue("hasLaunchedBefore", true);
@@ -273,6 +292,8 @@ TEST_F(X11LaunchSmokeTest, TheSettingsWindowIsMadeAtItsFirstShowAndOpensWholeEac
     ASSERT_FALSE(xcb_connection_has_error(connection));
     EXPECT_FALSE(findMappedWindow(connection, "Settings", false))
         << "the settings window was made before it was asked for";
+    const QStringList fonts = mappedFonts(m_application.processId());
+    EXPECT_TRUE(fonts.isEmpty()) << "fonts were loaded before anything drew text: " << fonts.join(", ").toStdString();
 
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening == 1 ? "first opening" : "second opening");
