@@ -122,7 +122,7 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_views->recorderPill->showAtLaunch();
     if (showOnboarding)
         m_views->windows->showOnboardingAtLaunch();
-    // The settings window is made at its first show (some 20 ms): built
+    // The settings window is made at its first show (30-40 ms): built
     // ahead, hidden, it held its pages' memory in every idle tray program.
     ApplicationWindows* windows = m_views->windows.get();
     m_commands->recovery->install();
