@@ -52,6 +52,10 @@ public:
     static constexpr auto kCompletedOnboardingKey = "completedOnboarding";
     static constexpr auto kOnboardingProgressKey = "onboardingProgress";
     static constexpr auto kAutoSubmitAfterPasteKey = "autoSubmitAfterPaste";
+    /// From "Launch finished" to the idle point that gives the launch's
+    /// freed memory back ("Launch settled"): past the calendar's first
+    /// answer and the sounds' preload.
+    static constexpr std::chrono::milliseconds kLaunchSettleTime{3000};
 
     /// Builds the groups that need no launch step (nothing is started yet).
     explicit ApplicationDelegate(LaunchContext& context, QObject* parent = nullptr);

@@ -26,9 +26,9 @@
 #include "dictation/DictationCompletion.h"
 #include "meeting/detection/MeetingDetectionTypes.h"
 #include "modes/ModeManager.h"
-#include "ui/text/PlainInputField.h"
 #include "util/CrashReporter.h"
 #include "util/DataFolderAccess.h"
+#include "util/FreedMemory.h"
 #include "util/Logger.h"
 
 #include <QPointer>
@@ -43,9 +43,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
     CloudServices& cloud = *m_cloud;
     ModeServices& modes = *m_modes;
 
-    // Fonts and the input context load at the first turn of the event loop
-    // (while the model registry below loads), not at the first field's focus.
-    QTimer::singleShot(0, [] { PlainInputField::warmUpTextSystem(); });
+    // Fonts load with the first window that draws text (some 10 ms of its
+    // first show), not at launch: loaded ahead they held over a megabyte in
+    // every idle tray program.
     // velmorandine:// links reach this instance through the desktop entry.
     UrlSchemeRegistration().install();
     installPanelDesktopWatchers(core.bus, this);
@@ -122,9 +122,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_views->recorderPill->showAtLaunch();
     if (showOnboarding)
         m_views->windows->showOnboardingAtLaunch();
-    // Built ahead, hidden, so that it opens at once when asked for.
+    // The settings window is made at its first show (30-40 ms): built
+    // ahead, hidden, it held its pages' memory in every idle tray program.
     ApplicationWindows* windows = m_views->windows.get();
-    QTimer::singleShot(2000, windows, [windows] { windows->buildSettingsWindowIfNeeded(); });
     m_commands->recovery->install();
 
     connect(&m_context.singleInstance, &SingleInstance::linkReceived, this, &ApplicationDelegate::openLink);
@@ -165,6 +165,12 @@ QCoro::Task<void> ApplicationDelegate::launch()
     QTimer::singleShot(0, this, [self] {
         if (self)
             self->m_cloud->startCalendar(*self->m_core, self);
+    });
+    // The launch's later steps are over by then: what they freed goes back
+    // to the system, so the idle program holds only what it still uses.
+    QTimer::singleShot(kLaunchSettleTime, this, [self] {
+        if (self)
+            FreedMemory::returnToSystemThen(self, [] { logMessage("Launch settled"); });
     });
 }
 

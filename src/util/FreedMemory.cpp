@@ -1,5 +1,8 @@
 #include "util/FreedMemory.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <QThreadPool>
 
 #if defined(VELM_HAVE_MALLOC_TRIM)
@@ -14,6 +17,26 @@ void FreedMemory::returnToSystem()
     // Trimming walks the whole heap: never on the GUI thread.
     QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
+}
+
+void FreedMemory::returnToSystemThen(QObject* context, std::function<void()> done)
+{
+    QThreadPool::globalInstance()->start([context = QPointer<QObject>(context), done = std::move(done)] {
+#if defined(VELM_HAVE_MALLOC_TRIM)
+        malloc_trim(0);
+#endif
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        // Checked on the main thread, where `context` lives and may go.
+        QMetaObject::invokeMethod(
+            application,
+            [context, done] {
+                if (context)
+                    done();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FreedMemory::reuseFreedBlocks()

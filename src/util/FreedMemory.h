@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QObject;
+
 namespace velm {
 
 /// Memory the allocator kept after large transient work.
@@ -11,6 +15,9 @@ namespace FreedMemory {
 /// resident. Call at idle points. Where the C library cannot, nothing
 /// happens. Any thread; non-blocking.
 void returnToSystem();
+/// The same; `done` then runs on the main thread, unless `context` (a
+/// main-thread object) is gone by then. Any thread.
+void returnToSystemThen(QObject* context, std::function<void()> done);
 
 /// From now on blocks of up to 32 MB come from the heap, and what is freed
 /// stays there (its free end up to 32 MB) for the next allocation until

@@ -24,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace velm {
 namespace {
@@ -138,8 +140,10 @@ struct MappedWindow {
     QRect geometry;
 };
 
-/// The viewable top-level window titled `title` on `display`, if any.
-std::optional<MappedWindow> findMappedWindow(xcb_connection_t* connection, const QByteArray& title)
+/// The viewable top-level window titled `title` on `display`, if any; with
+/// `viewableOnly` false, also one that is made but not shown.
+std::optional<MappedWindow> findMappedWindow(xcb_connection_t* connection, const QByteArray& title,
+                                             bool viewableOnly = true)
 {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     std::optional<MappedWindow> found;
@@ -155,7 +159,7 @@ std::optional<MappedWindow> findMappedWindow(xcb_connection_t* connection, const
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr);
         const bool titled = name && QByteArray(static_cast<const char*>(xcb_get_property_value(name)),
                                                xcb_get_property_value_length(name)) == title;
-        if (titled && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+        if (titled && attributes && (!viewableOnly || attributes->map_state == XCB_MAP_STATE_VIEWABLE)) {
             xcb_get_geometry_reply_t* geometry =
                 xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr);
             if (geometry)
@@ -204,6 +208,109 @@ TEST_F(X11LaunchSmokeTest, TheSettingsLinkOpensTheSettingsWindowCentredAndFocuse
         3000));
     xcb_disconnect(connection);
 
+    ::kill(pid_t(m_application.processId()), SIGTERM);
+    ASSERT_TRUE(m_application.waitForFinished(5000));
+    EXPECT_EQ(m_application.exitCode(), 0);
+}
+
+/// Whether `window` shows more than one colour: its content is drawn.
+bool showsContent(xcb_connection_t* connection, const MappedWindow& window)
+{
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window.id, 0, 0,
+                                          uint16_t(window.geometry.width()), uint16_t(window.geometry.height()), ~0u),
+                            nullptr);
+    if (!image)
+        return false;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+    const int count = xcb_get_image_data_length(image) / 4;
+    const bool varied = std::any_of(pixels, pixels + count, [&](uint32_t pixel) { return pixel != pixels[0]; });
+    std::free(image);
+    return varied;
+}
+
+/// Asks `window` to close, as a window manager's close button does.
+void askToClose(xcb_connection_t* connection, xcb_window_t window)
+{
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}
+
+/// The font files and font caches `pid` has mapped.
+QStringList mappedFonts(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(maps unreadable)")};
+    QStringList fonts;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (!line.contains('/'))
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if (path.contains(QLatin1String("/fonts/")) || path.contains(QLatin1String("/fontconfig/")))
+            fonts << path;
+    }
+    fonts.removeDuplicates();
+    return fonts;
+}
+
+TEST_F(X11LaunchSmokeTest, TheIdleProgramHoldsNoSettingsWindowNorFontsAndTheSettingsOpenWholeEachTime)
+{
+    // A returning user with a tray: once the launch has settled the idle
+    // program has no settings window, not even a hidden one, and has loaded
+    // no font: nothing of it is drawn yet.
+    {
+        QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
+        defaults.setValue("hasLaunchedBefore", true);
+        defaults.setValue("completedOnboarding", true);
+        defaults.setValue("onboardingShownBefore", true);
+        defaults.setValue("appFolderDirectory", m_dir.filePath("home"));
+        defaults.sync();
+    }
+    test::XEmbedTrayOwner tray(m_xvfb.display());
+    ASSERT_TRUE(tray.ownsTray());
+    m_application.setProcessEnvironment(m_environment);
+    m_application.start(QStringLiteral(VELM_APP_BINARY), {});
+    ASSERT_TRUE(m_application.waitForStarted(5000));
+    ASSERT_TRUE(waitForLog("Launch settled", 20000)) << m_log.toStdString();
+    xcb_connection_t* connection = xcb_connect(m_xvfb.display().toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    EXPECT_FALSE(findMappedWindow(connection, "Settings", false))
+        << "the settings window was made before it was asked for";
+    const QStringList fonts = mappedFonts(m_application.processId());
+    EXPECT_TRUE(fonts.isEmpty()) << "fonts were loaded before anything drew text: " << fonts.join(", ").toStdString();
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening == 1 ? "first opening" : "second opening");
+        QProcess link;
+        link.setProcessEnvironment(m_environment);
+        link.start(QStringLiteral(VELM_APP_BINARY), {QStringLiteral("velmorandine://settings")});
+        ASSERT_TRUE(link.waitForFinished(5000));
+        std::optional<MappedWindow> settings;
+        ASSERT_TRUE(test::waitUntil([&] { return bool(settings = findMappedWindow(connection, "Settings")); }, 5000))
+            << m_log.toStdString();
+        EXPECT_EQ(settings->geometry.size(), QSize(750, 500));
+        EXPECT_TRUE(test::waitUntil([&] { return showsContent(connection, *settings); }, 5000))
+            << "the settings window shows nothing";
+        askToClose(connection, settings->id);
+        ASSERT_TRUE(test::waitUntil([&] { return !findMappedWindow(connection, "Settings"); }, 5000));
+    }
+    xcb_disconnect(connection);
     ::kill(pid_t(m_application.processId()), SIGTERM);
     ASSERT_TRUE(m_application.waitForFinished(5000));
     EXPECT_EQ(m_application.exitCode(), 0);
@@ -336,9 +443,8 @@ QString calendarServerStandInBus(const QDir& dir, const QString& record)
         if (!service.open(QIODevice::WriteOnly))
             return {};
         // Started, the stand-in writes its name and ends without taking it.
-        service.write(("[D-BUS Service]\nName=" + name + "\nExec=/bin/sh -c \"echo " + name + " >> " + record +
-                       "\"\n")
-                          .toUtf8());
+        service.write(
+            ("[D-BUS Service]\nName=" + name + "\nExec=/bin/sh -c \"echo " + name + " >> " + record + "\"\n").toUtf8());
     }
     const QString config = dir.filePath(QStringLiteral("calendar-stand-ins.conf"));
     QFile configFile(config);

@@ -13,12 +13,32 @@
 #include "util/http/HttpClient.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 using namespace velm;
 using namespace velm::test;
+
+namespace {
+
+/// Exceptions thrown in this process so far (counted by the hook below).
+int thrownExceptions = 0;
+
+} // namespace
+
+// Counts every throw, then throws as the C++ runtime does.
+extern "C" [[noreturn]] void __cxa_throw(void* exception, void* type, void (*destroy)(void*))
+{
+    ++thrownExceptions;
+    using Throw = void (*)(void*, void*, void (*)(void*));
+    static const auto runtimeThrow = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    runtimeThrow(exception, type, destroy);
+    __builtin_unreachable();
+}
 
 namespace {
 
@@ -94,6 +114,19 @@ TEST_F(MeetingTemplateSuggestionServiceTest, PublishesValidEntriesAndCachesTheAn
     auto relaunched = makeService();
     EXPECT_EQ(relaunched->suggestions(), service->suggestions());
     EXPECT_EQ(server.requestCount(), 1);
+}
+
+// Made at every launch: with no cache yet it starts empty without throwing
+// (an exception faults in the program's unwind tables for good); an
+// unreadable cache leaves it empty too.
+TEST_F(MeetingTemplateSuggestionServiceTest, StartsEmptyWithoutACacheAndWithAnUnreadableOne)
+{
+    const int before = thrownExceptions;
+    EXPECT_TRUE(makeService()->suggestions().isEmpty());
+    EXPECT_EQ(thrownExceptions, before) << "an absent cache was read through an exception";
+
+    ASSERT_TRUE(QDir().mkpath(cachePath()));
+    EXPECT_TRUE(makeService()->suggestions().isEmpty());
 }
 
 TEST_F(MeetingTemplateSuggestionServiceTest, FailedRefreshesKeepListAndCache)

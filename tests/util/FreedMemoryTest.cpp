@@ -1,5 +1,13 @@
+#include "support/EventLoop.h"
+#include "util/FreedMemory.h"
+
+#include <QCoreApplication>
 #include <QMap>
 #include <QProcess>
+#include <QThread>
+#include <QThreadPool>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +40,25 @@ TEST(FreedMemory, FramePicturesReuseFreedPagesAndIdlePointsGiveThemBack)
     // 4,000 pages when the picture is mapped afresh.
     EXPECT_LT(figures.value("second-picture-faulted-pages"), 100);
     EXPECT_LT(figures.value("kept-after-return-mb"), 4) << "of 3 x 24 MB freed";
+}
+
+// The launch's idle point says when the pages went back: on the main
+// thread, and never to an object that is gone by then.
+TEST(FreedMemory, AGiveBackTellsTheMainThreadOnlyWhileItsContextLives)
+{
+    QObject context;
+    QThread* toldOn = nullptr;
+    velm::FreedMemory::returnToSystemThen(&context, [&] { toldOn = QThread::currentThread(); });
+    ASSERT_TRUE(velm::test::waitUntil([&] { return toldOn != nullptr; }));
+    EXPECT_EQ(toldOn, QCoreApplication::instance()->thread());
+
+    auto gone = std::make_unique<QObject>();
+    int told = 0;
+    velm::FreedMemory::returnToSystemThen(gone.get(), [&] { ++told; });
+    gone.reset();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(told, 0);
 }
 
 } // namespace

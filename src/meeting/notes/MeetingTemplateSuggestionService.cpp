@@ -7,6 +7,7 @@
 #include "util/Logger.h"
 
 #include <QCoroNetworkReply>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,11 +40,17 @@ MeetingTemplateSuggestionService::MeetingTemplateSuggestionService(APIManager& a
     : QObject(parent), m_api(api), m_account(account), m_vault(vault), m_cachePath(std::move(cachePath)),
       m_network(std::make_unique<QNetworkAccessManager>())
 {
+    // No cache yet (the everyday case until the service answers) is seen
+    // without an exception: one thrown at launch faults in some 600 kB of
+    // the program's unwind tables, resident from then on.
+    const QString cache = m_cachePath();
+    if (!QFileInfo::exists(cache))
+        return;
     try {
-        if (auto cached = decodeSuggestions(readFileContents(m_cachePath(), kMaximumBodyBytes)))
+        if (auto cached = decodeSuggestions(readFileContents(cache, kMaximumBodyBytes)))
             m_suggestions = std::move(*cached);
     } catch (const std::exception&) {
-        // No cache yet, or an unreadable one: the list starts empty.
+        // An unreadable cache: the list starts empty.
     }
 }
 

@@ -3,9 +3,6 @@
 
 #include "ui/text/PlainInputFieldAccessible.h"
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -249,24 +246,6 @@ void PlainInputField::changeEvent(QEvent* event)
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
         applyRequestedFocus();
-}
-
-void PlainInputField::warmUpTextSystem()
-{
-    // Never shown: drawn once into an image, which loads the UI font's
-    // glyphs, and asked for its input-method state, which starts the
-    // platform's input context. Gone on the next turn.
-    auto* field = new PlainInputField;
-    field->setAttribute(Qt::WA_DontShowOnScreen);
-    field->setText(QStringLiteral("Warm-up"));
-    field->resize(80, 20);
-    field->ensurePolished();
-    QImage image(field->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    field->render(&image);
-    field->inputMethodQuery(Qt::ImEnabled);
-    QGuiApplication::inputMethod()->locale();
-    field->deleteLater();
 }
 
 } // namespace velm

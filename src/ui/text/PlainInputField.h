@@ -53,11 +53,6 @@ public:
     /// get them: Return or Enter with any modifier, and Ctrl+F.
     static bool passesKeyThrough(const QKeyEvent& event);
 
-    /// Run once early in launch: builds a hidden field, which loads the UI
-    /// font's glyphs and the input context before the first real field is
-    /// focused. Shows nothing and takes no focus.
-    static void warmUpTextSystem();
-
 signals:
     /// The user changed the text (typing, paste, a committed composition,
     /// the clear-first Escape). Never emitted for a preedit.

@@ -1,13 +1,17 @@
 // Cold start of the real application under Xvfb: time from exec until the
 // single-instance endpoint answers (the application is in its event loop)
 // and until the launch says "Launch finished", private memory once idle
-// (PSS and RSS beside),
-// and the time a SIGTERM takes to end it. Then the launch again with one
+// (PSS and RSS beside), the settings window's first opening from a link,
+// and the time a SIGTERM takes to end it. The everyday launch is measured:
+// a returning user's, with a tray (a panel's tray selection owned), so the
+// idle program shows only its tray item; idle is once the launch says
+// "Launch settled". Then the launch again with one
 // busy process per core, beside an empty Qt Widgets program's start timed
 // in the same conditions: their ratio is what the launch adds to Qt's own
 // start, whatever the machine and its load.
 // Run by hand: velm_app_startup_bench <path to velmorandine> <path to velm_startup_reference>
 #include "XvfbServer.h"
+#include "support/XEmbedTrayOwner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,12 +19,17 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "../../support/BenchFigure.h"
@@ -33,9 +42,11 @@ constexpr int kQuietLaunches = 3;
 constexpr int kLoadedLaunches = 3;
 
 struct Launch {
-    qint64 readyMs = -1;    ///< the single-instance socket answers
-    qint64 finishedMs = -1; ///< the marker line on stderr
-    velm::bench::ProcessMemory idle; ///< 2 s after, when measured
+    qint64 readyMs = -1;             ///< the single-instance socket answers
+    qint64 finishedMs = -1;          ///< the marker line on stderr
+    velm::bench::ProcessMemory idle; ///< once settled, when measured
+    double settingsOpenMs = -1;      ///< link to the settings window on screen, when measured
+    QByteArray output;               ///< stderr read so far
 };
 
 /// Starts `program` and times it until `marker` shows on its stderr (and,
@@ -68,9 +79,45 @@ Launch timeLaunch(QProcess& process, const QString& program, const QByteArray& m
         if (process.state() == QProcess::NotRunning)
             break;
     }
-    // Its later output must not fill the pipe.
-    process.setStandardErrorFile(QProcess::nullDevice());
+    launch.output = output;
     return launch;
+}
+
+/// Reads `process`'s stderr into `output` until it holds `marker`.
+bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& marker)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!output.contains(marker) && timer.elapsed() < kLaunchLimitMs && process.state() == QProcess::Running) {
+        process.waitForReadyRead(20);
+        output += process.readAllStandardError();
+    }
+    return output.contains(marker);
+}
+
+/// Whether a viewable top-level window titled `title` is on the display.
+bool windowShown(xcb_connection_t* connection, const QByteArray& title)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree)
+        return false;
+    bool shown = false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
+        xcb_get_property_reply_t* name = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+        shown = name && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                QByteArray(static_cast<const char*>(xcb_get_property_value(name)),
+                           xcb_get_property_value_length(name)) == title;
+        std::free(name);
+        std::free(attributes);
+    }
+    std::free(tree);
+    return shown;
 }
 
 qint64 endProcess(QProcess& process)
@@ -125,33 +172,57 @@ struct Bench {
     QString reference;
     QProcessEnvironment environment;
     QString socket;
+    xcb_connection_t* display = nullptr;
 
-    /// The launch until "Launch finished", ended afterwards.
+    /// The launch until "Launch finished", ended afterwards; measured, its
+    /// idle memory once settled and the settings window's first opening.
     Launch launchApplication(bool measureIdle)
     {
         QProcess process;
         process.setProcessEnvironment(environment);
         Launch launch = timeLaunch(process, application, "Launch finished", socket);
         if (measureIdle) {
-            QThread::msleep(2000);
+            if (!waitForOutput(process, launch.output, "Launch settled"))
+                std::printf("the launch did not say it settled\n");
             launch.idle = velm::bench::processMemory(long(process.processId()));
+            launch.settingsOpenMs = openSettings();
             const velm::bench::ProcessMemory& idle = launch.idle;
             const qint64 exitMs = endProcess(process);
-            std::printf("ready after %lld ms, launch finished after %lld ms, idle %s (budget 25 MB private), SIGTERM "
-                        "to exit %lld ms\n",
+            std::printf("ready after %lld ms, launch finished after %lld ms, idle %s (budget 25 MB private), settings "
+                        "window on screen %.0f ms after its link, SIGTERM to exit %lld ms\n",
                         static_cast<long long>(launch.readyMs), static_cast<long long>(launch.finishedMs),
-                        velm::bench::describeMemory(idle).c_str(), static_cast<long long>(exitMs));
+                        velm::bench::describeMemory(idle).c_str(), launch.settingsOpenMs,
+                        static_cast<long long>(exitMs));
         } else {
             endProcess(process);
         }
         return launch;
     }
 
-    qint64 startReference()
+    /// From the settings link's command to the window on screen; -1 when it
+    /// does not show.
+    double openSettings()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess link;
+        link.setProcessEnvironment(environment);
+        link.start(application, {QStringLiteral("velmorandine://settings")});
+        while (timer.elapsed() < kLaunchLimitMs) {
+            if (windowShown(display, "Settings"))
+                return double(timer.nsecsElapsed()) / 1e6;
+            QThread::usleep(500);
+        }
+        return -1;
+    }
+
+    qint64 startReference(velm::bench::ProcessMemory* memory = nullptr)
     {
         QProcess process;
         process.setProcessEnvironment(environment);
         const Launch launch = timeLaunch(process, reference, "Reference ready", {});
+        if (memory)
+            *memory = velm::bench::processMemory(long(process.processId()));
         endProcess(process);
         return launch.finishedMs;
     }
@@ -186,25 +257,51 @@ int main(int argc, char** argv)
     bench.environment.insert(QStringLiteral("VELMORANDINE_NO_JOURNAL"), QStringLiteral("1"));
     bench.socket = QDir(runtime.path()).filePath(QStringLiteral("velmorandine.sock"));
 
-    // The first launch makes the folders and shows the onboarding; the ones
-    // after it are the everyday launch.
+    bench.display = xcb_connect(server.display().toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(bench.display)) {
+        std::fprintf(stderr, "cannot connect to Xvfb\n");
+        return 1;
+    }
+
+    // The first launch makes the folders and shows the onboarding (and,
+    // without a tray, the main window); the ones after it are the everyday
+    // launch of a user who set up, on a desktop with a tray.
     const Launch first = bench.launchApplication(false);
     std::printf("first launch: launch finished after %lld ms\n", static_cast<long long>(first.finishedMs));
     velm::bench::benchFigure("first-launch-finished", double(first.finishedMs), "ms");
+    {
+        QSettings defaults(QDir(runtime.path()).filePath(QStringLiteral(".config/velmorandine/velmorandine.ini")),
+                           QSettings::IniFormat);
+        defaults.setValue(QStringLiteral("hasLaunchedBefore"), true);
+        defaults.setValue(QStringLiteral("completedOnboarding"), true);
+        defaults.setValue(QStringLiteral("onboardingShownBefore"), true);
+        defaults.setValue(QStringLiteral("appFolderDirectory"), runtime.path());
+    }
+    velm::test::XEmbedTrayOwner tray(server.display());
+    if (!tray.ownsTray()) {
+        std::fprintf(stderr, "cannot stand in for the tray\n");
+        return 1;
+    }
 
-    std::vector<double> quiet, quietReference, ready;
+    std::vector<double> quiet, quietReference, ready, settingsOpen;
     std::vector<velm::bench::ProcessMemory> idle;
+    velm::bench::ProcessMemory referenceMemory;
     for (int run = 0; run < kQuietLaunches; ++run) {
         const Launch launch = bench.launchApplication(true);
         quiet.push_back(double(launch.finishedMs));
         ready.push_back(double(launch.readyMs));
         idle.push_back(launch.idle);
-        quietReference.push_back(double(bench.startReference()));
+        settingsOpen.push_back(launch.settingsOpenMs);
+        quietReference.push_back(double(bench.startReference(&referenceMemory)));
     }
     // One figure per name: the launch whose idle private memory is the median.
     std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.privateKb < b.privateKb; });
     velm::bench::benchFigure("ready-after-start", median(ready), "ms");
     velm::bench::benchMemory("idle", idle[idle.size() / 2], 25);
+    // The floor: an empty Qt Widgets program with its window, in the same conditions.
+    velm::bench::benchMemory("reference-idle", referenceMemory);
+    // Made at its first show, within the settings window's first-show budget.
+    velm::bench::benchAtMost("settings-first-open", median(settingsOpen), "ms", 250);
     std::vector<double> loaded, loadedReference;
     int busy = 0;
     {
@@ -226,5 +323,6 @@ int main(int argc, char** argv)
     velm::bench::benchFigure("reference-start-loaded", median(loadedReference), "ms");
     // The launch's 200 ms over a loaded empty start of some 70 ms.
     velm::bench::benchAtMost("launch-under-load-ratio", ratio, "x-empty-Qt-start", 3);
+    xcb_disconnect(bench.display);
     return 0;
 }

@@ -266,24 +266,6 @@ TEST_F(PlainInputFieldTest, PastedLineBreaksBecomeOneLineAndHugePastesStayRespon
     EXPECT_LT(timer.elapsed(), 5000);
 }
 
-TEST(PlainInputFieldWarmUp, ShowsNothingAndTakesNoFocus)
-{
-    QWidget window;
-    window.show();
-    const QWidget* focused = QApplication::focusWidget();
-    const auto before = QApplication::topLevelWidgets().size();
-    PlainInputField::warmUpTextSystem();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<PlainInputField*>(w)) {
-            EXPECT_FALSE(w->isVisible());
-        }
-    }
-    EXPECT_EQ(QApplication::focusWidget(), focused);
-    QTest::qWait(10);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
-}
-
 namespace {
 
 /// One edit made through the field's accessible interface.
