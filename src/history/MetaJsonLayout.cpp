@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -80,12 +81,16 @@ private:
             m_base += drop;
         }
         while (at - m_base >= m_buffer.size()) {
-            const QByteArray piece = m_device->read(kPiece);
-            if (piece.isEmpty()) {
+            // Read into the buffer's end: a piece of its own would be one
+            // more fresh allocation and one more copy of every byte.
+            const qsizetype held = m_buffer.size();
+            m_buffer.resize(held + kPiece);
+            const qint64 got = m_device->read(m_buffer.data() + held, kPiece);
+            m_buffer.resize(held + qsizetype(std::max<qint64>(got, 0)));
+            if (got <= 0) {
                 m_ended = true;
                 return false;
             }
-            m_buffer.append(piece);
         }
         return true;
     }
