@@ -47,6 +47,12 @@ struct MetaJsonLayout {
     /// after the end). Nesting of any depth costs no stack.
     static MetaJsonLayout scan(const QByteArray& bytes, const KeepCount& keep = {},
                                qint64 keepBytes = std::numeric_limits<qint64>::max());
+    /// The walk's builds: the one for this processor, the one for any
+    /// x86-64, and the AVX2 one (the one for any where it cannot run). They
+    /// give the same results; tests hold them to that.
+    enum class Kernel { chosen, baseline, wide };
+    static MetaJsonLayout scan(const QByteArray& bytes, const KeepCount& keep, qint64 keepBytes, Kernel kernel);
+    static bool wideKernelSupported();
     /// The same for a file read a piece at a time, each member's text held
     /// up to `textBytes`: memory of the pieces and the texts held, whatever
     /// the file's size.

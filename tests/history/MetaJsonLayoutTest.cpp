@@ -1,10 +1,13 @@
 #include "history/MetaJsonLayout.h"
 
 #include <QBuffer>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,105 @@ TEST(MetaJsonLayoutScan, StringEndsAtEveryBlockAndPieceBoundaryAreFound)
                     }
                     EXPECT_EQ(layout.closingBrace, doc.text.size() - 2);
                 }
+            }
+        }
+    }
+}
+
+/// Documents of the shapes the walk takes a shortcut or a wide look for,
+/// each where its bytes meet the edges of 16, 32 and 64 bytes.
+std::vector<QByteArray> kernelShapes()
+{
+    std::vector<QByteArray> docs;
+    for (int pad = 0; pad <= 70; ++pad) {
+        const QByteArray blanks(pad, ' ');
+        const QByteArray word(pad, 'w');
+        // A list of names: blanks then plain strings, the shortcut's case.
+        docs.push_back("{\"list\": [\"" + word + "\",\n" + blanks + "\"b\",\t\"" + word + "\"" + blanks + "]}");
+        docs.push_back("{\"list\": [" + blanks + "\"" + word + "\"" + blanks + "," + blanks + "\"\"]}");
+        // An escape where the shortcut would see the string end.
+        docs.push_back("{\"list\": [\"" + word + "\\\"\", \"" + word + "\\\\\", \"x\\u00e9\\ud83d\\ude00\"]}");
+        docs.push_back("{\"list\": [\"" + word + "\\\\\\\"" + word + "\"," + blanks + "\"\\n\"]}");
+        // Numbers, literals and containers after blanks of every length.
+        docs.push_back("{\"list\": [" + blanks + "-1.5e+3, true," + blanks + "null, {\"a\": [\"" + word +
+                       "\"]}, [" + blanks + "]]}");
+        // Damage the kept elements are held to: two values without a comma,
+        // an empty element, a trailing comma, a string left open.
+        docs.push_back("{\"list\": [\"" + word + "\"" + blanks + "\"b\"]}");
+        docs.push_back("{\"list\": [\"a\"," + blanks + ",\"b\"]}");
+        docs.push_back("{\"list\": [\"" + word + "\"," + blanks + "]}");
+        docs.push_back("{\"list\": [\"" + word + blanks + "]}");
+        docs.push_back("{\"list\": [1" + blanks + "2]}");
+    }
+    // Nesting deeper than the brackets held inline, matched and not.
+    for (const int depth : {1, 31, 32, 33, 200, 400}) {
+        const QByteArray open = QByteArray("[{\"k\": ").repeated(depth);
+        const QByteArray close = QByteArray("}]").repeated(depth);
+        docs.push_back("{\"list\": [1, " + open + "\"deep\"" + close + ", 2], \"after\": " + open + "3" + close + "}");
+        QByteArray mismatched = close;
+        mismatched[2 * (depth / 2)] = ']';
+        docs.push_back("{\"list\": [1, " + open + "\"deep\"" + mismatched + ", 2]}");
+        docs.push_back("{\"list\": [1, " + open + "\"deep\"" + close.left(close.size() - 1) + ", 2]}");
+    }
+    return docs;
+}
+
+/// A scan's result, or that it threw.
+struct Outcome {
+    bool threw = false;
+    std::vector<std::vector<qint64>> members;
+    qint64 closingBrace = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcomeOf(const std::function<MetaJsonLayout()>& scan)
+{
+    Outcome outcome;
+    try {
+        const MetaJsonLayout layout = scan();
+        for (const MetaJsonLayout::Member& m : layout.members)
+            outcome.members.push_back({qint64(m.key.size()), m.keyStart, m.valueStart, m.valueEnd, m.elementCount,
+                                       m.keptCount, m.keptEnd});
+        outcome.closingBrace = layout.closingBrace;
+    } catch (...) {
+        outcome.threw = true;
+    }
+    return outcome;
+}
+
+TEST(MetaJsonLayoutScan, BothBuildsAndBothSourcesAgreeOnEveryShape)
+{
+    if (!MetaJsonLayout::wideKernelSupported())
+        GTEST_SKIP() << "this processor runs only the one build";
+    const std::vector<QByteArray> docs = kernelShapes();
+    for (size_t d = 0; d < docs.size(); ++d) {
+        const QByteArray& doc = docs[d];
+        SCOPED_TRACE("document " + std::to_string(d) + ": " + doc.left(160).toStdString());
+        const QJsonDocument parsed = QJsonDocument::fromJson(doc);
+        for (const qint64 keep : {qint64(0), qint64(1), qint64(2), qint64(1) << 40}) {
+            SCOPED_TRACE("keep " + std::to_string(keep));
+            const auto keepList = [keep](const QString& key) { return key == QLatin1String("list") ? keep : -1; };
+            const Outcome baseline = outcomeOf(
+                [&] { return MetaJsonLayout::scan(doc, keepList, 64 << 20, MetaJsonLayout::Kernel::baseline); });
+            const Outcome wide =
+                outcomeOf([&] { return MetaJsonLayout::scan(doc, keepList, 64 << 20, MetaJsonLayout::Kernel::wide); });
+            const Outcome pieces = outcomeOf([&] {
+                QBuffer device;
+                device.setData(doc);
+                device.open(QIODevice::ReadOnly);
+                return MetaJsonLayout::scan(device, keepList, 64 << 20, 64 << 20);
+            });
+            EXPECT_EQ(wide, baseline);
+            EXPECT_EQ(pieces, baseline);
+            if (parsed.isObject()) {
+                // Whatever is valid is walked, its elements counted right.
+                ASSERT_FALSE(baseline.threw);
+                const qint64 count = parsed.object().value(QLatin1String("list")).toArray().size();
+                EXPECT_EQ(baseline.members.front()[4], count);
+                EXPECT_EQ(baseline.members.front()[5], std::min(keep, count));
+            } else if (keep > 2) {
+                // Every element kept is held to being one value.
+                EXPECT_TRUE(baseline.threw);
             }
         }
     }

@@ -1,6 +1,7 @@
 // How fast a meta.json's bytes are walked for its members: a buffer held
 // whole and a file read a piece at a time, for the shapes a meeting synced
-// from elsewhere takes. Run by hand.
+// from elsewhere takes. Run by hand:
+//   build/tests/history/velm_meta_json_scan_bench [row name part]
 #include "history/MetaJsonLayout.h"
 #include "support/BenchFigure.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -56,19 +58,24 @@ qint64 keep(const QString& key)
 void bench(const char* name, const QByteArray& bytes)
 {
     double bestHeld = 1e18;
+    double bestBaseline = 1e18;
     double bestRead = 1e18;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
         timer.start();
         const velm::MetaJsonLayout held = velm::MetaJsonLayout::scan(bytes, keep);
         bestHeld = std::min(bestHeld, timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        const velm::MetaJsonLayout baseline = velm::MetaJsonLayout::scan(
+            bytes, keep, std::numeric_limits<qint64>::max(), velm::MetaJsonLayout::Kernel::baseline);
+        bestBaseline = std::min(bestBaseline, timer.nsecsElapsed() / 1e6);
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         timer.restart();
         const velm::MetaJsonLayout read = velm::MetaJsonLayout::scan(buffer, keep, 16 << 20, 64 << 20);
         bestRead = std::min(bestRead, timer.nsecsElapsed() / 1e6);
-        if (held.members.size() != read.members.size())
+        if (held.members.size() != read.members.size() || held.members.size() != baseline.members.size())
             std::printf("%s: the two scans disagree\n", name);
     }
     const double megabytes = bytes.size() / 1e6;
@@ -76,17 +83,26 @@ void bench(const char* name, const QByteArray& bytes)
                 bestHeld, megabytes / bestHeld * 1000, bestRead, megabytes / bestRead * 1000);
     velm::bench::benchAtLeast((std::string("meta-json-scan-held-") + name).c_str(), megabytes / bestHeld * 1000, "MB/s",
                               2000);
-    // Read from a device, the members' texts held: a figure, no budget.
+    // The build for processors without AVX2, and a file read from a device,
+    // the members' texts held: figures, no budget.
+    velm::bench::benchFigure((std::string("meta-json-scan-held-baseline-") + name).c_str(),
+                             megabytes / bestBaseline * 1000, "MB/s");
     velm::bench::benchFigure((std::string("meta-json-scan-pieces-") + name).c_str(), megabytes / bestRead * 1000,
                              "MB/s");
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    bench("speakers-1M-speaking", speakersSpeaking(1'000'000));
-    bench("attendees-1M", attendees(1'000'000));
-    bench("notes-64MB", longNotes(64 << 20));
+    // A row name part given: only the rows whose names hold it, as for a profile.
+    const std::string only = argc > 1 ? argv[1] : "";
+    const auto wanted = [&](const char* name) { return std::string(name).find(only) != std::string::npos; };
+    if (wanted("speakers-1M-speaking"))
+        bench("speakers-1M-speaking", speakersSpeaking(1'000'000));
+    if (wanted("attendees-1M"))
+        bench("attendees-1M", attendees(1'000'000));
+    if (wanted("notes-64MB"))
+        bench("notes-64MB", longNotes(64 << 20));
     return 0;
 }
