@@ -13,8 +13,10 @@
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 
 namespace velm {
 
@@ -47,6 +49,30 @@ void fillLabels(Recording& recording, qint64 duration, qint64 processingTime, st
     recording.dateString = formatDayMonth(datetime);
     recording.timeRangeString = reformatDateString(datetime);
 }
+
+} // namespace
+
+void prepareRecordingLabelFormats()
+{
+    static std::atomic_flag started = ATOMIC_FLAG_INIT;
+    if (started.test_and_set())
+        return;
+    QThreadPool::globalInstance()->start([] {
+        // The formatters are per thread; what this leaves loaded is the
+        // data they are made from, which the GUI thread's then share.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto language = preferredLanguage();
+        formatDuration(1500, language);
+        formatDuration(61000, language);
+        const QString stored = formatRecordingDate(now);
+        formatDateTime(stored);
+        formatDayMonth(stored);
+        reformatDateString(stored);
+        relativeDayLabel(now, now);
+    });
+}
+
+namespace {
 
 Recording rowEntry(const RecordingTable& row, const QString& recordingsFolder)
 {

@@ -49,6 +49,12 @@ struct Recording {
     QString audioFileURL() const;
 };
 
+/// Loads, once per launch and on a pool thread, the locale data that a
+/// history row's labels and its day heading are formatted with: the first
+/// row made otherwise loads it where the row is made, on the GUI thread at a
+/// meeting's end, and it stays loaded from then on. Any thread; non-blocking.
+void prepareRecordingLabelFormats();
+
 /// Sets the private notes and their title: an absent argument leaves its
 /// field, an empty text removes it (blanks are not empty).
 void applyPrivateNotes(const std::optional<QString>& notes, const std::optional<QString>& title,

@@ -1,6 +1,7 @@
 #include "meeting/MeetingManager.h"
 
 #include "audio/SilentMicDetector.h"
+#include "history/Recording.h"
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
 #include "meeting/MeetingCapturePipeline.h"
@@ -244,6 +245,9 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     startTimers();
     setRecordingStartedAt(m_deps.scheduler.now());
     setState(State::recording);
+    // The meeting joins the history at its end: its labels' locale data is
+    // loaded now, while the user talks, rather than as the end is shown.
+    prepareRecordingLabelFormats();
     // A refusal at once is told by the recording meeting's window.
     if (m_deps.sleepGuard)
         m_deps.sleepGuard->preventIdleSleep([this, alive = std::weak_ptr<bool>(m_alive), meeting = m_meetingNumber] {

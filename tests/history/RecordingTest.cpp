@@ -2,8 +2,15 @@
 
 #include "database/RecordingTable.h"
 #include "support/TempDir.h"
+#include "util/Formatting.h"
 
+#include <QFile>
+#include <QLocale>
+#include <QThreadPool>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <cctype>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +63,50 @@ TEST(RecordingTest, EntriesFromFoldersAndRows)
     auto copy = summary;
     copy.metadata->title = "Shared";
     EXPECT_EQ(summary.metadata->title, "Shared");
+}
+
+/// Kilobytes of ICU's data library mapped into this process.
+double icuDataResidentKb()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    double kb = 0;
+    bool icuData = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype space = line.indexOf(' ');
+        const bool mapping = dash > 0 && space > dash &&
+                             std::all_of(line.begin(), line.begin() + dash, [](char c) { return std::isxdigit(c); });
+        if (mapping)
+            icuData = line.contains("/libicudata.so");
+        else if (icuData && line.startsWith("Rss:"))
+            kb += line.mid(4).trimmed().split(' ').first().toDouble();
+    }
+    return kb;
+}
+
+// A meeting's row joins the history at its end, on the GUI thread: what its
+// labels need of the locale's data is loaded by then (in German: units and
+// best patterns too).
+TEST(RecordingTest, LabelsAfterPreparedFormatsLoadNoLocaleData)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    prepareRecordingLabelFormats();
+    QThreadPool::globalInstance()->waitForDone();
+    const double prepared = icuDataResidentKb();
+    ASSERT_GT(prepared, 0);
+
+    test::TempDir dir;
+    dir.write("1/meta.json", R"({"datetime": "2024-05-01T09:30:00", "duration": 61000, "processingTime": 1500})");
+    const auto entry = Recording::fromFolder(dir.filePath("1"));
+    const QString today = relativeDayLabel(QDateTime::currentDateTime());
+    // The German forms, not the English fallback ("1m 1s").
+    EXPECT_NE(entry.durationString, "1m 1s");
+    EXPECT_FALSE(today.isEmpty());
+    EXPECT_LE(icuDataResidentKb() - prepared, 16.0);
+    QLocale::setDefault(before);
 }
 
 TEST(RecordingTest, PrivateNotes)
