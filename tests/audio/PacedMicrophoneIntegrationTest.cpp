@@ -60,7 +60,8 @@ struct Heard {
     }
     SafeAudioManager::Tap tap()
     {
-        return [this](const SafeAudioBuffer& buffer) { add(buffer.data.data(), buffer.data.size(), buffer.capturedAt); };
+        return
+            [this](const SafeAudioBuffer& buffer) { add(buffer.data.data(), buffer.data.size(), buffer.capturedAt); };
     }
 
     /// Where the ramp begins in `samples`, and which of its samples that is.
@@ -202,8 +203,8 @@ TEST_F(PacedMicrophoneIntegrationTest, AMeetingAloneIsReadInBatchesLosingNothing
     PulseAudioCapture reference;
     Heard referenceHeard;
     openReference(reference, referenceHeard);
-    SafeAudioManager engine(std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::microphone,
-                                                                kMeetingMicrophonePace));
+    SafeAudioManager engine(
+        std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::microphone, kMeetingMicrophonePace));
     Heard meeting;
     const QUuid meetingTap = engine.registerMicTap(0, meeting.tap(), SafeAudioManager::Delivery::batched);
     playRamp();
@@ -233,8 +234,7 @@ TEST_F(PacedMicrophoneIntegrationTest, AMeetingAloneIsReadInBatchesLosingNothing
     // Its stop takes what the server sent so far, as without a meeting.
     const int64_t sentBeforeStop = referenceHeard.rampHeard();
     ASSERT_TRUE(engine.detachMicTap(dictationTap));
-    EXPECT_GE(dictation.rampHeard(), sentBeforeStop - kRate / 20)
-        << "the dictation's stop missed the last audio";
+    EXPECT_GE(dictation.rampHeard(), sentBeforeStop - kRate / 20) << "the dictation's stop missed the last audio";
     EXPECT_EQ(dictation.rampFault(), "");
     EXPECT_TRUE(engine.isBatched());
 

@@ -507,7 +507,8 @@ TEST_F(EngineFixture, TheBackendIsPacedOnlyWhileEveryTapTakesBatches)
     backend->setPaceable(true);
     EXPECT_FALSE(backend->isPaced());
     // A meeting records; a dictation joins and leaves; a second batched tap; all go.
-    const QUuid meeting = engine->registerMicTap(0, [](const SafeAudioBuffer&) {}, Delivery::batched);
+    const QUuid meeting = engine->registerMicTap(
+        0, [](const SafeAudioBuffer&) {}, Delivery::batched);
     EXPECT_TRUE(backend->isPaced());
     EXPECT_TRUE(engine->isBatched());
     const QUuid dictation = engine->registerMicTap(0, [](const SafeAudioBuffer&) {});
@@ -515,7 +516,8 @@ TEST_F(EngineFixture, TheBackendIsPacedOnlyWhileEveryTapTakesBatches)
     EXPECT_FALSE(engine->isBatched());
     ASSERT_TRUE(engine->detachMicTap(dictation));
     EXPECT_TRUE(backend->isPaced());
-    const QUuid monitor = engine->registerMicTap(0, [](const SafeAudioBuffer&) {}, Delivery::batched);
+    const QUuid monitor = engine->registerMicTap(
+        0, [](const SafeAudioBuffer&) {}, Delivery::batched);
     EXPECT_TRUE(backend->isPaced());
     engine->removeMicTap(meeting);
     EXPECT_TRUE(backend->isPaced());

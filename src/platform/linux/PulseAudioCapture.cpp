@@ -18,12 +18,10 @@ void onCaptureOperationDone(pa_stream*, int, void* connection)
 } // namespace
 
 PulseAudioCapture::PulseAudioCapture(Role role, std::chrono::milliseconds pace)
-    : m_role(role), m_connection(std::make_unique<PulseConnection>(role == Role::microphone
-                                                                       ? QStringLiteral("Velmorandine microphone")
-                                                                       : QStringLiteral("Velmorandine system audio"),
-                                                                   pace,
-                                                                   role == Role::microphone ? QStringLiteral("pulse-mic")
-                                                                                            : QStringLiteral("pulse-paced")))
+    : m_role(role), m_connection(std::make_unique<PulseConnection>(
+                        role == Role::microphone ? QStringLiteral("Velmorandine microphone")
+                                                 : QStringLiteral("Velmorandine system audio"),
+                        pace, role == Role::microphone ? QStringLiteral("pulse-mic") : QStringLiteral("pulse-paced")))
 {
     m_connection->setIdleHandler([this] {
         if (std::exchange(m_handedOver, false) && m_batchEndHandler)

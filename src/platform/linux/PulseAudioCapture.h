@@ -55,7 +55,7 @@ private:
     Format m_format;
     BlockHandler m_handler;
     std::function<void()> m_batchEndHandler;
-    bool m_handedOver = false; ///< Loop thread: a block went to the handler since the last batch end.
+    bool m_handedOver = false;    ///< Loop thread: a block went to the handler since the last batch end.
     double m_blockCapturedAt = 0; ///< Loop thread: the block being handed over.
     bool m_running = false; ///< Guarded by the loop lock; read by onRead.
     std::function<void(uint32_t)> m_defaultListener;
