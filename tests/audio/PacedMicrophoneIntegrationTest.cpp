@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -242,7 +243,13 @@ TEST_F(PacedMicrophoneIntegrationTest, AMeetingAloneIsReadInBatchesLosingNothing
     engine.removeMicTap(meetingTap);
     reference.stop();
     EXPECT_EQ(meeting.rampFault(), "");
-    // The meeting's echo removal pairs the microphone with the call by these stamps.
+    // The meeting's echo removal pairs the microphone with the call by these
+    // stamps. Each recording dates the samples by its own timing updates,
+    // and the pipe source pushes 20 ms at a time: an update made just before
+    // a push and one made just after it date the same sample up to that far
+    // apart (two unpaced recordings differ by up to 17 ms here too). A stamp
+    // taken when a rested batch is read, not from the server's count, would
+    // be up to the pace (40 ms) late.
     double worst = 0;
     int compared = 0;
     for (int64_t step = kRate / 10; step < kRate * 7 / 4; step += kRate / 10) {
@@ -253,7 +260,7 @@ TEST_F(PacedMicrophoneIntegrationTest, AMeetingAloneIsReadInBatchesLosingNothing
         ++compared;
     }
     std::printf("meeting and reference stamps of %d samples: at most %.2f ms apart\n", compared, worst * 1000);
-    EXPECT_LT(worst, 0.010);
+    EXPECT_LT(worst, 0.022);
 }
 
 TEST_F(PacedMicrophoneIntegrationTest, ADictationJoiningARestAndTheMeetingsStopHearTheLatestAudio)
