@@ -5,6 +5,7 @@
 #include "app/ModeServices.h"
 #include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioPlayback.h"
+#include "platform/linux/PulsePacedLoop.h"
 
 namespace velm {
 
@@ -22,7 +23,9 @@ AudioServices::AudioServices(CoreServices& core, ModeServices& modes, HistorySer
     deviceChoices = std::make_unique<AudioDeviceManagerMenuDevices>(*devices);
     muffle->startSelectionWatcher();
     liftPlaybackSuppressionWhenMeetingStarts(*devices, *history.sessions);
-    audio = std::make_unique<SafeAudioManager>(std::make_unique<PulseAudioCapture>());
+    // Paced only while a meeting alone records it (SafeAudioManager::Delivery).
+    audio = std::make_unique<SafeAudioManager>(
+        std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::microphone, kMeetingMicrophonePace));
     systemAudio = makeScreenAudioHub();
     recoverLeftoverOutputSinks(muffle->crashRecordPath());
     recorderSessions = std::make_unique<HistoryRecorderSessions>(*history.sessions);

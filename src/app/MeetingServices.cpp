@@ -64,8 +64,10 @@ QCoro::Task<QUuid> SafeAudioMeetingMicrophone::addTap(uint32_t deviceID, Tap tap
 {
     SafeAudioManager* audio = &m_audio;
     auto registering = m_executor->run([audio, deviceID, tap = std::move(tap)] {
-        return audio->registerMicTap(deviceID,
-                                     [tap](const SafeAudioBuffer& buffer) { tap(buffer.data, buffer.capturedAt); });
+        // The meeting places the microphone by capture time: it may come a pace late.
+        return audio->registerMicTap(
+            deviceID, [tap](const SafeAudioBuffer& buffer) { tap(buffer.data, buffer.capturedAt); },
+            SafeAudioManager::Delivery::batched);
     });
     const QUuid id = co_await std::move(registering);
     co_return id;

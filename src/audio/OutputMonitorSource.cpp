@@ -46,7 +46,10 @@ QCoro::Task<bool> OutputMonitorSource::start(BufferHandler onBuffer)
     SafeAudioManager* engine = m_engine.get();
     auto opening = m_worker->run([this, engine, onBuffer = std::move(onBuffer)]() -> std::optional<QString> {
         try {
-            m_tap = engine->registerMicTap(0, [onBuffer](const SafeAudioBuffer& buffer) { onBuffer(buffer.data, buffer.capturedAt); });
+            // Its users place the system audio by capture time; the backend's pace stays.
+            m_tap = engine->registerMicTap(
+                0, [onBuffer](const SafeAudioBuffer& buffer) { onBuffer(buffer.data, buffer.capturedAt); },
+                SafeAudioManager::Delivery::batched);
             return std::nullopt;
         } catch (const std::exception& error) {
             logError("[SystemAudio] Could not open the output monitor", error);

@@ -58,6 +58,12 @@ SafeAudioManager::SafeAudioManager(std::unique_ptr<AudioCapture> capture, Config
 {
     m_capture->setBlockHandler(
         [this](const float* interleaved, uint32_t frameCount) { renderInput(interleaved, frameCount); });
+    m_capture->setBatchEndHandler([this] {
+        if (m_batched.load(std::memory_order_relaxed))
+            wakeProcessing();
+    });
+    // No tap yet: nothing paced until every tap says it may be.
+    m_capture->setPaced(false);
     m_restartQueue = std::make_unique<SerialExecutor>(QStringLiteral("SafeAudioManager.restart"));
     m_deviceChangeDebouncer = new Debouncer([](std::function<void()> action) { action(); });
     m_processingThread = QThread::create([this] { processingLoop(); });
@@ -97,10 +103,13 @@ qint64 SafeAudioManager::nowMs()
         .count();
 }
 
-QUuid SafeAudioManager::registerMicTap(uint32_t preferredDevice, Tap handler)
+QUuid SafeAudioManager::registerMicTap(uint32_t preferredDevice, Tap handler, Delivery delivery)
 {
     std::lock_guard lock(m_subscriptionLock);
     const QUuid id = m_micTaps.add(std::move(handler));
+    if (delivery == Delivery::batched)
+        m_batchedTaps.push_back(id);
+    updatePaceLocked();
     switch (m_state.load()) {
     case State::starting:
     case State::recording:
@@ -118,6 +127,8 @@ QUuid SafeAudioManager::registerMicTap(uint32_t preferredDevice, Tap handler)
             startRecording(preferredDevice);
         } catch (...) {
             m_micTaps.remove(id);
+            std::erase(m_batchedTaps, id);
+            updatePaceLocked();
             throw;
         }
         break;
@@ -151,11 +162,36 @@ bool SafeAudioManager::detachMicTapLocked(const QUuid& id)
     // What the device delivered before this call still reaches the tap, and
     // no call of it runs any more once this returns: a stop loses nothing
     // and its owner may finish its file right after.
-    if (m_state == State::recording)
+    if (m_state == State::recording) {
+        if (m_batched.load()) {
+            // A batch may hold back what the server sent; the processing
+            // thread hears of it at the batch's end, which may come later.
+            m_capture->catchUp();
+            wakeProcessing();
+        }
         waitForProcessing(std::chrono::milliseconds(qint64(m_config.drainTimeout * 1000)));
+    }
     const bool removed = m_micTaps.remove(id);
+    std::erase(m_batchedTaps, id);
     { std::lock_guard barrier(m_broadcastMutex); }
+    updatePaceLocked();
     return removed;
+}
+
+void SafeAudioManager::updatePaceLocked()
+{
+    const int taps = m_micTaps.count();
+    const bool paced = taps > 0 && int(m_batchedTaps.size()) == taps;
+    if (paced) {
+        m_batched.store(m_capture->setPaced(true));
+        return;
+    }
+    // Blocks wake the processing thread each from here on; one handed over
+    // before this, whose batch ends after it, is woken for here.
+    const bool wasBatched = m_batched.exchange(false);
+    m_capture->setPaced(false);
+    if (wasBatched)
+        wakeProcessing();
 }
 
 void SafeAudioManager::waitForProcessing(std::chrono::milliseconds timeout)
@@ -192,6 +228,8 @@ bool SafeAudioManager::startRecording(uint32_t deviceID)
         return false;
     }
     m_state = State::starting;
+    // The processing thread sleeps without a timeout while idle.
+    wakeProcessingLocked();
     m_currentDeviceID = deviceID;
     try {
         std::lock_guard unit(m_unitMutex);
@@ -314,7 +352,9 @@ void SafeAudioManager::renderInput(const float* interleaved, uint32_t frameCount
         if (std::isfinite(capturedAt) && rate > 0)
             m_frameZeroCapturedAt.store(capturedAt - double(queuedBefore) / rate, std::memory_order_relaxed);
     }
-    wakeProcessing();
+    // Batched, the batch's end wakes it once.
+    if (!m_batched.load(std::memory_order_relaxed))
+        wakeProcessing();
 }
 
 void SafeAudioManager::wakeProcessing()
@@ -323,13 +363,26 @@ void SafeAudioManager::wakeProcessing()
     m_wakeChanged.notify_one();
 }
 
+void SafeAudioManager::wakeProcessingLocked()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_wakePending.store(true, std::memory_order_release);
+    }
+    m_wakeChanged.notify_one();
+}
+
 void SafeAudioManager::processingLoop()
 {
     while (!m_quit.load()) {
         {
             std::unique_lock lock(m_wakeMutex);
-            m_wakeChanged.wait_for(lock, std::chrono::milliseconds(100),
-                                   [this] { return m_wakePending.load(std::memory_order_acquire) || m_quit.load(); });
+            const auto woken = [this] { return m_wakePending.load(std::memory_order_acquire) || m_quit.load(); };
+            // Read with the mutex held: a start after this wakes the wait below.
+            if (m_state.load() == State::idle)
+                m_wakeChanged.wait(lock, woken);
+            else
+                m_wakeChanged.wait_for(lock, std::chrono::milliseconds(100), woken);
         }
         // Cleared before the ring is read: a block written from here on wakes the next round.
         m_wakePending.exchange(false, std::memory_order_acq_rel);

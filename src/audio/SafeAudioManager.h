@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class QThread;
 
@@ -58,6 +59,11 @@ public:
     };
     enum class State { idle, starting, recording, stopping, pendingStop };
     using Tap = std::function<void(const SafeAudioBuffer&)>;
+    /// How soon a tap needs the audio: `prompt` as the device delivers it (a
+    /// dictation reads the last audio at its stop key); `batched` may take it
+    /// a pace later (a meeting). Only while every tap is batched does the
+    /// backend pace its stream; a prompt tap ends the pace at once.
+    enum class Delivery { prompt, batched };
 
     /// Construct on the main thread (device-change debouncing runs there).
     explicit SafeAudioManager(std::unique_ptr<AudioCapture> capture);
@@ -69,7 +75,7 @@ public:
     /// Registers `handler` and starts capture when idle; throws the AudioError
     /// of a failed start (the tap is then not registered). Any thread but the
     /// main thread and the processing thread: blocks while the stream is built.
-    QUuid registerMicTap(uint32_t preferredDevice, Tap handler);
+    QUuid registerMicTap(uint32_t preferredDevice, Tap handler, Delivery delivery = Delivery::prompt);
     /// Removes the tap; stops capture when it was the last. Unknown ids are
     /// ignored. Same threads as registerMicTap; never from inside a tap.
     void removeMicTap(const QUuid& id);
@@ -89,6 +95,8 @@ public:
     uint32_t currentDeviceID() const { return m_currentDeviceID.load(); }
     int tapCount() const { return m_micTaps.count(); }
     qint64 callbackCount() const { return m_callbackCount.load(); }
+    /// Whether the backend hands the blocks over in batches now.
+    bool isBatched() const { return m_batched.load(); }
 
     /// Linear conversion of one block from `from` to `to` Hz, positions from 0.
     static std::vector<float> resample(const std::vector<float>& input, double from, double to);
@@ -101,6 +109,8 @@ private:
     void stopRecording();
     /// Lets what the device delivered reach the tap, then removes it. Holds m_subscriptionLock.
     bool detachMicTapLocked(const QUuid& id);
+    /// Paces the backend while every tap is batched, else ends its pace. Holds m_subscriptionLock.
+    void updatePaceLocked();
     /// Waits until the processing thread has handled every frame queued so
     /// far, or `timeout` has passed.
     void waitForProcessing(std::chrono::milliseconds timeout);
@@ -115,6 +125,8 @@ private:
     void processingLoop();
     /// Any thread, the real-time one included: never takes m_wakeMutex.
     void wakeProcessing();
+    /// Off the real-time thread: a wake that a processing thread about to sleep cannot miss.
+    void wakeProcessingLocked();
     void processPending();
     void processAudio(const float* interleaved, uint32_t frameCount);
     void restartSubscribedMicrophone(std::optional<uint32_t> deviceID, bool rebuild);
@@ -163,13 +175,19 @@ private:
     std::mutex m_subscriptionLock;
     BackgroundTimer m_healthCheckTimer; ///< Under m_subscriptionLock.
     bool m_listenerInstalled = false;   ///< Under m_subscriptionLock.
+    std::vector<QUuid> m_batchedTaps;   ///< Under m_subscriptionLock.
+    /// The backend hands blocks over in batches and tells each batch's end:
+    /// the processing thread is woken once a batch, not for every block.
+    std::atomic<bool> m_batched{false};
 
     // Wakes the processing thread. Not std::counting_semaphore: GCC 12's
     // spins in sched_yield before sleeping, and a thread that yields at
     // every block is pushed back by the scheduler behind busy processes for
     // seconds while the ring overflows. The real-time thread sets the flag
     // and notifies without the mutex; a wake lost in that gap costs at most
-    // the wait's timeout, never audio.
+    // the wait's timeout, never audio. Idle (no stream), nothing comes from
+    // the real-time thread and the wait has no timeout: a start wakes it
+    // with the mutex held.
     std::mutex m_wakeMutex;
     std::condition_variable m_wakeChanged;
     std::atomic<bool> m_wakePending{false};

@@ -61,6 +61,20 @@ public:
     /// Releases the stream. No block handler call runs after it returns.
     virtual void tearDown() = 0;
 
+    /// Any thread; non-blocking. Paced, a backend that can hands the blocks
+    /// over in batches, up to its pace after the server sent them, and calls
+    /// the batch handler after each batch; unpaced (the default), each block
+    /// as the server sends it, from this call on. Returns whether blocks come
+    /// in batches now.
+    virtual bool setPaced(bool) { return false; }
+    /// Set once, before the first build: called on the backend's thread
+    /// after the last block of each batch, as the block handler is.
+    virtual void setBatchEndHandler(std::function<void()>) {}
+    /// Returns once the blocks the server sent before the call have reached
+    /// the block handler (a paced backend's batch may hold them back).
+    /// Same threads as stop().
+    virtual void catchUp() {}
+
     /// The device id of the current default input; 0 when it cannot be read (logged).
     virtual uint32_t defaultInputDevice() = 0;
     /// Called on the backend's thread whenever the default input changes, with

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -467,4 +469,137 @@ TEST_F(EngineFixture, RemovingTheTapWaitsForEveryBlockDeliveredBeforeIt)
     remover.join();
     EXPECT_EQ(speech.load(), 3u * 1600u);
     EXPECT_EQ(engine->state(), SafeAudioManager::State::idle);
+}
+
+namespace {
+
+/// Threads of this process named `name` (as /proc shows it, cut to 15 bytes).
+std::vector<pid_t> threadsNamed(const QByteArray& name)
+{
+    std::vector<pid_t> threads;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& entry : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(entry + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.left(15))
+            threads.push_back(pid_t(entry.toInt()));
+    }
+    return threads;
+}
+
+long voluntarySwitches(pid_t thread)
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(thread));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(EngineFixture, TheBackendIsPacedOnlyWhileEveryTapTakesBatches)
+{
+    using Delivery = SafeAudioManager::Delivery;
+    make();
+    backend->setPaceable(true);
+    EXPECT_FALSE(backend->isPaced());
+    // A meeting records; a dictation joins and leaves; a second batched tap; all go.
+    const QUuid meeting = engine->registerMicTap(
+        0, [](const SafeAudioBuffer&) {}, Delivery::batched);
+    EXPECT_TRUE(backend->isPaced());
+    EXPECT_TRUE(engine->isBatched());
+    const QUuid dictation = engine->registerMicTap(0, [](const SafeAudioBuffer&) {});
+    EXPECT_FALSE(backend->isPaced()) << "a dictation's tap must end the pace at once";
+    EXPECT_FALSE(engine->isBatched());
+    ASSERT_TRUE(engine->detachMicTap(dictation));
+    EXPECT_TRUE(backend->isPaced());
+    const QUuid monitor = engine->registerMicTap(
+        0, [](const SafeAudioBuffer&) {}, Delivery::batched);
+    EXPECT_TRUE(backend->isPaced());
+    engine->removeMicTap(meeting);
+    EXPECT_TRUE(backend->isPaced());
+    engine->removeMicTap(monitor);
+    EXPECT_FALSE(backend->isPaced());
+    EXPECT_EQ(engine->state(), SafeAudioManager::State::idle);
+
+    // A backend that cannot pace: batched taps get each block as it comes.
+    make();
+    backend->setPaceable(false);
+    TapRecorder taps;
+    const QUuid only = engine->registerMicTap(0, taps.tap(), Delivery::batched);
+    EXPECT_FALSE(engine->isBatched());
+    ASSERT_TRUE(backend->deliverConstant(160, 0.5f));
+    EXPECT_TRUE(waitUntil([&] { return taps.count() == 160; }, 3000));
+    engine->removeMicTap(only);
+}
+
+TEST_F(EngineFixture, ABatchedTapsRemovalGetsWhatTheBackendStillHeld)
+{
+    using Delivery = SafeAudioManager::Delivery;
+    make();
+    backend->setPaceable(true);
+    TapRecorder meeting;
+    const QUuid tap = engine->registerMicTap(0, meeting.tap(), Delivery::batched);
+    ASSERT_TRUE(backend->deliverConstant(160, 0.25f));
+    ASSERT_TRUE(backend->deliverConstant(160, 0.25f));
+    backend->endBatch();
+    ASSERT_TRUE(waitUntil([&] { return meeting.count() == 320; }, 3000));
+    // The server sent these; the paced backend has not read them yet.
+    backend->holdForCatchUp(480, 0.5f);
+    engine->removeMicTap(tap);
+    EXPECT_EQ(backend->catchUpCount(), 1);
+    {
+        std::lock_guard lock(meeting.mutex);
+        ASSERT_EQ(meeting.samples.size(), 800u) << "the removal lost what the backend held";
+        EXPECT_EQ(std::count(meeting.samples.begin(), meeting.samples.end(), 0.5f), 480);
+    }
+
+    // A dictation's stop takes what came as it is: no round trip on its path.
+    TapRecorder dictation;
+    const QUuid prompt = engine->registerMicTap(0, dictation.tap());
+    ASSERT_TRUE(backend->deliverConstant(160, 0.5f));
+    ASSERT_TRUE(engine->detachMicTap(prompt));
+    EXPECT_EQ(dictation.count(), 160u);
+    EXPECT_EQ(backend->catchUpCount(), 1);
+    engine->stopWhenUnused();
+}
+
+TEST_F(EngineFixture, TheProcessingThreadSleepsWhileNothingRecords)
+{
+    const std::vector<pid_t> before = threadsNamed("SafeAudioManager.processing");
+    make();
+    pid_t processing = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (pid_t thread : threadsNamed("SafeAudioManager.processing"))
+                if (std::find(before.begin(), before.end(), thread) == before.end())
+                    processing = thread;
+            return processing != 0;
+        },
+        3000));
+    // Absence of wakes is seen over a stretch of time: half a second, in
+    // which a timed wait would have woken five times.
+    const auto wakesOverHalfASecond = [&] {
+        const long start = voluntarySwitches(processing);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return voluntarySwitches(processing) - start;
+    };
+    EXPECT_EQ(wakesOverHalfASecond(), 0) << "never recorded";
+
+    TapRecorder taps;
+    const QUuid tap = engine->registerMicTap(0, taps.tap());
+    ASSERT_TRUE(backend->deliverConstant(160, 0.5f));
+    ASSERT_TRUE(waitUntil([&] { return taps.count() == 160; }, 3000));
+    engine->removeMicTap(tap);
+    // A timed wait begun while recording may still end once.
+    EXPECT_LE(wakesOverHalfASecond(), 1) << "stopped";
+
+    // Asleep without a timeout, it still hears the next start at once.
+    const QUuid again = engine->registerMicTap(0, taps.tap());
+    ASSERT_TRUE(backend->deliverConstant(160, 0.5f));
+    EXPECT_TRUE(waitUntil([&] { return taps.count() == 320; }, 3000));
+    engine->removeMicTap(again);
 }

@@ -1,5 +1,8 @@
 #include "platform/fake/ScriptedAudioCapture.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace velm {
 
 ScriptedAudioCapture::ScriptedAudioCapture()
@@ -194,6 +197,70 @@ bool ScriptedAudioCapture::deliverConstant(uint32_t frames, float value)
         channels = std::max<uint32_t>(m_format.channels, 1);
     }
     return deliver(std::vector<float>(size_t(frames) * channels, value));
+}
+
+bool ScriptedAudioCapture::setPaced(bool paced)
+{
+    std::lock_guard lock(m_mutex);
+    m_paced = m_paceable && paced;
+    return m_paced;
+}
+
+void ScriptedAudioCapture::setBatchEndHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_batchEndHandler = std::move(handler);
+}
+
+void ScriptedAudioCapture::catchUp()
+{
+    uint32_t frames = 0;
+    float value = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_catchUps;
+        frames = std::exchange(m_heldFrames, 0);
+        value = m_heldValue;
+    }
+    if (frames > 0)
+        deliverConstant(frames, value);
+}
+
+void ScriptedAudioCapture::setPaceable(bool paceable)
+{
+    std::lock_guard lock(m_mutex);
+    m_paceable = paceable;
+}
+
+void ScriptedAudioCapture::endBatch()
+{
+    std::lock_guard deliver(m_deliverMutex);
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_batchEndHandler;
+    }
+    if (handler)
+        handler();
+}
+
+void ScriptedAudioCapture::holdForCatchUp(uint32_t frames, float value)
+{
+    std::lock_guard lock(m_mutex);
+    m_heldFrames = frames;
+    m_heldValue = value;
+}
+
+bool ScriptedAudioCapture::isPaced() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_paced;
+}
+
+int ScriptedAudioCapture::catchUpCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_catchUps;
 }
 
 int ScriptedAudioCapture::buildCount() const

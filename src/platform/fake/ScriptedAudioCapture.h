@@ -24,6 +24,9 @@ public:
     void tearDown() override;
     uint32_t defaultInputDevice() override;
     void setDefaultInputListener(std::function<void(uint32_t deviceId)> listener) override;
+    bool setPaced(bool paced) override;
+    void setBatchEndHandler(std::function<void()> handler) override;
+    void catchUp() override;
 
     // Script
     void setDeviceFormat(uint32_t deviceId, Format format);
@@ -46,6 +49,12 @@ public:
     bool deliver(const std::vector<float>& interleaved);
     /// Pushes `frames` frames of `value` on every channel.
     bool deliverConstant(uint32_t frames, float value);
+    /// Whether setPaced(true) takes effect, as a paced sound server loop's does.
+    void setPaceable(bool paceable);
+    /// Calls the batch handler, as a paced backend does after a batch.
+    void endBatch();
+    /// Frames of `value` that a batch still holds: catchUp() delivers them.
+    void holdForCatchUp(uint32_t frames, float value);
 
     // Observations
     int buildCount() const;
@@ -54,6 +63,8 @@ public:
     bool isRunning() const;
     uint32_t builtDevice() const;
     bool isBuildWaiting() const;
+    bool isPaced() const;
+    int catchUpCount() const;
     bool isStopWaiting() const;
 
 private:
@@ -79,6 +90,12 @@ private:
     int m_builds = 0;
     int m_starts = 0;
     int m_stops = 0;
+    bool m_paceable = false;
+    bool m_paced = false;
+    std::function<void()> m_batchEndHandler;
+    uint32_t m_heldFrames = 0;
+    float m_heldValue = 0;
+    int m_catchUps = 0;
 };
 
 } // namespace velm

@@ -3,6 +3,8 @@
 #include "platform/linux/PulseCaptureTime.h"
 #include "util/Logger.h"
 
+#include <utility>
+
 namespace velm {
 
 namespace {
@@ -16,11 +18,15 @@ void onCaptureOperationDone(pa_stream*, int, void* connection)
 } // namespace
 
 PulseAudioCapture::PulseAudioCapture(Role role, std::chrono::milliseconds pace)
-    : m_role(role), m_connection(std::make_unique<PulseConnection>(role == Role::microphone
-                                                                       ? QStringLiteral("Velmorandine microphone")
-                                                                       : QStringLiteral("Velmorandine system audio"),
-                                                                   pace))
+    : m_role(role), m_connection(std::make_unique<PulseConnection>(
+                        role == Role::microphone ? QStringLiteral("Velmorandine microphone")
+                                                 : QStringLiteral("Velmorandine system audio"),
+                        pace, role == Role::microphone ? QStringLiteral("pulse-mic") : QStringLiteral("pulse-paced")))
 {
+    m_connection->setIdleHandler([this] {
+        if (std::exchange(m_handedOver, false) && m_batchEndHandler)
+            m_batchEndHandler();
+    });
 }
 
 PulseAudioCapture::~PulseAudioCapture()
@@ -32,6 +38,32 @@ PulseAudioCapture::~PulseAudioCapture()
 void PulseAudioCapture::setBlockHandler(BlockHandler handler)
 {
     m_handler = std::move(handler);
+}
+
+void PulseAudioCapture::setBatchEndHandler(std::function<void()> handler)
+{
+    m_batchEndHandler = std::move(handler);
+}
+
+bool PulseAudioCapture::setPaced(bool paced)
+{
+    if (!m_connection->isPaced())
+        return false;
+    m_connection->setPaced(paced);
+    return paced;
+}
+
+void PulseAudioCapture::catchUp()
+{
+    if (!m_connection->isPaced())
+        return;
+    PulseConnection::Lock lock(*m_connection);
+    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        return;
+    // The server answers after the data it sent before; awaiting the answer
+    // ends any rest, so the loop reads those data first.
+    m_connection->waitOperation(pa_stream_update_timing_info(m_stream, &onCaptureOperationDone, m_connection.get()),
+                                kCaptureTimeoutMs);
 }
 
 QString PulseAudioCapture::defaultName() const
@@ -210,8 +242,10 @@ void PulseAudioCapture::onRead(pa_stream* stream, size_t, void* self)
         if (bytes == 0)
             return;
         // A hole (no data but a length) is skipped like silence never heard.
-        if (data && capture->m_running && capture->m_handler)
+        if (data && capture->m_running && capture->m_handler) {
             capture->m_handler(static_cast<const float*>(data), uint32_t(bytes / frameBytes));
+            capture->m_handedOver = true;
+        }
         pa_stream_drop(stream);
     }
 }

@@ -14,7 +14,8 @@ namespace velm {
 /// The microphone role follows the default source; the output-monitor role
 /// records what the default output plays. With a `pace` its data come in
 /// batches at most once per pace (see PulseConnection), and a stop hands
-/// over what the server sent before it.
+/// over what the server sent before it. The pace can be left and taken up
+/// again (setPaced).
 class PulseAudioCapture final : public AudioCapture {
 public:
     enum class Role { microphone, outputMonitor };
@@ -32,6 +33,9 @@ public:
     void tearDown() override;
     uint32_t defaultInputDevice() override;
     void setDefaultInputListener(std::function<void(uint32_t deviceId)> listener) override;
+    bool setPaced(bool paced) override;
+    void setBatchEndHandler(std::function<void()> handler) override;
+    void catchUp() override;
 
     static uint32_t deviceIdOf(uint32_t sourceIndex) { return sourceIndex + 1; }
     static uint32_t sourceIndexOf(uint32_t deviceId) { return deviceId - 1; }
@@ -50,6 +54,8 @@ private:
     pa_stream* m_stream = nullptr;
     Format m_format;
     BlockHandler m_handler;
+    std::function<void()> m_batchEndHandler;
+    bool m_handedOver = false;    ///< Loop thread: a block went to the handler since the last batch end.
     double m_blockCapturedAt = 0; ///< Loop thread: the block being handed over.
     bool m_running = false; ///< Guarded by the loop lock; read by onRead.
     std::function<void(uint32_t)> m_defaultListener;

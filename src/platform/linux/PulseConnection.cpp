@@ -39,11 +39,11 @@ void onTimeEvent(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* 
 
 } // namespace
 
-PulseConnection::PulseConnection(QString clientName, std::chrono::milliseconds pace)
+PulseConnection::PulseConnection(QString clientName, std::chrono::milliseconds pace, const QString& threadName)
     : m_clientName(std::move(clientName)), m_paced(pace.count() > 0)
 {
     if (m_paced)
-        m_loop = std::make_unique<PulsePacedLoop>(QStringLiteral("pulse-paced"), pace);
+        m_loop = std::make_unique<PulsePacedLoop>(threadName, pace);
     else
         m_loop = std::make_unique<PulseThreadedLoop>();
     if (!m_loop->isRunning()) {
@@ -92,6 +92,20 @@ void PulseConnection::signal()
 void PulseConnection::hurry()
 {
     m_loop->hurry();
+}
+
+void PulseConnection::setPaced(bool paced)
+{
+    if (m_loop)
+        m_loop->setPaced(paced);
+}
+
+void PulseConnection::setIdleHandler(std::function<void()> handler)
+{
+    if (!m_loop)
+        return;
+    Lock lock(*this);
+    m_loop->setIdleHandler(std::move(handler));
 }
 
 bool PulseConnection::ensureConnected(int timeoutMs)

@@ -37,7 +37,9 @@ public:
     /// per pace (PulsePacedLoop), for recordings whose data may come that
     /// much later; requests are answered at once all the same. Without one,
     /// libpulse's threaded loop answers every message as it comes.
-    explicit PulseConnection(QString clientName, std::chrono::milliseconds pace = {});
+    /// `threadName` names a paced loop's thread.
+    explicit PulseConnection(QString clientName, std::chrono::milliseconds pace = {},
+                             const QString& threadName = QStringLiteral("pulse-paced"));
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
@@ -51,7 +53,14 @@ public:
 
     /// False when the loop did not start (nothing works then).
     bool hasLoop() const { return m_loop != nullptr; }
+    /// Whether the loop can pace (made with a pace), paced now or not.
     bool isPaced() const { return m_paced; }
+    /// Any thread; non-blocking. Starts or ends the pace of a loop made with
+    /// one; unpaced, it reads every message as it comes, from this call on.
+    void setPaced(bool paced);
+    /// A loop made with a pace calls `handler` on its thread, lock held, each
+    /// time it has read all the server sent. Set before connecting.
+    void setIdleHandler(std::function<void()> handler);
     pa_context* context() const { return m_context; }
 
     /// Holds the loop lock for a scope.

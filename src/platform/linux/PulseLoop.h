@@ -2,6 +2,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <functional>
+
 namespace velm {
 
 /// The loop a sound server connection runs on: libpulse's threaded loop, or
@@ -26,6 +28,14 @@ public:
     /// Loop thread: a request of the loop's own is under way; read the
     /// server's messages as they come for a while, so its answer is not held back.
     virtual void hurry() {}
+    /// Any thread; non-blocking. Whether a paced loop rests between reads of
+    /// stream data (others read every message as it comes). Unpaced, it reads
+    /// what the server sends at once, from this call on.
+    virtual void setPaced(bool) {}
+    /// Called on the loop's thread, with the lock held, each time the loop
+    /// has read all the server had sent and is about to wait for more. Set
+    /// before the loop is used.
+    virtual void setIdleHandler(std::function<void()>) {}
 };
 
 } // namespace velm

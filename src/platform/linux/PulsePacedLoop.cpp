@@ -54,6 +54,14 @@ void PulsePacedLoop::hurry()
     m_hurryUntil = Clock::now() + m_pace;
 }
 
+void PulsePacedLoop::setPaced(bool paced)
+{
+    m_pacing.store(paced);
+    // A rest under way ends now, not when its time is up.
+    if (!paced)
+        pa_mainloop_wakeup(m_loop);
+}
+
 int PulsePacedLoop::onPoll(pollfd* fds, unsigned long count, int timeoutMs, void* self)
 {
     return static_cast<PulsePacedLoop*>(self)->pollUnlocked(fds, count, timeoutMs);
@@ -66,10 +74,16 @@ int PulsePacedLoop::pollUnlocked(pollfd* fds, unsigned long count, int timeoutMs
     // of one) a turn, so a batch takes several turns.
     int ready = ::poll(fds, nfds_t(count), 0);
     if (ready == 0 && timeoutMs != 0) {
+        {
+            // Everything sent so far was read: the end of a batch.
+            std::lock_guard lock(m_mutex);
+            if (m_idleHandler)
+                m_idleHandler();
+        }
         const Clock::time_point now = Clock::now();
         const Clock::time_point restUntil = m_lastWake + m_pace;
         // A waiter that comes later wakes the loop (wait()), ending the rest.
-        const bool rest = m_waiters.load() == 0 && now >= m_hurryUntil && now < restUntil;
+        const bool rest = m_pacing.load() && m_waiters.load() == 0 && now >= m_hurryUntil && now < restUntil;
         if (rest) {
             // libpulse puts its wake-up pipe first: only it is watched while
             // resting; a timer due sooner ends the rest too.

@@ -23,6 +23,11 @@ namespace velm {
 /// time, which stays exact.
 inline constexpr std::chrono::milliseconds kSystemAudioPace{30};
 
+/// The microphone's pace while only a meeting records it: the meeting pairs
+/// it with the call's side by capture time and cuts chunks of seconds. A
+/// dictation's tap ends the pace at once (its stop reads the last audio).
+inline constexpr std::chrono::milliseconds kMeetingMicrophonePace{40};
+
 /// A loop for connections that only stream data in: a server that renders
 /// every few milliseconds sends a message each time, and a wake for each
 /// costs more than the data. After a wake this loop rests for the rest of
@@ -30,7 +35,8 @@ inline constexpr std::chrono::milliseconds kSystemAudioPace{30};
 /// messages (the server keeps seconds of record data, so nothing is lost).
 /// Its rest ends at once for a request of another thread (pa_mainloop_wakeup
 /// on the loop's wake-up pipe), while any thread waits for an answer, and
-/// for a while after hurry().
+/// for a while after hurry(). Unpaced (setPaced(false)) it reads every
+/// message as it comes, as libpulse's threaded loop does.
 class PulsePacedLoop final : public PulseLoop {
 public:
     PulsePacedLoop(const QString& threadName, std::chrono::milliseconds pace);
@@ -46,6 +52,8 @@ public:
     void signal() override { m_condition.notify_all(); }
     bool isOnLoopThread() const override { return m_threadId.load() == std::this_thread::get_id(); }
     void hurry() override;
+    void setPaced(bool paced) override;
+    void setIdleHandler(std::function<void()> handler) override { m_idleHandler = std::move(handler); }
 
 private:
     void run();
@@ -61,6 +69,8 @@ private:
     std::recursive_mutex m_mutex;
     std::condition_variable_any m_condition;
     std::atomic<int> m_waiters{0}; ///< Changed with the lock held.
+    std::atomic<bool> m_pacing{true};
+    std::function<void()> m_idleHandler;
     // Loop thread only.
     Clock::time_point m_lastWake{}; ///< When a poll that waited last returned with something ready.
     Clock::time_point m_hurryUntil{};

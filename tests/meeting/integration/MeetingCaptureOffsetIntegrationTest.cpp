@@ -227,10 +227,15 @@ TEST_P(MeetingCaptureOffsetIntegrationTest, ClicksSpokenAndPlayedStandAsFarApart
         [&](bool running, std::optional<QString>) { systemRunning = running; }));
     ASSERT_TRUE(test::waitUntil([&] { return systemRunning.load(); }, 10000)) << "the tap never started";
 
-    SafeAudioManager engine(std::make_unique<PulseAudioCapture>());
-    const QUuid micID = engine.registerMicTap(microphone, [&](const SafeAudioBuffer& buffer) {
-        pipeline.admitMicrophone(kSession, buffer.data, QDateTime::currentDateTimeUtc(), buffer.capturedAt);
-    });
+    // The microphone as the application records a meeting: paced, its tap batched.
+    SafeAudioManager engine(
+        std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::microphone, kMeetingMicrophonePace));
+    const QUuid micID = engine.registerMicTap(
+        microphone,
+        [&](const SafeAudioBuffer& buffer) {
+            pipeline.admitMicrophone(kSession, buffer.data, QDateTime::currentDateTimeUtc(), buffer.capturedAt);
+        },
+        SafeAudioManager::Delivery::batched);
     ASSERT_TRUE(test::waitUntil([&] { return engine.state() == SafeAudioManager::State::recording; }, 10000));
 
     ClickTimes spoken;

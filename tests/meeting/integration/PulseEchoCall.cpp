@@ -365,10 +365,15 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
         result.failure = "the system audio capture never started";
         return result;
     }
-    SafeAudioManager engine(std::make_unique<PulseAudioCapture>());
-    const QUuid micID = engine.registerMicTap(microphone, [&](const SafeAudioBuffer& buffer) {
-        pipeline.admitMicrophone(kEchoCallSession, buffer.data, QDateTime::currentDateTimeUtc(), buffer.capturedAt);
-    });
+    // The microphone as the application records a meeting: paced, its tap batched.
+    SafeAudioManager engine(
+        std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::microphone, kMeetingMicrophonePace));
+    const QUuid micID = engine.registerMicTap(
+        microphone,
+        [&](const SafeAudioBuffer& buffer) {
+            pipeline.admitMicrophone(kEchoCallSession, buffer.data, QDateTime::currentDateTimeUtc(), buffer.capturedAt);
+        },
+        SafeAudioManager::Delivery::batched);
     if (!waitUntil([&] { return engine.state() == SafeAudioManager::State::recording; }, 10000)) {
         result.failure = "the microphone never started";
         return result;
