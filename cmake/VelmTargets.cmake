@@ -59,7 +59,8 @@ endfunction()
 # cores: a test that computes takes 2 (a core), a real-time test (RESOURCE)
 # mostly waits on its desktop or sound server and takes 1, so that two of
 # them share a core beside the computing ones. A real-time test that
-# measured more CPU than half a core is raised to 2 in its folder's list.
+# measured more CPU than half a core is listed in
+# tests/support/environment/real-time-heavy.txt and takes 2.
 function(velm_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT;FILTER;RESOURCE;PROCESSORS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -94,4 +95,19 @@ function(velm_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} ${resource}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+  if(ARG_RESOURCE)
+    # After the listing above: the program's heavy tests take a core. The
+    # list names a test by its filter (a parameter's bytes vary by build).
+    set(weights ${CMAKE_CURRENT_BINARY_DIR}/${name}_weights.cmake)
+    file(WRITE ${weights}
+      "file(STRINGS \"${VELM_REAL_TIME_HEAVY_TESTS}\" velm_heavy_tests REGEX \"^[^#]\")\n"
+      "foreach(velm_test IN LISTS ${name}_TESTS)\n"
+      "  string(REGEX REPLACE \"  # .*\" \"\" velm_filter \"\${velm_test}\")\n"
+      "  list(FIND velm_heavy_tests \"\${velm_filter}\" velm_at)\n"
+      "  if(NOT velm_at EQUAL -1)\n"
+      "    set_tests_properties(\"\${velm_test}\" PROPERTIES PROCESSORS 2)\n"
+      "  endif()\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${weights})
+  endif()
 endfunction()
