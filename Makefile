@@ -33,8 +33,10 @@ app: configure
 run: app
 	$(BUILD_DIR)/src/app/velmorandine
 
+# ctest counts half cores (a test's PROCESSORS, cmake/VelmTargets.cmake): a
+# computing test takes a core, two real-time tests, which mostly wait, one.
 test: build
-	@start=$$(date +%s); ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600; status=$$?; \
+	@start=$$(date +%s); ctest --test-dir $(BUILD_DIR) --output-on-failure -j $$((2 * $(JOBS))) --timeout 600; status=$$?; \
 	  echo "tests: $$(( $$(date +%s) - start )) s"; exit $$status
 
 # Builds what the install holds (not the tests) and installs it under

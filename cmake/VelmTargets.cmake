@@ -45,7 +45,8 @@ function(velm_add_library folder)
   endif()
 endfunction()
 
-# velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...] [FILTER <gtest filter>] [RESOURCE <kind>])
+# velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...] [FILTER <gtest filter>] [RESOURCE <kind>]
+#               [PROCESSORS <n>])
 # One test executable per library target; every GoogleTest case becomes a
 # CTest test, run off screen. RESOURCE takes one slot of a kind of the
 # resource file (tests/support/environment/resources.json: desktop, sound),
@@ -54,8 +55,14 @@ endfunction()
 # machine with other tests, as with a build, and wait for what they check
 # rather than for time. FILTER leaves out cases that another CTest entry runs
 # elsewhere (under Xvfb, say).
+# PROCESSORS counts half cores, as `make test` runs `ctest -j` with twice the
+# cores: a test that computes takes 2 (a core), a real-time test (RESOURCE)
+# mostly waits on its desktop or sound server and takes 1, so that two of
+# them share a core beside the computing ones. A real-time test that
+# measured more CPU than half a core is listed in
+# tests/support/environment/real-time-heavy.txt and takes 2.
 function(velm_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;FILTER;RESOURCE" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;FILTER;RESOURCE;PROCESSORS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock velm_warnings)
   velm_test_target(${name})
@@ -69,6 +76,13 @@ function(velm_add_test name)
   if(ARG_RESOURCE)
     set(resource RESOURCE_GROUPS ${ARG_RESOURCE}:1)
   endif()
+  if(NOT ARG_PROCESSORS)
+    if(ARG_RESOURCE)
+      set(ARG_PROCESSORS 1)
+    else()
+      set(ARG_PROCESSORS 2)
+    endif()
+  endif()
   # Tests are listed when CTest runs, not after every link: a rebuilt test
   # executable is not started at build time.
   set(filter)
@@ -79,6 +93,21 @@ function(velm_add_test name)
     ${filter}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${resource}
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} ${resource}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+  if(ARG_RESOURCE)
+    # After the listing above: the program's heavy tests take a core. The
+    # list names a test by its filter (a parameter's bytes vary by build).
+    set(weights ${CMAKE_CURRENT_BINARY_DIR}/${name}_weights.cmake)
+    file(WRITE ${weights}
+      "file(STRINGS \"${VELM_REAL_TIME_HEAVY_TESTS}\" velm_heavy_tests REGEX \"^[^#]\")\n"
+      "foreach(velm_test IN LISTS ${name}_TESTS)\n"
+      "  string(REGEX REPLACE \"  # .*\" \"\" velm_filter \"\${velm_test}\")\n"
+      "  list(FIND velm_heavy_tests \"\${velm_filter}\" velm_at)\n"
+      "  if(NOT velm_at EQUAL -1)\n"
+      "    set_tests_properties(\"\${velm_test}\" PROPERTIES PROCESSORS 2)\n"
+      "  endif()\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${weights})
+  endif()
 endfunction()

@@ -20,6 +20,11 @@ if(VELM_XVFB)
   set(VELM_XVFB_RUN ${PROJECT_SOURCE_DIR}/tests/support/environment/run-on-xvfb)
 endif()
 
+# Real-time tests that use more than half a core: each takes a core
+# (velm_add_test gives the others of a desktop or sound slot half a core).
+# The list is read by CTest, after each program's tests are listed.
+set(VELM_REAL_TIME_HEAVY_TESTS ${PROJECT_SOURCE_DIR}/tests/support/environment/real-time-heavy.txt)
+
 # Real-time tests with a desktop or a sound server of their own (display,
 # buses, sound server, home and runtime folders all private) ask for one slot
 # of that kind: two run at once, so that their waiting overlaps, not more, so

@@ -97,13 +97,15 @@ protected:
     /// could hear. (Earlier readings are the latency's own stray.)
     static constexpr double kLoudspeakerSlipToleranceMs = 10;
 
-    /// Records the scenario, again when the loudspeaker slipped; empty when
-    /// it was recorded, else why not.
-    std::string record(const velmoecho::fixture::Scenario& scenario, test::PulseEchoCall::Result& result)
+    /// Records the scenario (its first `length` samples; 0: all of it),
+    /// again when the loudspeaker slipped; empty when it was recorded, else
+    /// why not.
+    std::string record(const velmoecho::fixture::Scenario& scenario, test::PulseEchoCall::Result& result,
+                       std::size_t length = 0)
     {
         double slipped = 0;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const std::string failure = recordOnce(scenario, result);
+            const std::string failure = recordOnce(scenario, result, length);
             if (!failure.empty() || result.loudspeakerSlipMs <= kLoudspeakerSlipToleranceMs)
                 return failure;
             slipped = result.loudspeakerSlipMs;
@@ -114,7 +116,8 @@ protected:
                " ms the last): the machine is too busy to play the call on time";
     }
 
-    std::string recordOnce(const velmoecho::fixture::Scenario& scenario, test::PulseEchoCall::Result& result)
+    std::string recordOnce(const velmoecho::fixture::Scenario& scenario, test::PulseEchoCall::Result& result,
+                           std::size_t length)
     {
         test::TempDir fifoDir;
         const QString fifo = fifoDir.filePath(QStringLiteral("microphone.fifo"));
@@ -129,6 +132,7 @@ protected:
             return "pactl could not set the defaults";
         test::PulseEchoCall call;
         call.delayMs = GetParam().delayMs;
+        call.length = length;
         call.echo = GetParam().echo;
         if (call.echo.gainChangeDb != 0)
             call.echo.gainChangeAt = scenario.firstSentenceBegin + std::size_t(call.echo.gainChangeAt);
@@ -193,7 +197,9 @@ TEST_P(MeetingFirstWordsEchoIntegrationTest, TheFirstSentenceIsCleanedAsLaterOne
     // The user answers 0.4 s into it, while the canceller still learns the
     // room: the remote voice's first 320 ms, alone, go as well.
     const velmoecho::fixture::Scenario answered = test::firstWordsScenario(0.4, GetParam().greeting);
-    failure = record(answered, result);
+    // Nothing after the local voice alone is measured here: the remote
+    // sentence that follows it is left out (6 s of a 20 s call).
+    failure = record(answered, result, answered.nearOnlyEnd + 8000);
     ASSERT_TRUE(failure.empty()) << failure;
     const test::EchoCallMeasures answer = test::measureEchoCall(answered, result);
     const std::string before = windowsText(answer.firstSentenceErleWindowsDb);
