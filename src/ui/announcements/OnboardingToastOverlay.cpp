@@ -118,6 +118,7 @@ void OnboardingToastOverlay::refresh(bool animated)
             it.value()->hide();
             it.value()->deleteLater();
             m_motions.remove(it.key());
+            m_kept.remove(it.key());
             it = m_cards.erase(it);
         } else {
             ++it;
@@ -140,6 +141,8 @@ void OnboardingToastOverlay::retarget(bool animated)
     const double now = motionClockNow();
     const bool reduced = ReducedMotion::shared().isOn();
     const QStringList drawn = drawnIDs();
+    // New motions: the pictures kept for the old ones are of no more use.
+    m_kept.clear();
     for (int i = 0; i < int(drawn.size()); ++i) {
         const QString& id = drawn[i];
         const CardPose target = restingPose(depthOf(i, id), reduced);
