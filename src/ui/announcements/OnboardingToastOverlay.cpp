@@ -118,6 +118,7 @@ void OnboardingToastOverlay::refresh(bool animated)
             it.value()->hide();
             it.value()->deleteLater();
             m_motions.remove(it.key());
+            m_kept.remove(it.key());
             it = m_cards.erase(it);
         } else {
             ++it;
@@ -140,6 +141,8 @@ void OnboardingToastOverlay::retarget(bool animated)
     const double now = motionClockNow();
     const bool reduced = ReducedMotion::shared().isOn();
     const QStringList drawn = drawnIDs();
+    // New motions: the pictures kept for the old ones are of no more use.
+    m_kept.clear();
     for (int i = 0; i < int(drawn.size()); ++i) {
         const QString& id = drawn[i];
         const CardPose target = restingPose(depthOf(i, id), reduced);
@@ -162,13 +165,17 @@ OnboardingToastOverlay::CardPose OnboardingToastOverlay::poseOf(const QString& i
     if (found == m_motions.constEnd())
         return {};
     const Motion& motion = *found;
-    const double elapsed = motionClockNow() - motion.start;
+    return mix(motion.from, motion.to, progressOf(motion, motionClockNow()));
+}
+
+double OnboardingToastOverlay::progressOf(const Motion& motion, double now)
+{
+    const double elapsed = now - motion.start;
     if (!motion.moves || elapsed >= motionDuration(motion.spring))
-        return motion.to;
-    const double progress =
-        motion.spring ? depthSpring().value(std::max(0.0, elapsed))
-                      : TimingCurves::revealEaseOut().valueForProgress(std::max(0.0, elapsed) / kLeaveDuration);
-    return mix(motion.from, motion.to, progress);
+        return 1;
+    return motion.spring
+               ? depthSpring().value(std::max(0.0, elapsed))
+               : TimingCurves::revealEaseOut().valueForProgress(std::max(0.0, elapsed) / kLeaveDuration);
 }
 
 double OnboardingToastOverlay::entranceProgress(double now) const
@@ -297,6 +304,13 @@ void OnboardingToastOverlay::paintEvent(QPaintEvent*)
     const double entrance = entranceProgress(now);
     const double drop = ReducedMotion::shared().isOn() ? 0 : kEntranceDrop * (1 - entrance);
     const qreal scale = painter.device()->devicePixelRatioF();
+    for (auto kept = m_kept.begin(); kept != m_kept.end();) {
+        const auto motion = m_motions.constFind(kept.key());
+        if (motion == m_motions.constEnd() || motion->start != kept->motionStart)
+            kept = m_kept.erase(kept);
+        else
+            ++kept;
+    }
 
     // Back to front; the leaving card above all.
     QStringList order = drawnIDs();
@@ -310,14 +324,11 @@ void OnboardingToastOverlay::paintEvent(QPaintEvent*)
         const CardPose pose = poseOf(id);
         if (pose.opacity <= 0)
             continue;
-        card->setContentOpacity(pose.contentOpacity);
         const QRect geometry = cardGeometry(*card);
-        QImage image(geometry.size() * scale, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        card->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        if (pose.blur > 0)
-            image = gaussianBlurred(image, pose.blur * scale);
+        const auto motion = m_motions.constFind(id);
+        const bool moving = motion != m_motions.constEnd() && motion->moves &&
+                            now - motion->start < motionDuration(motion->spring);
+        const QImage image = moving ? movingCardPicture(id, *card, scale) : cardPicture(*card, pose, scale);
         const QRectF plate = card->plateRect().translated(geometry.topLeft());
         const QPointF anchor(plate.center().x(), plate.bottom());
         painter.save();
@@ -329,6 +340,65 @@ void OnboardingToastOverlay::paintEvent(QPaintEvent*)
         painter.drawImage(QRectF(geometry), image);
         painter.restore();
     }
+}
+
+QImage OnboardingToastOverlay::cardPicture(OnboardingToastCard& card, const CardPose& pose, qreal scale) const
+{
+    card.setContentOpacity(pose.contentOpacity);
+    QImage image(cardGeometry(card).size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (pose.blur > 0)
+        image = gaussianBlurred(image, pose.blur * scale);
+    return image;
+}
+
+QImage OnboardingToastOverlay::movingCardPicture(const QString& id, OnboardingToastCard& card, qreal scale)
+{
+    // Drawing and blurring a card anew every frame cost more than a frame
+    // has. A motion changes a card's fade and blur from one end to the
+    // other, and the picture between is close to a mix of the two pictures
+    // next to it; a blur changes the look most at its start, so a blurring
+    // card keeps one more picture a third of the way.
+    const Motion& motion = m_motions[id];
+    const QSize size = cardGeometry(card).size();
+    KeptPictures& kept = m_kept[id];
+    if (kept.motionStart != motion.start || kept.size != size || kept.scale != scale) {
+        kept.motionStart = motion.start;
+        kept.size = size;
+        kept.scale = scale;
+        kept.pictures.clear();
+        kept.progress.clear();
+        const bool fades = motion.from.contentOpacity != motion.to.contentOpacity;
+        const bool blurs = motion.from.blur != motion.to.blur;
+        QList<double> steps{0};
+        if (blurs)
+            steps << 1.0 / 3;
+        if (fades || blurs)
+            steps << 1;
+        for (const double step : steps) {
+            kept.progress.append(step);
+            kept.pictures.append(cardPicture(card, mix(motion.from, motion.to, step), scale));
+        }
+    }
+    const double t = std::clamp(progressOf(motion, motionClockNow()), 0.0, 1.0);
+    qsizetype next = 1;
+    while (next < kept.progress.size() - 1 && kept.progress[next] < t)
+        ++next;
+    if (next >= kept.progress.size() || t <= kept.progress[next - 1])
+        return kept.pictures[next - 1];
+    if (t >= kept.progress[next])
+        return kept.pictures[next];
+    const double between = (t - kept.progress[next - 1]) / (kept.progress[next] - kept.progress[next - 1]);
+    // The far picture over the near one: where both are opaque (the plate)
+    // an exact mix, and near enough in the faint shadows around it.
+    QImage mixed = kept.pictures[next - 1].copy();
+    QPainter painter(&mixed);
+    painter.setOpacity(between);
+    painter.drawImage(QPointF(), kept.pictures[next]);
+    painter.end();
+    return mixed;
 }
 
 } // namespace velm

@@ -77,6 +77,20 @@ private:
         bool spring = false;
         bool moves = false; ///< false: set in place, nothing to animate
     };
+    /// A moving card's pictures at a few points of its motion, drawn and
+    /// blurred once; each frame between mixes the two next to it.
+    struct KeptPictures {
+        double motionStart = -1;
+        QSize size;
+        qreal scale = 0;
+        QList<double> progress; ///< rising, from 0
+        QList<QImage> pictures;
+    };
+    /// The motion's progress from 0 (its `from`) to 1 (its `to`) at `now`;
+    /// a spring may pass 1 for a while.
+    static double progressOf(const Motion& motion, double now);
+    QImage cardPicture(OnboardingToastCard& card, const CardPose& pose, qreal scale) const;
+    QImage movingCardPicture(const QString& id, OnboardingToastCard& card, qreal scale);
 
     void refresh(bool animated);
     void retarget(bool animated);
@@ -96,6 +110,7 @@ private:
     QList<OnboardingToastItem> m_visible;
     QHash<QString, OnboardingToastCard*> m_cards;
     QHash<QString, Motion> m_motions;
+    QHash<QString, KeptPictures> m_kept;
     std::optional<QString> m_dismissingID;
     bool m_hasEntered = false;
     double m_entranceStart = -1;

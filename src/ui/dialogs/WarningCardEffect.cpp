@@ -1,43 +1,22 @@
 #include "ui/dialogs/WarningCardEffect.h"
 
-#include <QGraphicsBlurEffect>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
+#include "ui/kit/SeparableGaussianBlur.h"
+
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace velm {
 
 namespace {
 
-/// Blur levels are drawn in quarter-point steps, each computed once for a
-/// picture of the card.
+/// Blur levels come in quarter-point steps. Only a few are blurred, once
+/// for a picture of the card: the others mix the two kept next to them. A
+/// blur changes the look most at its start, so one is kept early on.
 constexpr qreal kBlurStep = 0.25;
-
-QImage blurred(const QImage& source, qreal radiusPixels)
-{
-    // Qt's blur is only reachable as an effect: one item in a scene.
-    // Device pixels one to one; changing the ratio of the shared picture
-    // would copy it first.
-    const QImage devicePixels(source.constBits(), source.width(), source.height(), source.bytesPerLine(),
-                              source.format());
-    QGraphicsScene scene;
-    auto* item = scene.addPixmap(QPixmap::fromImage(devicePixels));
-    auto* blur = new QGraphicsBlurEffect;
-    blur->setBlurRadius(radiusPixels);
-    blur->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
-    item->setGraphicsEffect(blur);
-    QImage result(devicePixels.size(), QImage::Format_ARGB32_Premultiplied);
-    result.fill(Qt::transparent);
-    {
-        QPainter painter(&result);
-        scene.render(&painter, QRectF(), QRectF(0, 0, result.width(), result.height()));
-    }
-    result.setDevicePixelRatio(source.devicePixelRatio());
-    return result;
-}
+constexpr int kKeptLevels[] = {0, 3, 8}; // 0, 0.75 and 2 points; 0 is the card itself
 
 } // namespace
 
@@ -103,10 +82,34 @@ void WarningCardEffect::draw(QPainter* painter)
     const qreal blur = m_reducedMotion ? 0 : std::round(kHiddenBlur * (1 - m_shown) / kBlurStep) * kBlurStep;
     if (blur > 0) {
         const int level = int(std::lround(blur / kBlurStep));
-        auto found = m_blurred.constFind(level);
-        if (found == m_blurred.constEnd())
-            found = m_blurred.insert(level, blurred(m_source, blur * ratio * 2));
-        image = *found;
+        const auto kept = [&](int keptLevel) -> const QImage& {
+            if (keptLevel == 0)
+                return m_source;
+            auto found = m_blurred.constFind(keptLevel);
+            if (found == m_blurred.constEnd())
+                found = m_blurred.insert(keptLevel, separableGaussianBlurred(m_source, keptLevel * kBlurStep * ratio));
+            return *found;
+        };
+        int above = 1;
+        while (above < int(std::size(kKeptLevels)) - 1 && kKeptLevels[above] < level)
+            ++above;
+        const int lower = kKeptLevels[above - 1];
+        const int upper = kKeptLevels[above];
+        qreal between = qreal(level - lower) / (upper - lower);
+        // The look of the blur the effect had (Qt's), whose half-point level
+        // already softens as much as three-quarters of a point.
+        if (lower == 0 && level > 1)
+            between = 1;
+        if (between >= 1) {
+            image = kept(upper);
+        } else {
+            // The sharper picture with the softer over it: where the card is
+            // opaque an exact mix, and near enough at its soft edge.
+            image = kept(lower).copy();
+            QPainter mix(&image);
+            mix.setOpacity(between);
+            mix.drawImage(QPointF(), kept(upper));
+        }
     }
     // Qt blends a scaled picture with a constant opacity pixel by pixel at
     // several times the cost of a plain scaled blend; fading the picture

@@ -33,6 +33,7 @@ WarningModalOverlay::WarningModalOverlay(QWidget* host, WarningState& state)
 bool WarningModalOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        dropHostPicture();
         setGeometry(parentWidget()->rect());
         placeCard();
     }
@@ -125,6 +126,11 @@ void WarningModalOverlay::animateTo(qreal target, int durationMs)
 void WarningModalOverlay::setShownAmount(qreal amount)
 {
     m_shown = amount;
+    // At rest the host shows live beneath the backdrop.
+    if (amount > 0 && amount < 1 && isVisible())
+        takeHostPicture();
+    else
+        dropHostPicture();
     if (m_effect) {
         m_effect->setShown(amount);
         // At rest the card is drawn directly: crisp, and with live input.
@@ -143,9 +149,43 @@ void WarningModalOverlay::removeIfStillAbsent()
     hide();
 }
 
+void WarningModalOverlay::takeHostPicture()
+{
+    QWidget* host = parentWidget();
+    const qreal ratio = devicePixelRatioF();
+    if (!m_host.isNull() && m_host.devicePixelRatio() == ratio && m_host.size() == host->size() * ratio)
+        return;
+    QImage picture(host->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    host->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    for (QObject* child : host->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && widget != this && !widget->isWindow() && widget->isVisible())
+            widget->render(&picture, widget->pos(), QRegion(), QWidget::DrawChildren);
+    }
+    m_host = picture;
+    // Drawn over whole, the host beneath is not painted for each frame.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+void WarningModalOverlay::dropHostPicture()
+{
+    if (m_host.isNull())
+        return;
+    m_host = QImage();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+}
+
 void WarningModalOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!m_host.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(), m_host);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     painter.fillRect(rect(), blackAt(0.5 * m_shown));
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/WarningConfig.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -47,6 +48,10 @@ private:
     void setShownAmount(qreal amount);
     void removeIfStillAbsent();
     void placeCard();
+    /// While the backdrop fades it paints a picture of the host taken as the
+    /// motion starts, so that the host's widgets are not painted each frame.
+    void takeHostPicture();
+    void dropHostPicture();
 
     /// Takes the keyboard into the card while the user works in the host.
     void takeFocus();
@@ -61,6 +66,7 @@ private:
     WarningModalView* m_card = nullptr;
     WarningCardEffect* m_effect = nullptr;
     QVariantAnimation* m_animation;
+    QImage m_host;
 };
 
 } // namespace velm

@@ -1,8 +1,8 @@
 #include "ui/kit/KeyView.h"
 
-#include "ui/kit/BackdropBlur.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/SeparableGaussianBlur.h"
 #include "ui/motion/SpringAnimation.h"
 
 #include <QFontMetricsF>
@@ -124,7 +124,7 @@ void KeyView::paintEvent(QPaintEvent*)
         scaled(p, cap.center());
         paintCap(p, cap);
     }
-    QImage blurred = gaussianBlurred(picture, m_blur * dpr);
+    QImage blurred = separableGaussianBlurred(picture, m_blur * dpr);
     blurred.setDevicePixelRatio(dpr);
     painter.drawImage(QPointF(-spread, -spread), blurred);
 }

@@ -200,10 +200,18 @@ std::optional<int> ModelLibraryQuery::searchRank(const Model& model, const QStri
 
 std::optional<int> ModelLibraryQuery::foldedRank(const Model& model, const QString& foldedQuery) const
 {
-    const std::array<QString, 5> candidates{model.name, model.id, m_catalog.formerName(model.id).value_or(QString()),
-                                            model.provider.name, model.format.name};
+    const std::array<QString, 5> plain{model.name, model.id, m_catalog.formerName(model.id).value_or(QString()),
+                                       model.provider.name, model.format.name};
+    auto kept = m_catalog.searchTexts.find(model.id);
+    if (kept == m_catalog.searchTexts.end() || kept->plain != plain) {
+        ModelLibraryCatalog::SearchTexts texts{plain, {}};
+        for (size_t k = 0; k < plain.size(); ++k)
+            texts.folded[k] = foldedForSearch(plain[k]);
+        kept = m_catalog.searchTexts.insert(model.id, texts);
+    }
+    const std::array<QString, 5>& candidates = kept->folded;
     for (int k = 0; k < int(candidates.size()); ++k) {
-        const QString folded = foldedForSearch(candidates[size_t(k)]);
+        const QString& folded = candidates[size_t(k)];
         if (folded.startsWith(foldedQuery))
             return 2 * k;
         if (folded.contains(foldedQuery))

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -82,6 +83,14 @@ struct ModelLibraryCatalog {
     std::function<std::optional<QString>(const QString& id)> formerName = [](const QString&) {
         return std::optional<QString>{};
     };
+    /// A model's searched texts as they stand and folded.
+    struct SearchTexts {
+        std::array<QString, 5> plain;
+        std::array<QString, 5> folded;
+    };
+    /// By model id; filled as searches need them, so a catalogue kept
+    /// between keystrokes folds each text once.
+    mutable QHash<QString, SearchTexts> searchTexts;
 
     /// The catalogue's lists and download state as the manager publishes them now.
     static ModelLibraryCatalog from(const ModelManager& manager, const QStringList& favoriteModelIDs,

@@ -10,6 +10,7 @@
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/KitItemAccessible.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/models/ModelLibraryStyle.h"
 #include "ui/models/ModelRowIcon.h"
 #include "ui/models/ModelRowPictures.h"
@@ -216,6 +217,20 @@ QString ModelLibraryRow::iconActionName() const
     case ModelRowIconState::download: break;
     }
     return tr("Download %1").arg(m_model.name);
+}
+
+const QList<QWidget*>& ModelLibraryRow::madeOrder() const
+{
+    // Only the widgets that take focus: those are the row's own buttons and
+    // live as long as it; a tooltip card made later never takes focus.
+    if (!m_madeOrderKept) {
+        for (QWidget* widget : TabOrder::madeOrderOf(const_cast<ModelLibraryRow*>(this))) {
+            if (widget->focusPolicy() != Qt::NoFocus)
+                m_madeOrder.append(widget);
+        }
+        m_madeOrderKept = true;
+    }
+    return m_madeOrder;
 }
 
 void ModelLibraryRow::setFavorite(bool favorite)

@@ -59,6 +59,9 @@ public:
 
     FavoriteStarButton* star() const { return m_star; }
     ModelRowIcon* icon() const { return m_icon; }
+    /// The row and its widgets that take focus, in the order they were made,
+    /// for the page's tab order. Kept: they are all made with the row.
+    const QList<QWidget*>& madeOrder() const;
 
     QSize sizeHint() const override { return {550, kHeight}; }
 
@@ -113,6 +116,8 @@ private:
     ModelRowIcon* m_icon;
     QWidget* m_typeTip;
     mutable TextCache m_text;
+    mutable QList<QWidget*> m_madeOrder;
+    mutable bool m_madeOrderKept = false;
 };
 
 /// The table's header: an empty favourite slot and one sort button per

@@ -49,8 +49,10 @@ void ModelLibraryRowStack::placeRows()
 {
     int top = 0;
     for (const QPointer<ModelLibraryRow>& row : std::as_const(m_rows)) {
-        if (row)
-            row->setGeometry(0, top, width(), ModelLibraryRow::kHeight);
+        // Most rows stay where they stood; Qt's move and resize cost even then.
+        const QRect place(0, top, width(), ModelLibraryRow::kHeight);
+        if (row && row->geometry() != place)
+            row->setGeometry(place);
         top += ModelLibraryRow::kHeight;
     }
 }

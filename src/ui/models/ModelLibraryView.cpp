@@ -174,7 +174,18 @@ ModelLibraryRow* ModelLibraryView::makeRow(const Model& model, ModelLibraryRowSt
 
 void ModelLibraryView::refreshList()
 {
-    const ModelLibraryCatalog snapshot = catalog();
+    m_listedCatalog.reset();
+    relist();
+}
+
+void ModelLibraryView::relist()
+{
+    // Rows listed last time from the same catalogue already show its model
+    // and download; only rows that come back or are new are brought up to date.
+    const bool freshCatalog = !m_listedCatalog;
+    if (freshCatalog)
+        m_listedCatalog = catalog();
+    const ModelLibraryCatalog& snapshot = *m_listedCatalog;
     const ModelLibraryQuery query(snapshot, m_state);
     const QList<Model> current = query.filteredModels();
     const QList<Model> older = query.olderModels();
@@ -193,15 +204,18 @@ void ModelLibraryView::refreshList()
         if (shown) {
             for (const Model& model : models) {
                 ModelLibraryRow* row = rows.take(model.id);
+                const bool upToDate = row && !freshCatalog;
                 if (!row)
                     row = spare.take(model.id);
                 if (!row)
                     row = makeRow(model, stack);
-                row->setModel(model);
                 row->setFavorite(favorites.contains(model.id));
                 row->setSelected(selectedID && m_sheetMode->model()->id == model.id);
-                // Set while hidden, a row that shows again does not swap its icon in.
-                row->setDownload(rowIconState(model, m_deps.models), m_deps.models.downloadStatus(model));
+                if (!upToDate) {
+                    row->setModel(model);
+                    // Set while hidden, a row that shows again does not swap its icon in.
+                    row->setDownload(rowIconState(model, m_deps.models), m_deps.models.downloadStatus(model));
+                }
                 placed.append(row);
                 kept.insert(model.id, row);
                 m_orderedRows.append(row);
@@ -223,24 +237,27 @@ void ModelLibraryView::refreshList()
     for (qsizetype i = 0; i < m_orderedRows.size(); ++i) {
         if (i == currentRows)
             order << m_disclosure;
-        order << TabOrder::madeOrderOf(m_orderedRows[i]);
+        order << m_orderedRows[i]->madeOrder();
     }
     if (currentRows == m_orderedRows.size())
         order << m_disclosure;
     TabOrder::arrange(order);
-    QSet<QString> catalogued;
-    for (const QList<Model>* list : {&snapshot.voiceModels, &snapshot.languageModels}) {
-        for (const Model& model : *list)
-            catalogued.insert(model.id);
-    }
-    for (QHash<QString, ModelLibraryRow*>* spare : {&m_spareRows, &m_spareOlderRows}) {
-        for (auto row = spare->begin(); row != spare->end();) {
-            if (catalogued.contains(row.key())) {
-                ++row;
-                continue;
+    // Only a catalogue read afresh can have dropped a model.
+    if (freshCatalog) {
+        QSet<QString> catalogued;
+        for (const QList<Model>* list : {&snapshot.voiceModels, &snapshot.languageModels}) {
+            for (const Model& model : *list)
+                catalogued.insert(model.id);
+        }
+        for (QHash<QString, ModelLibraryRow*>* spare : {&m_spareRows, &m_spareOlderRows}) {
+            for (auto row = spare->begin(); row != spare->end();) {
+                if (catalogued.contains(row.key())) {
+                    ++row;
+                    continue;
+                }
+                row.value()->deleteLater();
+                row = spare->erase(row);
             }
-            row.value()->deleteLater();
-            row = spare->erase(row);
         }
     }
     m_disclosure->setVisible(!older.isEmpty());
@@ -250,11 +267,12 @@ void ModelLibraryView::refreshList()
     // where they show before the next paint.
     if (QLayout* column = m_scroll->columnWidget()->layout())
         column->activate();
-    refreshDownloads();
 }
 
 void ModelLibraryView::refreshDownloads()
 {
+    // The listed catalogue holds the download state it was read with.
+    m_listedCatalog.reset();
     for (ModelLibraryRow* row : std::as_const(m_orderedRows)) {
         const Model& model = row->model();
         row->setDownload(rowIconState(model, m_deps.models), m_deps.models.downloadStatus(model));
@@ -278,7 +296,7 @@ void ModelLibraryView::setSearchText(const QString& text)
     if (m_state.searchText == text)
         return;
     m_state.searchText = text;
-    refreshList();
+    relist();
 }
 
 void ModelLibraryView::selectSortColumn(ModelSortColumn column)

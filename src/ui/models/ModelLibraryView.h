@@ -117,7 +117,11 @@ protected:
 
 private:
     ModelLibraryCatalog catalog() const;
+    /// Reads the catalogue afresh and re-lists the rows.
     void refreshList();
+    /// Re-lists the rows from the catalogue as last read: a keystroke changes
+    /// only the search, and every change of the catalogue refreshes.
+    void relist();
     void refreshDownloads();
     void refreshFilterControls();
     void setSheetMode(std::optional<ModelLibrarySheetMode> mode, bool animate);
@@ -148,6 +152,7 @@ private:
     QHash<QString, ModelLibraryRow*> m_spareRows;
     QHash<QString, ModelLibraryRow*> m_spareOlderRows;
     QList<ModelLibraryRow*> m_orderedRows;
+    std::optional<ModelLibraryCatalog> m_listedCatalog;
     SideSheet* m_sheet = nullptr;
     QPointer<QWidget> m_sheetHost;
     QPointer<Panel> m_quickFilterPanel;

@@ -3,6 +3,7 @@
 #include "modes/OnboardingToastStore.h"
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "ui/announcements/OnboardingToastCard.h"
+#include "ui/kit/BackdropBlur.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
@@ -13,9 +14,12 @@
 #include "support/EventLoop.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -240,4 +244,93 @@ TEST_F(OverlayFixture, NoFramesWhileTheWindowIsMinimisedOrHidden)
     scheduler.advance(1);
     EXPECT_TRUE(test::waitUntil([&] { return ticker->state() == QAbstractAnimation::Stopped; }));
     EXPECT_EQ(store.dismissed(), QSet<QString>{QStringLiteral("modes.create")});
+}
+
+TEST_F(OverlayFixture, DismissalFramesLookAsWhenEachCardWasDrawnAndBlurredAnew)
+{
+    // Each frame as the overlay drew it before it kept the cards' pictures:
+    // every card drawn at its pose's fade and blurred at its pose's blur.
+    auto drawnAnew = [&](qreal frameScale) {
+        QImage frame(overlay->size() * frameScale, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(frameScale);
+        // The cards at the overlay's own pixel ratio, as its painter reports it.
+        const qreal scale = overlay->devicePixelRatioF();
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QStringList order = overlay->drawnIDs();
+        std::reverse(order.begin(), order.end());
+        order.removeOne(*overlay->dismissingID());
+        order.append(*overlay->dismissingID());
+        for (const QString& id : std::as_const(order)) {
+            OnboardingToastCard* card = nullptr;
+            for (OnboardingToastCard* child : overlay->findChildren<OnboardingToastCard*>())
+                if (child->item().id == id)
+                    card = child;
+            EXPECT_TRUE(card);
+            if (!card)
+                return frame;
+            const Pose pose = overlay->poseOf(id);
+            card->setContentOpacity(pose.contentOpacity);
+            const int height = card->heightForWidth(overlay->width());
+            const QRect geometry(0, overlay->height() - height, overlay->width(), height);
+            QImage image(geometry.size() * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::transparent);
+            card->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            if (pose.blur > 0)
+                image = gaussianBlurred(image, pose.blur * scale);
+            const QRectF plate = card->plateRect().translated(geometry.topLeft());
+            const QPointF anchor(plate.center().x(), plate.bottom());
+            painter.save();
+            painter.setOpacity(pose.opacity);
+            painter.translate(0, pose.offsetY);
+            painter.translate(anchor);
+            painter.scale(pose.scale, pose.scale);
+            painter.translate(-anchor);
+            painter.drawImage(QRectF(geometry), image);
+            painter.restore();
+        }
+        return frame;
+    };
+    auto drawnNow = [&](qreal scale) {
+        QImage frame(overlay->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(scale);
+        frame.fill(Qt::transparent);
+        overlay->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        return frame;
+    };
+
+    clickDismiss();
+    ASSERT_TRUE(overlay->dismissingID());
+    for (const double step : {0.0, 0.03, 0.03, 0.03, 0.03, 0.03, 0.03}) {
+        scheduler.advance(step);
+        ASSERT_TRUE(overlay->dismissingID());
+        for (const qreal scale : {1.0, 2.0}) {
+            const QImage kept = drawnNow(scale);
+            const QImage anew = drawnAnew(scale);
+            ASSERT_EQ(kept.size(), anew.size());
+            // Levels apart, over the four channels of every pixel.
+            double sum = 0;
+            int worst = 0;
+            for (int y = 0; y < kept.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(anew.constScanLine(y));
+                for (int x = 0; x < kept.width(); ++x) {
+                    for (const int shift : {0, 8, 16, 24}) {
+                        const int apart = std::abs(int((a[x] >> shift) & 0xff) - int((b[x] >> shift) & 0xff));
+                        sum += apart;
+                        worst = std::max(worst, apart);
+                    }
+                }
+            }
+            const double mean = sum / (4.0 * kept.width() * kept.height());
+            std::printf("dismissal at %.2f s, %.0fx: mean %.3f, worst %d levels apart\n", scheduler.now(), scale,
+                        mean, worst);
+            // Mixing the kept pictures differs most in the leaving card's
+            // blur and in glyphs drawn over the faded icon tile.
+            EXPECT_LE(mean, 1.5) << scheduler.now() << " s at " << scale << "x";
+            EXPECT_LE(worst, 48) << scheduler.now() << " s at " << scale << "x";
+        }
+    }
 }

@@ -161,13 +161,20 @@ int main(int argc, char** argv)
         QImage image(overlay.size() * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
         double best = 1e9;
+        double first = -1;
         for (int i = 0; i < 30; ++i) {
             image.fill(Qt::transparent);
             QElapsedTimer timer;
             timer.start();
             overlay.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-            best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+            const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+            if (first < 0)
+                first = elapsed;
+            best = std::min(best, elapsed);
         }
+        // The first frame of a dismissal draws the cards' pictures that the others reuse.
+        std::printf("toasts: the first dismissal frame at 2x %.2f ms\n", first);
+        velm::bench::benchFigure("toast-dismissal-first-frame-2x", first, "ms");
         std::printf("toasts: one dismissal frame with three cards at 2x %.2f ms (budget 4 ms)\n", best);
         velm::bench::benchAtMost("toast-dismissal-frame-2x", best, "ms", 4);
         setMotionClockForTesting({});

@@ -7,6 +7,9 @@
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/kit/KitColors.h"
 
+#include <QGraphicsBlurEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -286,6 +289,92 @@ TEST(WarningCardEffect, AFrameIsThePictureFadedAndScaledPixelForPixel)
                 painter.end();
                 EXPECT_TRUE(painted == expected);
             }
+        }
+    }
+}
+
+// A blurred frame as the effect drew it when each quarter-point level was
+// blurred by Qt's blur effect: mixing the few levels it keeps looks the same
+// within a few levels.
+TEST(WarningCardEffect, ABlurredFrameLooksAsWhenEachLevelWasBlurredByQt)
+{
+    const auto qtBlurred = [](const QImage& source, qreal radiusPixels) {
+        QGraphicsScene scene;
+        auto* item = scene.addPixmap(QPixmap::fromImage(source));
+        auto* blur = new QGraphicsBlurEffect;
+        blur->setBlurRadius(radiusPixels);
+        blur->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
+        item->setGraphicsEffect(blur);
+        QImage result(source.size(), QImage::Format_ARGB32_Premultiplied);
+        result.fill(Qt::transparent);
+        QPainter painter(&result);
+        scene.render(&painter, QRectF(), QRectF(0, 0, result.width(), result.height()));
+        return result;
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const qreal shown : {0.05, 0.2, 0.4, 0.5, 0.65, 0.8, 0.9}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", shown " << shown);
+            QWidget stage;
+            stage.resize(460, 320);
+            stage.setPalette(test::paletteFor(ColorScheme::light));
+            auto* card = new WarningModalView(WarningConfig::lidClosed(), true, &stage);
+            card->move(17, 9);
+            QImage picture(card->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            {
+                QImage scaled(card->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                scaled.setDevicePixelRatio(ratio);
+                scaled.fill(Qt::transparent);
+                card->render(&scaled, QPoint(), QRegion(), QWidget::DrawChildren);
+                picture = QImage(scaled.constBits(), scaled.width(), scaled.height(), scaled.bytesPerLine(),
+                                 scaled.format())
+                              .copy();
+            }
+            const qreal blur = std::round(WarningCardEffect::kHiddenBlur * (1 - shown) / 0.25) * 0.25;
+            ASSERT_GT(blur, 0);
+            QImage level = qtBlurred(picture, blur * ratio * 2);
+            level.setDevicePixelRatio(ratio);
+
+            auto* effect = new WarningCardEffect(card);
+            effect->setShown(shown);
+            card->setGraphicsEffect(effect);
+            QImage painted(stage.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            painted.setDevicePixelRatio(ratio);
+            painted.fill(Qt::transparent);
+            stage.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+
+            QImage expected(stage.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            expected.setDevicePixelRatio(ratio);
+            expected.fill(Qt::transparent);
+            {
+                QPainter painter(&expected);
+                painter.setOpacity(shown);
+                const QRectF target(card->geometry());
+                const qreal scale = WarningCardEffect::kHiddenScale + (1 - WarningCardEffect::kHiddenScale) * shown;
+                painter.translate(target.center());
+                painter.scale(scale, scale);
+                painter.translate(-target.center());
+                painter.drawImage(target, level);
+            }
+            double sum = 0;
+            int worst = 0;
+            for (int y = 0; y < painted.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+                for (int x = 0; x < painted.width(); ++x)
+                    for (const int shift : {0, 8, 16, 24}) {
+                        const int d = std::abs(int((a[x] >> shift) & 0xff) - int((b[x] >> shift) & 0xff));
+                        sum += d;
+                        worst = std::max(worst, d);
+                    }
+            }
+            const double mean = sum / (4.0 * painted.width() * painted.height());
+            std::printf("card at %.0fx, shown %.2f (blur %.2f): mean %.3f, worst %d levels apart\n", ratio, shown,
+                        blur, mean, worst);
+            // Below a point Qt's blur is no Gaussian: the last frames of the
+            // entrance differ most, at the sharpest edges.
+            EXPECT_LE(mean, blur < 0.75 ? 3.0 : 2.0);
+            EXPECT_LE(worst, blur < 0.75 ? 128 : 32);
         }
     }
 }

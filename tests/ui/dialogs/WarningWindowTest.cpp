@@ -18,6 +18,8 @@
 #include <QShortcut>
 #include <QTest>
 #include <QThread>
+#include <QVariantAnimation>
+#include <QWindow>
 
 #include <functional>
 
@@ -442,4 +444,61 @@ TEST(WarningWindow, EveryKindPassesTheAccessibilityAuditInBothThemes)
         }
     }
     QApplication::setPalette(AppearanceService::lightPalette());
+}
+
+// The backdrop's fade paints a picture of the host taken as it starts: the
+// host's widgets are not painted again for each frame, yet show beneath it
+// as they are, and live again once the card is at rest.
+TEST_F(WarningOverlayTest, TheEntranceDoesNotRepaintTheHostAndTheHostShowsLiveAtRest)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    auto* patch = new QWidget(&first);
+    patch->setGeometry(40, 300, 100, 60);
+    patch->setAutoFillBackground(true);
+    QPalette palette = patch->palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 0));
+    patch->setPalette(palette);
+    patch->show();
+    patch->installEventFilter(&counter);
+    ASSERT_TRUE(test::waitUntil([&] { return first.windowHandle() && first.windowHandle()->isExposed(); }));
+    WarningModalOverlay overlay(&first, state);
+    state.present(WarningConfig::deleteModelConfirmation(QStringLiteral("Base")), false, {}, {});
+    QCoreApplication::sendPostedEvents(&state);
+    auto* animation = overlay.findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+    animation->pause();
+    // As the window's update request paints it.
+    const auto paintWindow = [&] {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&first, &request);
+    };
+    const auto patchRed = [&] { return qRed(first.grab().toImage().pixel(90, 330)); };
+    animation->setCurrentTime(20);
+    paintWindow();
+    for (const int time : {50, 80, 110, 140, 170}) {
+        animation->setCurrentTime(time);
+        const int before = counter.paints;
+        paintWindow();
+        EXPECT_EQ(counter.paints, before) << time << " ms";
+        ASSERT_GT(overlay.shownAmount(), 0);
+        ASSERT_LT(overlay.shownAmount(), 1);
+        EXPECT_NEAR(patchRed(), 255 * (1 - 0.5 * overlay.shownAmount()), 2) << time << " ms";
+    }
+    animation->setCurrentTime(WarningModalOverlay::kEntranceMs);
+    ASSERT_EQ(overlay.shownAmount(), 1);
+    paintWindow();
+    palette.setColor(QPalette::Window, QColor(0, 0, 255));
+    patch->setPalette(palette);
+    paintWindow();
+    const QRgb atRest = first.grab().toImage().pixel(90, 330);
+    EXPECT_NEAR(qRed(atRest), 0, 2);
+    EXPECT_NEAR(qBlue(atRest), 127, 2);
 }
