@@ -4,6 +4,7 @@
 #include "ui/meeting/MeetingStyle.h"
 
 #include "ui/meeting/transcript/TranscriptChunkFade.h"
+#include "ui/meeting/transcript/TranscriptHeaderText.h"
 #include "ui/meeting/transcript/TranscriptReveal.h"
 
 #include <QFontMetrics>
@@ -234,14 +235,12 @@ void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QSt
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(look.speakerTint, 0.14));
         painter.drawRoundedRect(QRectF(chip), kHeaderHeight / 2.0, kHeaderHeight / 2.0);
-        painter.setFont(labelFont());
         painter.setPen(look.speakerTint);
-        painter.drawText(chip, Qt::AlignCenter | Qt::TextSingleLine, look.speakerLabel);
+        TranscriptHeaderText::draw(painter, chip, Qt::AlignCenter, labelFont(), look.speakerLabel);
     }
     if (!look.time.isEmpty() && headerDirty) {
-        painter.setFont(timeFont());
         painter.setPen(look.timeColor);
-        painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, look.time);
+        TranscriptHeaderText::draw(painter, header, Qt::AlignRight | Qt::AlignVCenter, timeFont(), look.time);
     }
 
     // Text: the steady part, then a fading chunk through its gradient mask.
