@@ -23,6 +23,11 @@ struct Laid {
 
 struct Kept {
     QHash<QString, std::shared_ptr<const Laid>> byKey;
+    // The last font's part of the key: a row's two fonts alternate, and
+    // spelling a font's key out costs more than comparing it.
+    QFont lastFont;
+    int lastDpi = -1;
+    QString lastPrefix;
 };
 
 Kept& kept()
@@ -37,9 +42,14 @@ constexpr qsizetype kMostKept = 512;
 
 std::shared_ptr<const Laid> laidOut(const QFont& font, int dpi, const QString& text)
 {
-    // Metrics follow the device's resolution as well as the font.
-    const QString key = font.key() + QChar(0x1f) + QString::number(dpi) + QChar(0x1f) + text;
     Kept& texts = kept();
+    if (texts.lastDpi != dpi || texts.lastFont != font) {
+        // Metrics follow the device's resolution as well as the font.
+        texts.lastFont = font;
+        texts.lastDpi = dpi;
+        texts.lastPrefix = font.key() + QChar(0x1f) + QString::number(dpi) + QChar(0x1f);
+    }
+    const QString key = texts.lastPrefix + text;
     if (const auto known = texts.byKey.constFind(key); known != texts.byKey.cend())
         return *known;
     if (texts.byKey.size() >= kMostKept)
