@@ -133,8 +133,8 @@ void GlassWindowShape::paintBacking(const QRegion& region)
     // A repaint inside the outline (a list's rows, a level meter) covers
     // whole pixels only: there the outline's antialiased fill is the plain
     // one, and filling the rectangles is far cheaper than the outline.
-    const bool inside = std::all_of(region.begin(), region.end(),
-                                    [&](const QRect& rect) { return shape.contains(QRectF(rect)); });
+    const bool inside =
+        std::all_of(region.begin(), region.end(), [&](const QRect& rect) { return shape.contains(QRectF(rect)); });
     if (inside && !region.isEmpty()) {
         for (const QRect& rect : region)
             painter.fillRect(rect, backing);

@@ -50,7 +50,8 @@ TEST(TranscriptHeaderText, DrawsWhatDrawTextDrew)
         {QStringLiteral("two\nlines"), TranscriptRowPainter::labelFont(), chip, Qt::AlignCenter},
         {QStringLiteral("12:34"), TranscriptRowPainter::timeFont(), header, Qt::AlignRight | Qt::AlignVCenter},
         {QStringLiteral("1:02:03"), TranscriptRowPainter::timeFont(), header, Qt::AlignRight | Qt::AlignVCenter},
-        {QStringLiteral("tall"), [] {
+        {QStringLiteral("tall"),
+         [] {
              QFont font = TranscriptRowPainter::labelFont();
              font.setPixelSize(22);
              return font;
