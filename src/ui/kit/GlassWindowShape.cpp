@@ -4,9 +4,12 @@
 #include "ui/kit/WindowCoverage.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace velm {
 
@@ -109,12 +112,12 @@ bool GlassWindowShape::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
             reshape();
         else if (event->type() == QEvent::Paint)
-            paintBacking(); // before the window's own painting, under it
+            paintBacking(static_cast<QPaintEvent*>(event)->region()); // before the window's own painting, under it
     }
     return QObject::eventFilter(watched, event);
 }
 
-void GlassWindowShape::paintBacking()
+void GlassWindowShape::paintBacking(const QRegion& region)
 {
     const QColor fill = currentFill();
     QPainter painter(m_window);
@@ -126,8 +129,19 @@ void GlassWindowShape::paintBacking()
         return;
     QColor backing = fill;
     backing.setAlphaF(float(std::min<qreal>(1, m_style.compositedBacking)));
+    const QPainterPath shape = currentShape();
+    // A repaint inside the outline (a list's rows, a level meter) covers
+    // whole pixels only: there the outline's antialiased fill is the plain
+    // one, and filling the rectangles is far cheaper than the outline.
+    const bool inside =
+        std::all_of(region.begin(), region.end(), [&](const QRect& rect) { return shape.contains(QRectF(rect)); });
+    if (inside && !region.isEmpty()) {
+        for (const QRect& rect : region)
+            painter.fillRect(rect, backing);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(currentShape(), backing);
+    painter.fillPath(shape, backing);
 }
 
 } // namespace velm

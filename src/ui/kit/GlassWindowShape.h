@@ -69,7 +69,7 @@ private:
     void follow(bool composited);
     QPainterPath currentShape() const;
     QColor currentFill() const;
-    void paintBacking();
+    void paintBacking(const QRegion& region);
     void tellCoverage();
 
     QPointer<QWidget> m_window;

@@ -7,6 +7,8 @@
 #include "ui/kit/X11CompositorWatch.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -159,4 +161,42 @@ TEST(X11CompositorStatus, FollowsTheOwnerOfTheScreensManagerSelection)
     }
     ASSERT_TRUE(test::waitUntil([&] { return !status.isComposited(); }));
     EXPECT_EQ(spy.count(), 4);
+}
+
+// A repaint of part of a translucent window gets the same backing pixels as
+// the whole window's: plain rectangles inside the outline, the outline's
+// antialiased fill where the part reaches a rounded corner; at 1x and 2x.
+TEST(GlassWindowShape, BacksAPartRepaintAsTheWholeWindowIsBacked)
+{
+    CompositorStatus status(std::make_unique<SettableCompositorWatch>(true));
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.resize(200, 120);
+    window.setPalette(QPalette(QColor(30, 120, 210)));
+    GlassWindowShape shape(window, {[&] { return GlassWindowShape::roundedRect(QRectF(window.rect()), 20); }, {}, 0.8},
+                           &status);
+    ASSERT_FALSE(shape.isOpaque());
+    const auto rendered = [&](qreal scale, const QRegion& region) {
+        QImage image(window.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        // The region is drawn with its bounding rectangle's corner at the target offset.
+        window.render(&image, region.boundingRect().topLeft(), region, QWidget::RenderFlags());
+        return image;
+    };
+    const std::vector<QRegion> parts{QRegion(40, 30, 100, 50), QRegion(0, 20, 200, 80),
+                                     QRegion(0, 0, 60, 40) + QRegion(150, 90, 50, 30)};
+    for (const qreal scale : {1.0, 2.0}) {
+        const QImage whole = rendered(scale, QRegion(window.rect()));
+        ASSERT_EQ(whole.pixelColor(0, 0).alpha(), 0) << "the corner outside the outline stays clear";
+        ASSERT_GT(whole.pixelColor(int(100 * scale), int(60 * scale)).alpha(), 0);
+        for (const QRegion& part : parts) {
+            const QImage partly = rendered(scale, part);
+            for (const QRect& rect : part)
+                for (int y = int(rect.top() * scale); y < int((rect.bottom() + 1) * scale); ++y)
+                    for (int x = int(rect.left() * scale); x < int((rect.right() + 1) * scale); ++x)
+                        ASSERT_EQ(partly.pixel(x, y), whole.pixel(x, y))
+                            << "at " << x << "," << y << " of " << rect.x() << "," << rect.y() << " " << rect.width()
+                            << "x" << rect.height() << " at " << scale << "x";
+        }
+    }
 }

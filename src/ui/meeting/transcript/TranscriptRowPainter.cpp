@@ -4,6 +4,7 @@
 #include "ui/meeting/MeetingStyle.h"
 
 #include "ui/meeting/transcript/TranscriptChunkFade.h"
+#include "ui/meeting/transcript/TranscriptHeaderText.h"
 #include "ui/meeting/transcript/TranscriptReveal.h"
 
 #include <QFontMetrics>
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <memory>
 
 namespace velm {
 
@@ -98,6 +101,38 @@ QList<QTextLayout::FormatRange> textFormats(const QString& text, const Transcrip
         start = end;
     }
     return formats;
+}
+
+/// The fading chunk's layout: the row's text with only the tail from the
+/// chunk's start coloured. It stays the same through the whole fade (only
+/// the mask over it changes), so the rows fading now keep theirs rather
+/// than laying the text out in every frame.
+const QTextLayout& fadingTail(const QString& text, int width, const TranscriptRowLook& look)
+{
+    struct Tail {
+        QString text;
+        int width = 0;
+        qsizetype chunkStart = -1;
+        QRgb color = 0;
+        QFont font;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    static auto* const tails = new std::deque<Tail>; // main thread only; kept to the end
+    constexpr std::size_t kMostFading = 4;
+    const QRgb color = look.textColor.rgba();
+    const QFont font = TranscriptRowPainter::bodyFont();
+    for (const Tail& tail : *tails)
+        if (tail.width == width && tail.chunkStart == look.chunkStart && tail.color == color && tail.text == text &&
+            tail.font == font)
+            return *tail.layout;
+    if (tails->size() >= kMostFading)
+        tails->pop_front();
+    auto layout = std::make_unique<QTextLayout>();
+    TranscriptRowPainter::layOut(*layout, text, width);
+    layout->setFormats(textFormats(text, look, look.chunkStart, true));
+    TranscriptRowPainter::breakLines(*layout, width);
+    tails->push_back({text, width, look.chunkStart, color, font, std::move(layout)});
+    return *tails->back().layout;
 }
 
 } // namespace
@@ -234,14 +269,12 @@ void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QSt
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(look.speakerTint, 0.14));
         painter.drawRoundedRect(QRectF(chip), kHeaderHeight / 2.0, kHeaderHeight / 2.0);
-        painter.setFont(labelFont());
         painter.setPen(look.speakerTint);
-        painter.drawText(chip, Qt::AlignCenter | Qt::TextSingleLine, look.speakerLabel);
+        TranscriptHeaderText::draw(painter, chip, Qt::AlignCenter, labelFont(), look.speakerLabel);
     }
     if (!look.time.isEmpty() && headerDirty) {
-        painter.setFont(timeFont());
         painter.setPen(look.timeColor);
-        painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, look.time);
+        TranscriptHeaderText::draw(painter, header, Qt::AlignRight | Qt::AlignVCenter, timeFont(), look.time);
     }
 
     // Text: the steady part, then a fading chunk through its gradient mask.
@@ -270,11 +303,7 @@ void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QSt
             QPainter chunkPainter(&chunk);
             chunkPainter.setRenderHint(QPainter::Antialiasing);
             chunkPainter.setPen(Qt::transparent);
-            QTextLayout tail;
-            layOut(tail, text, rect.width());
-            tail.setFormats(textFormats(text, look, look.chunkStart, true));
-            breakLines(tail, rect.width());
-            tail.draw(&chunkPainter, -bounds.topLeft());
+            fadingTail(text, rect.width(), look).draw(&chunkPainter, -bounds.topLeft());
             chunkPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             QLinearGradient mask(0, 0, 0, bounds.height());
             mask.setColorAt(0, QColor::fromRgbF(0, 0, 0, float(TranscriptChunkFade::maskTop(look.chunkFade))));

@@ -5,6 +5,7 @@
 #include "ui/meeting/transcript/TranscriptRowPainter.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -143,5 +144,52 @@ TEST(TranscriptRowPainting, UnattributedSpeakersAndOlderTimesInReadableText)
         EXPECT_EQ(f.view->lookOf(2).speakerTint, SpeakerColorPalette::color(3, scheme));
         EXPECT_EQ(f.view->lookOf(2).timeColor, MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme));
         EXPECT_EQ(f.view->lookOf(3).timeColor, MeetingStyle::color(MeetingStyle::Color::mediumInk, scheme));
+    }
+}
+
+namespace {
+
+QImage fadingRow(const QString& text, qsizetype chunkStart, double fade, int width = 300)
+{
+    QImage image(QSize(width, 90) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TranscriptRowLook look;
+    look.speakerLabel = QStringLiteral("Speaker 2");
+    look.time = QStringLiteral("0:42");
+    look.textColor = Qt::black;
+    look.speakerTint = QColor(200, 60, 90);
+    look.timeColor = Qt::darkGray;
+    look.chunkStart = chunkStart;
+    look.chunkFade = fade;
+    QTextLayout layout;
+    TranscriptRowPainter::layOut(layout, text, width);
+    TranscriptRowPainter::paint(painter, QRect(0, 0, width, 90), text, layout, look);
+    return image;
+}
+
+} // namespace
+
+// A chunk fading in keeps its tail's layout through the fade's frames: each
+// frame draws what a row drawn afresh draws, and a row of another text,
+// chunk or width never gets the kept one.
+TEST(TranscriptRowPainting, FadingChunkFramesDrawAsAFreshRowDoes)
+{
+    const QString text = QStringLiteral("the steady words and then a chunk that fades in below them");
+    const QString other = QStringLiteral("other words entirely, and their own chunk fading in now");
+    const qsizetype chunk = text.indexOf(QStringLiteral("a chunk"));
+    for (const double fade : {0.2, 0.5, 0.8}) {
+        SCOPED_TRACE(fade);
+        const QImage first = fadingRow(text, chunk, fade);
+        const QImage again = fadingRow(text, chunk, fade);
+        EXPECT_EQ(again, first);
+        // Drawn after rows enough to push this one's tail out.
+        for (int row = 0; row < 5; ++row)
+            fadingRow(other + QString::number(row), 6, fade);
+        EXPECT_EQ(fadingRow(text, chunk, fade), first);
+        EXPECT_NE(fadingRow(text, chunk + 4, fade), first) << "another chunk start";
+        EXPECT_NE(fadingRow(other, chunk, fade), first) << "another text";
+        EXPECT_NE(fadingRow(text, chunk, fade, 200), fadingRow(text, chunk, fade)) << "another width";
     }
 }
