@@ -713,10 +713,10 @@ void Recorder::setLiveLongFormSink(SampleSink sink)
     m_shared->longFormSink = std::move(sink);
 }
 
-std::vector<float> Recorder::microphoneFloatData() const
+size_t Recorder::microphoneSampleCount() const
 {
     std::lock_guard lock(m_shared->micMutex);
-    return m_shared->floatData;
+    return m_shared->microphoneSamples;
 }
 
 size_t Recorder::microphoneBufferCount() const

@@ -75,6 +75,7 @@ public:
     using SampleSink = std::function<void(const std::vector<float>&)>;
     using MicrophoneCallback = std::function<void(const std::vector<float>&, const std::optional<PcmBuffer>&)>;
 
+    /// The system audio not yet flushed is cut back to the last 15 s past 30 s.
     static constexpr size_t kFloatDataLimit = 480000;
     static constexpr size_t kFloatDataKept = 240000;
     static constexpr size_t kBufferDataLimit = 50;
@@ -123,7 +124,8 @@ public:
     void setLiveSampleSink(SampleSink sink);
     void setLiveVocabSink(SampleSink sink);
     void setLiveLongFormSink(SampleSink sink);
-    std::vector<float> microphoneFloatData() const;
+    /// Samples the microphone delivered since this recording started.
+    size_t microphoneSampleCount() const;
     size_t microphoneBufferCount() const;
     bool isInputLive() const;
     std::vector<float> systemFloatData() const;

@@ -49,7 +49,7 @@ void Recorder::Shared::clearStores(bool newStart)
         moveAside(finishingChunks, generation, chunk);
         if (newStart)
             ++generation;
-        floatData.clear();
+        microphoneSamples = 0;
         buffers.clear();
         liveInput = LiveInputDetector{};
     }
@@ -173,7 +173,7 @@ void Recorder::Shared::handleMicrophoneBuffer(const SafeAudioBuffer& buffer, qui
                 tail->second.insert(tail->second.end(), samples.begin(), samples.end());
             return;
         }
-        appendBounded(floatData, samples);
+        microphoneSamples += samples.size();
         chunk.insert(chunk.end(), samples.begin(), samples.end());
         if (encoder)
             encoder->append(samples);

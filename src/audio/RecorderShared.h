@@ -39,7 +39,7 @@ struct Recorder::Shared {
     quint64 generation = 0;
     quint64 closedGeneration = 0;
     std::map<quint64, std::vector<float>> finishingChunks;
-    std::vector<float> floatData;
+    size_t microphoneSamples = 0; ///< Counted, not kept: the chunk, the encoder and the sinks have them.
     std::vector<float> chunk;
     std::deque<PcmBuffer> buffers;
     std::shared_ptr<OpusOggStreamEncoder> encoder;

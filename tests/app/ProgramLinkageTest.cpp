@@ -53,6 +53,7 @@ TEST(ProgramLinkage, TheCommandOnThePathLoadsNoQt)
 #ifdef VELM_STARTUP_ORDER
 // The functions a launch runs sit together, so a launch faults in a few MB
 // of the program's code and not the whole of it; after them those a
+// dictation runs (streamed and by the batch engine), then those a
 // meeting's recording runs, then those of the ended meeting's review, so a
 // meeting keeps its own code resident and not the 64 kB around each of its
 // functions all over the rest (a linker or flag change would spread them
@@ -66,7 +67,7 @@ TEST(ProgramLinkage, EachPhasesFunctionsSitTogetherInTheirOrderAndTheRelocations
         qsizetype fewest; // a profile that found fewer missed the phase
         QSet<QByteArray> listed;
     };
-    std::vector<Group> groups{{"launch", 1000, {}}, {"recording", 300, {}}, {"review", 300, {}}};
+    std::vector<Group> groups{{"launch", 1000, {}}, {"dictation", 300, {}}, {"recording", 300, {}}, {"review", 300, {}}};
     Group* current = &groups.front();
     for (const QByteArray& line : order.readAll().split('\n')) {
         if (line.startsWith("# group: ")) {

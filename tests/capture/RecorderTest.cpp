@@ -140,7 +140,7 @@ struct RecorderFixture : ::testing::Test, RecorderDependencies {
     void waitForCaptured(size_t count)
     {
         ASSERT_TRUE(waitUntil(
-            [&] { return recorder->microphoneFloatData().size() >= std::min(count, Recorder::kFloatDataKept); }));
+            [&] { return recorder->microphoneSampleCount() >= count; }));
     }
     std::vector<float> writtenSamples()
     {
@@ -354,7 +354,7 @@ TEST_F(RecorderFixture, WarmUpsShareOneStartAndPendingSamplesReachLateSinks)
     recorder->setLiveSampleSink([&](const std::vector<float>& s) { seen.insert(seen.end(), s.begin(), s.end()); });
     EXPECT_EQ(seen.size(), 3200u); // the pending chunk first
     play(320);
-    ASSERT_TRUE(waitUntil([&] { return recorder->microphoneFloatData().size() >= 3520; }));
+    ASSERT_TRUE(waitUntil([&] { return recorder->microphoneSampleCount() >= 3520; }));
     recorder->setLiveSampleSink({});
     EXPECT_EQ(seen.size(), 3520u);
     EXPECT_TRUE(recorder->isInputLive());
@@ -390,12 +390,8 @@ TEST_F(RecorderFixture, StoresStayBoundedOverLongCapture)
         play(16000);
         ASSERT_TRUE(waitUntil([&] { return engine->backpressure().currentBufferSize() == 0; }));
     }
-    // Cut back to the last 15 s when it passed 30 s, grown since by what followed.
     ASSERT_TRUE(waitUntil([&] { return recorder->isInputLive(); }));
-    const auto kept = recorder->microphoneFloatData();
-    EXPECT_GE(kept.size(), Recorder::kFloatDataKept);
-    EXPECT_LE(kept.size(), 256000u);
-    EXPECT_NEAR(kept.back(), rampValue(played - 1), 1e-6);
+    EXPECT_EQ(recorder->microphoneSampleCount(), played);
     EXPECT_LE(recorder->microphoneBufferCount(), Recorder::kBufferDataLimit);
     EXPECT_GE(recorder->microphoneBufferCount(), Recorder::kBufferDataKept);
     runToEnd(recorder->cancelRecording());
@@ -411,7 +407,7 @@ TEST_F(RecorderFixture, SystemAudioIsAlignedToTheMicrophoneAndMixed)
     std::vector<float> mixed;
     recorder->setMixedBufferCallback([&](const std::vector<float>& s) { mixed = s; });
     backend->deliver(std::vector<float>(8000, 0.25f));
-    ASSERT_TRUE(waitUntil([&] { return recorder->microphoneFloatData().size() == 8000; }));
+    ASSERT_TRUE(waitUntil([&] { return recorder->microphoneSampleCount() == 8000; }));
     systemHub.deliver(std::vector<float>(12000, 0.5f)); // arrives 0.5 s in, lasts past the microphone
     runToEnd(recorder->stopRecording());
     const auto written = writtenSamples();
