@@ -47,6 +47,14 @@ QString shortfallForLog(PasteShortfall shortfall)
     return {};
 }
 
+/// The keys went and the field shows it did not get the text: the paste
+/// may have read a clipboard another program took meanwhile.
+bool keysMayHaveMetAnotherClipboard(PasteShortfall shortfall)
+{
+    return shortfall == PasteShortfall::otherText || shortfall == PasteShortfall::missing ||
+           shortfall == PasteShortfall::windowUnchanged;
+}
+
 } // namespace
 
 ResultPaster::ResultPaster(PasteClipboard& clipboard, PasteKeys& keys, std::function<PasteSettings()> settings,
@@ -207,6 +215,15 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         outcome = co_await sending;
     } else {
         outcome.delivery = PasteDelivery::clipboardOnly;
+    }
+    // Keys that pasted something else, or nothing, may have met a clipboard
+    // another program took as they went: the user is told the text waits on
+    // the clipboard, so it must be there.
+    if (outcome.delivery == PasteDelivery::leftOnClipboard && keysMayHaveMetAnotherClipboard(outcome.shortfall) &&
+        !holdsSelections(job, false)) {
+        logMessage(QStringLiteral("The clipboard changed owner while the paste keys went, offering the text again"));
+        if (!m_clipboard.setString(job.text, job.transient))
+            outcome = {PasteDelivery::refused, PasteShortfall::none};
     }
     const bool reachedField = outcome.delivery == PasteDelivery::pasted || outcome.delivery == PasteDelivery::sent ||
                               outcome.delivery == PasteDelivery::typed;

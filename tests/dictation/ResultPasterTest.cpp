@@ -102,6 +102,8 @@ public:
             throw std::runtime_error("the key output went away");
         if (!keysReachTarget)
             return false;
+        if (asKeysGo)
+            asKeysGo();
         pasted.push_back(terminalPastesPrimary ? clipboard->primary.value_or(QString()) : clipboard->text());
         return true;
     }
@@ -233,6 +235,8 @@ public:
     bool ownersKnown = true;
     /// Runs once, right before the paste chord would go.
     std::function<void()> justBeforeKeys;
+    /// Runs as each paste chord goes, before the target reads the clipboard.
+    std::function<void()> asKeysGo;
 };
 
 class ResultPasterTest : public ::testing::Test {
@@ -517,6 +521,36 @@ TEST_F(ResultPasterTest, EveryStateOfThePasterEndsInKeysSentOrTheUserTold)
          PasteShortfall::otherText, dictated},
         {"both chords lost", [this] { m_keys.lost = true; }, 2, PasteDelivery::leftOnClipboard, PasteShortfall::missing,
          dictated},
+        // The user is told the text waits on the clipboard: it must.
+        {"another program takes the clipboard as the keys go and the field gets its text",
+         [this] {
+             m_keys.asKeysGo = [this] { m_clipboard.userCopies(QStringLiteral("theirs")); };
+             m_keys.landings = {PasteLanding::otherText};
+         },
+         1, PasteDelivery::leftOnClipboard, PasteShortfall::otherText, dictated},
+        {"another program takes the clipboard as the keys go and both chords are lost",
+         [this] {
+             m_keys.asKeysGo = [this] { m_clipboard.userCopies(QStringLiteral("theirs")); };
+             m_keys.lost = true;
+         },
+         2, PasteDelivery::leftOnClipboard, PasteShortfall::missing, dictated},
+        {"another program takes the clipboard as the keys go into a field seen only through its window",
+         [this] {
+             m_keys.asKeysGo = [this] { m_clipboard.userCopies(QStringLiteral("theirs")); };
+             m_keys.watched = false;
+             m_keys.look = 1;
+             m_keys.lookChanges = false;
+         },
+         1, PasteDelivery::leftOnClipboard, PasteShortfall::windowUnchanged, dictated},
+        {"another program takes the clipboard as the keys go and it refuses our text since",
+         [this] {
+             m_keys.asKeysGo = [this] {
+                 m_clipboard.userCopies(QStringLiteral("theirs"));
+                 m_clipboard.refusesWrites = true;
+             };
+             m_keys.landings = {PasteLanding::otherText};
+         },
+         1, PasteDelivery::refused, PasteShortfall::none, QStringLiteral("theirs")},
         {"no keys reach the desktop", [this] { m_keys.keysReachTarget = false; }, 0, PasteDelivery::leftOnClipboard,
          PasteShortfall::keysUnavailable, dictated},
         {"the clipboard refused", [this] { m_clipboard.refusesWrites = true; }, 0, PasteDelivery::refused,
