@@ -110,19 +110,29 @@ void TranscriptLineModel::rebuildLines()
     m_visible.clear();
     m_visibleByID.clear();
     ++m_rowsGeneration;
-    m_lines =
-        TranscriptLines::make(source, m_input.phase, m_input.revealedSegments, m_input.currentWords, m_input.duration);
     QSet<qint64> identifyingIndices;
     for (auto it = m_input.speakerNames.cbegin(); it != m_input.speakerNames.cend(); ++it)
         if (it.value() == identifyingSpeakers())
             identifyingIndices.insert(it.key());
-    m_hasIdentifying = std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const TranscriptLine& line) {
-        return line.segment->speaker.name == identifyingSpeakers() ||
-               identifyingIndices.contains(line.segment->speaker.index);
-    });
-    // The visible lines keep the source's order.
-    m_visibleAscending = std::adjacent_find(source.cbegin(), source.cend(),
-                                            [](const auto& a, const auto& b) { return a.id >= b.id; }) == source.cend();
+    // One walk over the blocks: a long meeting's blocks do not fit the caches.
+    m_hasIdentifying = false;
+    bool shownRise = true;
+    std::optional<qint64> previousID;
+    m_lines = TranscriptLines::make(source, m_input.phase, m_input.revealedSegments, m_input.currentWords,
+                                    m_input.duration, [&](const MeetingTranscriptSegment& segment) {
+                                        m_hasIdentifying = m_hasIdentifying ||
+                                                           segment.speaker.name == identifyingSpeakers() ||
+                                                           identifyingIndices.contains(segment.speaker.index);
+                                        shownRise = shownRise && (!previousID || *previousID < segment.id);
+                                        previousID = segment.id;
+                                    });
+    // The visible lines keep the source's order; with every block shown the
+    // walk above told.
+    m_visibleAscending = m_lines.size() == source.size()
+                             ? shownRise
+                             : std::adjacent_find(source.cbegin(), source.cend(), [](const auto& a, const auto& b) {
+                                   return a.id >= b.id;
+                               }) == source.cend();
 }
 
 void TranscriptLineModel::filterLines()
@@ -169,10 +179,9 @@ const TranscriptLine* TranscriptLineModel::visibleLine(qint64 id) const
     // Called for every painted row: a scan of a long meeting's rows would
     // cost a frame each.
     if (m_visibleAscending) {
-        const auto found =
-            std::lower_bound(m_visible.begin(), m_visible.end(), id,
-                             [](const TranscriptLine* line, qint64 key) { return line->segment->id < key; });
-        return found != m_visible.end() && (*found)->segment->id == id ? *found : nullptr;
+        const auto found = std::lower_bound(m_visible.begin(), m_visible.end(), id,
+                                            [](const TranscriptLine* line, qint64 key) { return line->id < key; });
+        return found != m_visible.end() && (*found)->id == id ? *found : nullptr;
     }
     if (m_visibleByID.isEmpty() && !m_visible.empty()) {
         m_visibleByID.reserve(qsizetype(m_visible.size()));
