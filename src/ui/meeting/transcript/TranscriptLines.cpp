@@ -13,11 +13,7 @@ std::vector<TranscriptLine> TranscriptLines::make(const std::vector<MeetingTrans
     std::vector<TranscriptLine> lines;
     if (phase == MeetingPhase::review) {
         lines.reserve(source.size());
-        for (size_t i = 0; i < source.size(); ++i) {
-            lines.emplace_back(&source[i], source[i].id, source[i].text, endOf(i));
-            if (eachShown)
-                eachShown(source[i]);
-        }
+        appendReviewLines(source, 0, source.size(), duration, lines, eachShown);
         return lines;
     }
     const size_t revealed = std::min(size_t(std::max(revealedSegments, 0)), source.size());
@@ -35,6 +31,18 @@ std::vector<TranscriptLine> TranscriptLines::make(const std::vector<MeetingTrans
             eachShown(source[revealed]);
     }
     return lines;
+}
+
+void TranscriptLines::appendReviewLines(const std::vector<MeetingTranscriptSegment>& source, size_t from, size_t to,
+                                        double duration, std::vector<TranscriptLine>& lines,
+                                        const std::function<void(const MeetingTranscriptSegment&)>& eachShown)
+{
+    for (size_t i = from; i < std::min(to, source.size()); ++i) {
+        lines.emplace_back(&source[i], source[i].id, source[i].text,
+                           i + 1 < source.size() ? source[i + 1].start : duration);
+        if (eachShown)
+            eachShown(source[i]);
+    }
 }
 
 qsizetype TranscriptLines::wordCount(const std::vector<MeetingTranscriptSegment>& segments)

@@ -27,6 +27,10 @@ public:
     static std::vector<TranscriptLine> make(const std::vector<MeetingTranscriptSegment>& source, MeetingPhase phase,
                                             int revealedSegments, int currentWords, double duration,
                                             const std::function<void(const MeetingTranscriptSegment&)>& eachShown = {});
+    /// Appends the review lines of blocks [from, to) of `source` to `lines`.
+    static void appendReviewLines(const std::vector<MeetingTranscriptSegment>& source, size_t from, size_t to,
+                                  double duration, std::vector<TranscriptLine>& lines,
+                                  const std::function<void(const MeetingTranscriptSegment&)>& eachShown = {});
     /// The total words of the blocks (the tools bar's threshold).
     static qsizetype wordCount(const std::vector<MeetingTranscriptSegment>& segments);
     /// The same, counted only up to `atMost`: a check against a threshold
