@@ -60,6 +60,8 @@ TEST(TranscriptOpening, ALongTranscriptOpensInPiecesWithTheRowsItWouldShowAtOnce
     reference.view->setPalette(f.view->palette());
     reference.view->setInput(TranscriptViewFixture::review({segments.begin(), segments.begin() + 40}));
     ASSERT_FALSE(reference.view->isOpening());
+    // Both lists overflow: each shows its scroll bar once its events ran.
+    ASSERT_TRUE(test::waitUntil([&] { return reference.view->viewport()->width() == f.view->viewport()->width(); }));
     for (qint64 id = 1; id <= 12; ++id) {
         EXPECT_EQ(f.view->rowRect(id), reference.view->rowRect(id)) << id;
         EXPECT_EQ(f.view->rowText(id), segments[size_t(id - 1)].text) << id;
