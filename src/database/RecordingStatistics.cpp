@@ -8,6 +8,10 @@
 
 #include <QTimeZone>
 
+#include <map>
+#include <set>
+#include <string>
+
 namespace velm {
 
 namespace {
@@ -45,32 +49,60 @@ RecordingStats RecordingStatistics::ledgerStats(SqlConnection& db, const std::op
         condition += QStringLiteral(" AND datetime >= ? AND datetime <= ?");
         arguments = {databaseDate(*from), databaseDate(*to)};
     }
-    RecordingStats stats;
-    auto totals = db.prepare(QStringLiteral("SELECT COALESCE(SUM(wordCount), 0) as words, COALESCE(SUM(duration), 0) "
-                                            "as duration, COUNT(*) as count FROM recording_stat_lines WHERE ") +
-                             condition);
-    totals.bindAll(arguments);
-    if (!totals.step())
-        return stats;
-    const qint64 words = sqlInteger(totals.value(QStringLiteral("words"))).value_or(0);
-    const double duration = sqlReal(totals.value(QStringLiteral("duration"))).value_or(0);
-    const qint64 count = sqlInteger(totals.value(QStringLiteral("count"))).value_or(0);
+    // One pass over the lines instead of one aggregate query per figure.
+    // The sums follow SQLite's SUM (an exact integer total while every value
+    // is an integer, else the double total in row order), so the figures
+    // stay those the aggregate queries gave.
+    auto lines = db.prepare(
+        QStringLiteral("SELECT wordCount, duration, appName, modeName FROM recording_stat_lines WHERE ") + condition);
+    lines.bindAll(arguments);
+    qint64 count = 0;
+    qint64 words = 0;
+    double wordsReal = 0;
+    bool wordsApproximate = false;
+    double duration = 0;
+    std::set<std::string, std::less<>> applications;
+    std::map<std::string, qint64, std::less<>> modes;
+    while (lines.step()) {
+        ++count;
+        const SqlValue wordCount = lines.value(0);
+        if (const auto* integer = std::get_if<qint64>(&wordCount)) {
+            wordsReal += double(*integer);
+            if (!wordsApproximate && __builtin_add_overflow(words, *integer, &words))
+                throw SqliteError(1, QStringLiteral("integer overflow"));
+        } else {
+            wordsReal += lines.real(0);
+            wordsApproximate = true;
+        }
+        duration += lines.real(1);
+        if (const std::string_view application = lines.utf8(2); !application.empty())
+            if (applications.find(application) == applications.end())
+                applications.emplace(application);
+        if (const std::string_view mode = lines.utf8(3); !mode.empty()) {
+            auto entry = modes.find(mode);
+            if (entry == modes.end())
+                entry = modes.emplace(std::string(mode), 0).first;
+            ++entry->second;
+        }
+    }
+    if (wordsApproximate)
+        words = sqlInteger(SqlValue(wordsReal)).value_or(0);
+    // Of equal counts the name last in byte order wins, as GROUP BY ...
+    // ORDER BY COUNT(*) DESC LIMIT 1 picked it.
+    std::optional<QString> mode;
+    qint64 modeCount = 0;
+    for (const auto& [name, uses] : modes)
+        if (uses >= modeCount) {
+            modeCount = uses;
+            mode = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        }
 
-    const qint64 apps = sqlInteger(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT appName) FROM recording_stat_lines "
-                                                            "WHERE ") +
-                                                 condition + QStringLiteral(" AND appName != ''"),
-                                             arguments))
-                            .value_or(0);
-    const auto mode =
-        sqlString(db.scalar(QStringLiteral("SELECT modeName FROM recording_stat_lines WHERE ") + condition +
-                                QStringLiteral(" AND modeName != '' GROUP BY modeName ORDER BY COUNT(*) "
-                                               "DESC LIMIT 1"),
-                            arguments));
+    RecordingStats stats;
     const double minutes = duration / 60000.0;
     const double speed = typingSpeed(typingWordsPerMinute);
     stats.averageWordsPerMinute = minutes > 0 ? double(words) / minutes : 0;
     stats.totalWordsTranscribed = words;
-    stats.totalAppsUsed = apps;
+    stats.totalAppsUsed = qint64(applications.size());
     stats.recordingCount = count;
     stats.totalDuration = duration;
     stats.timeSaved = std::max(0.0, double(words) / speed * 60.0 - duration / 1000.0);

@@ -171,6 +171,12 @@ QString SqlStatement::text(int index) const
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_statement, index)) : QString();
 }
 
+std::string_view SqlStatement::utf8(int index) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index));
+    return text ? std::string_view(text, std::size_t(sqlite3_column_bytes(m_statement, index))) : std::string_view();
+}
+
 bool SqlStatement::isNull(int index) const
 {
     return sqlite3_column_type(m_statement, index) == SQLITE_NULL;

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -79,6 +80,8 @@ public:
     qint64 int64(int index) const;
     double real(int index) const;
     QString text(int index) const;
+    /// The column's text as UTF-8, without a copy: valid until the next step.
+    std::string_view utf8(int index) const;
     bool isNull(int index) const;
 
 private:

@@ -3,6 +3,8 @@
 #include "ui/history/SearchHighlighter.h"
 #include "ui/meeting/transcript/TranscriptSearch.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -15,12 +17,61 @@ const QString& TranscriptLineModel::identifyingSpeakers()
     return kIdentifying;
 }
 
+TranscriptLineModel::~TranscriptLineModel()
+{
+    // Freeing a million blocks would hold the GUI thread for several frames.
+    constexpr size_t kFreedAsideFrom = 50'000;
+    if (m_input.segments.size() + (m_frozen ? m_frozen->size() : 0) < kFreedAsideFrom)
+        return;
+    struct Held {
+        TranscriptViewInput input;
+        std::optional<std::vector<MeetingTranscriptSegment>> frozen;
+        std::vector<TranscriptLine> lines;
+        std::vector<const TranscriptLine*> visible;
+    };
+    auto held =
+        std::make_shared<Held>(Held{std::move(m_input), std::move(m_frozen), std::move(m_lines), std::move(m_visible)});
+    m_visibleByID.clear();
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
+
+TranscriptLineModel::ShownBlocks::ShownBlocks(const TranscriptViewInput& input)
+{
+    for (auto it = input.speakerNames.cbegin(); it != input.speakerNames.cend(); ++it)
+        if (it.value() == identifyingSpeakers())
+            identifyingIndices.insert(it.key());
+}
+
+void TranscriptLineModel::ShownBlocks::see(const MeetingTranscriptSegment& segment)
+{
+    identifying = identifying || segment.speaker.name == identifyingSpeakers() ||
+                  identifyingIndices.contains(segment.speaker.index);
+    rising = rising && (!lastID || *lastID < segment.id);
+    lastID = segment.id;
+}
+
+TranscriptLineModel::PreparedLines::PreparedLines(const TranscriptViewInput& input)
+    : source(input.segments.data()), size(input.segments.size()), shown(input)
+{
+    lines.reserve(size);
+}
+
+bool TranscriptLineModel::PreparedLines::makeMore(const TranscriptViewInput& input, size_t count)
+{
+    const size_t from = lines.size();
+    const size_t to = std::min(size, from + count);
+    TranscriptLines::appendReviewLines(input.segments, from, to, input.duration, lines,
+                                       [this](const MeetingTranscriptSegment& segment) { shown.see(segment); });
+    return lines.size() == size;
+}
+
 TranscriptUpdatePlanner::Context TranscriptLineModel::plannerContext(bool reduceMotion) const
 {
     return {m_input.phase, m_input.isLive, m_input.usesRealtimeTranscription, reduceMotion};
 }
 
-TranscriptLineModel::Update TranscriptLineModel::setInput(TranscriptViewInput input, bool reduceMotion)
+TranscriptLineModel::Update TranscriptLineModel::setInput(TranscriptViewInput input, bool reduceMotion,
+                                                          std::optional<PreparedLines> prepared)
 {
     Update update;
     // The old input lives until the lines no longer point into it.
@@ -57,7 +108,7 @@ TranscriptLineModel::Update TranscriptLineModel::setInput(TranscriptViewInput in
         // whole, so the lines still point into them.
         m_frozen = std::move(old.segments);
     }
-    rebuildLines();
+    rebuildLines(std::move(prepared));
     if (update.queryChanged) {
         m_matchingIDs.clear();
         refreshSearchMatches(update.resultCounts);
@@ -104,25 +155,35 @@ bool TranscriptLineModel::setPlayhead(double seconds)
     return true;
 }
 
-void TranscriptLineModel::rebuildLines()
+void TranscriptLineModel::rebuildLines(std::optional<PreparedLines> prepared)
 {
     const std::vector<MeetingTranscriptSegment>& source = m_frozen ? *m_frozen : m_input.segments;
     m_visible.clear();
     m_visibleByID.clear();
     ++m_rowsGeneration;
-    m_lines =
-        TranscriptLines::make(source, m_input.phase, m_input.revealedSegments, m_input.currentWords, m_input.duration);
-    QSet<qint64> identifyingIndices;
-    for (auto it = m_input.speakerNames.cbegin(); it != m_input.speakerNames.cend(); ++it)
-        if (it.value() == identifyingSpeakers())
-            identifyingIndices.insert(it.key());
-    m_hasIdentifying = std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const TranscriptLine& line) {
-        return line.segment->speaker.name == identifyingSpeakers() ||
-               identifyingIndices.contains(line.segment->speaker.index);
-    });
-    // The visible lines keep the source's order.
-    m_visibleAscending = std::adjacent_find(source.cbegin(), source.cend(),
-                                            [](const auto& a, const auto& b) { return a.id >= b.id; }) == source.cend();
+    // Lines made ahead serve only the blocks they were made from (the input
+    // moved in keeps its blocks where they were).
+    const bool usePrepared = prepared && m_input.phase == MeetingPhase::review && prepared->source == source.data() &&
+                             prepared->size == source.size() && prepared->lines.size() == source.size();
+    std::optional<ShownBlocks> shown;
+    if (usePrepared) {
+        m_lines = std::move(prepared->lines);
+        shown = std::move(prepared->shown);
+    } else {
+        // One walk over the blocks: a long meeting's blocks do not fit the caches.
+        shown.emplace(m_input);
+        m_lines = TranscriptLines::make(source, m_input.phase, m_input.revealedSegments, m_input.currentWords,
+                                        m_input.duration,
+                                        [&](const MeetingTranscriptSegment& segment) { shown->see(segment); });
+    }
+    m_hasIdentifying = shown->identifying;
+    // The visible lines keep the source's order; with every block shown the
+    // walk above told.
+    m_visibleAscending = m_lines.size() == source.size()
+                             ? shown->rising
+                             : std::adjacent_find(source.cbegin(), source.cend(), [](const auto& a, const auto& b) {
+                                   return a.id >= b.id;
+                               }) == source.cend();
 }
 
 void TranscriptLineModel::filterLines()
@@ -169,10 +230,9 @@ const TranscriptLine* TranscriptLineModel::visibleLine(qint64 id) const
     // Called for every painted row: a scan of a long meeting's rows would
     // cost a frame each.
     if (m_visibleAscending) {
-        const auto found =
-            std::lower_bound(m_visible.begin(), m_visible.end(), id,
-                             [](const TranscriptLine* line, qint64 key) { return line->segment->id < key; });
-        return found != m_visible.end() && (*found)->segment->id == id ? *found : nullptr;
+        const auto found = std::lower_bound(m_visible.begin(), m_visible.end(), id,
+                                            [](const TranscriptLine* line, qint64 key) { return line->id < key; });
+        return found != m_visible.end() && (*found)->id == id ? *found : nullptr;
     }
     if (m_visibleByID.isEmpty() && !m_visible.empty()) {
         m_visibleByID.reserve(qsizetype(m_visible.size()));

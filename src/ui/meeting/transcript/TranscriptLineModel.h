@@ -46,10 +46,41 @@ public:
         double seconds = 0; ///< Where a seek goes.
     };
 
+    /// What the walk that makes the lines finds in the shown blocks.
+    struct ShownBlocks {
+        explicit ShownBlocks(const TranscriptViewInput& input);
+        void see(const MeetingTranscriptSegment& segment);
+
+        QSet<qint64> identifyingIndices;
+        bool identifying = false;
+        bool rising = true; ///< The blocks' ids rise in the order seen.
+        std::optional<qint64> lastID;
+    };
+
+    /// The lines of a transcript in review made ahead, a piece at a time,
+    /// for the blocks at `source`; used by the input that holds them.
+    struct PreparedLines {
+        explicit PreparedLines(const TranscriptViewInput& input);
+        /// Makes the lines of up to `count` more blocks; whether all are made.
+        bool makeMore(const TranscriptViewInput& input, size_t count);
+
+        const MeetingTranscriptSegment* source = nullptr;
+        size_t size = 0;
+        std::vector<TranscriptLine> lines;
+        ShownBlocks shown;
+    };
+
     static const QString& identifyingSpeakers();
 
-    /// Takes the model's new input. `reduceMotion`: changes are never animated.
-    Update setInput(TranscriptViewInput input, bool reduceMotion);
+    TranscriptLineModel() = default;
+    /// A long meeting's blocks and lines are freed on a pool thread.
+    ~TranscriptLineModel();
+    TranscriptLineModel(const TranscriptLineModel&) = delete;
+    TranscriptLineModel& operator=(const TranscriptLineModel&) = delete;
+
+    /// Takes the model's new input. `reduceMotion`: changes are never
+    /// animated. `prepared`: its lines, made ahead from the same blocks.
+    Update setInput(TranscriptViewInput input, bool reduceMotion, std::optional<PreparedLines> prepared = {});
     /// The 0.65 s of an animated rewrite have passed: ends the reflow and
     /// shows the latest transcript.
     Update endReflow(bool reduceMotion);
@@ -101,7 +132,7 @@ public:
 
 private:
     TranscriptUpdatePlanner::Context plannerContext(bool reduceMotion) const;
-    void rebuildLines();
+    void rebuildLines(std::optional<PreparedLines> prepared = {});
     void filterLines();
     /// Counts to report go into `counts`.
     void refreshSearchMatches(QList<int>& counts);

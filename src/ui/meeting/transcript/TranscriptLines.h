@@ -2,6 +2,7 @@
 
 #include "meeting/session/MeetingSession.h"
 
+#include <functional>
 #include <vector>
 
 namespace velm {
@@ -10,7 +11,10 @@ namespace velm {
 /// the line was made from and lives as long as that list is unchanged.
 struct TranscriptLine {
     const MeetingTranscriptSegment* segment = nullptr;
-    QString text; ///< The block text, or only its revealed words.
+    /// The segment's id beside it: a walk over a long meeting's rows reads
+    /// no segment.
+    qint64 id = 0;
+    QString text;   ///< The block text, or only its revealed words.
     double end = 0; ///< The next block's start, or the meeting's duration.
 };
 
@@ -18,8 +22,15 @@ struct TranscriptLine {
 /// blocks and the first `currentWords` words of the next one.
 class TranscriptLines {
 public:
+    /// `eachShown` sees the block of each line as it is made, so a caller's
+    /// check of the shown blocks costs no second walk over them.
     static std::vector<TranscriptLine> make(const std::vector<MeetingTranscriptSegment>& source, MeetingPhase phase,
-                                            int revealedSegments, int currentWords, double duration);
+                                            int revealedSegments, int currentWords, double duration,
+                                            const std::function<void(const MeetingTranscriptSegment&)>& eachShown = {});
+    /// Appends the review lines of blocks [from, to) of `source` to `lines`.
+    static void appendReviewLines(const std::vector<MeetingTranscriptSegment>& source, size_t from, size_t to,
+                                  double duration, std::vector<TranscriptLine>& lines,
+                                  const std::function<void(const MeetingTranscriptSegment&)>& eachShown = {});
     /// The total words of the blocks (the tools bar's threshold).
     static qsizetype wordCount(const std::vector<MeetingTranscriptSegment>& segments);
     /// The same, counted only up to `atMost`: a check against a threshold

@@ -38,7 +38,7 @@ const TranscriptRowLayout::HeightEntry* TranscriptRowLayout::measured(const Tran
 {
     if (m_heights.isEmpty())
         return nullptr;
-    const auto found = m_heights.constFind(line.segment->id);
+    const auto found = m_heights.constFind(line.id);
     return found != m_heights.constEnd() && found->text == line.text ? &*found : nullptr;
 }
 
@@ -52,8 +52,7 @@ int TranscriptRowLayout::rowHeight(const TranscriptLine& line, int width)
 
 bool TranscriptRowLayout::isRowOfLastLayout(const std::vector<const TranscriptLine*>& rows, size_t index) const
 {
-    return index < m_rowHeights.size() && index < m_places.ids.size() &&
-           m_places.ids[index] == rows[index]->segment->id;
+    return index < m_rowHeights.size() && index < m_places.ids.size() && m_places.ids[index] == rows[index]->id;
 }
 
 bool TranscriptRowLayout::isLaidOutRow(const std::vector<const TranscriptLine*>& rows, size_t index) const
@@ -76,7 +75,7 @@ bool TranscriptRowLayout::measure(const std::vector<const TranscriptLine*>& rows
     const TranscriptLine& line = *rows[index];
     const int before = isLaidOutRow(rows, index) ? m_rowHeights[index] : guessedHeight(line, width);
     const int height = TranscriptRowPainter::height(line.text, width);
-    m_heights.insert(line.segment->id, {line.text, height});
+    m_heights.insert(line.id, {line.text, height});
     if (isRowOfLastLayout(rows, index) && !m_rowExact[index]) {
         m_rowHeights[index] = height;
         m_rowExact[index] = true;
@@ -129,15 +128,17 @@ int TranscriptRowLayout::layOut(const std::vector<const TranscriptLine*>& rows, 
     useWidth(width);
     const bool sameRows =
         rowsGeneration != 0 && rowsGeneration == m_rowsGeneration && rows.size() == m_rowHeights.size();
+    m_places.tops.resize(rows.size());
+    int y = top;
     if (!sameRows) {
         // The rows changed: each takes its measured height, if its text was
-        // measured, else a guess.
+        // measured, else a guess; stacked in the same walk.
         m_rowHeights.resize(rows.size());
         m_rowExact.assign(rows.size(), false);
         m_guessedHeights = 0;
         m_places.ids.resize(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
-            m_places.ids[i] = rows[i]->segment->id;
+            m_places.ids[i] = rows[i]->id;
             if (const HeightEntry* entry = measured(*rows[i])) {
                 m_rowHeights[i] = entry->height;
                 m_rowExact[i] = true;
@@ -145,14 +146,15 @@ int TranscriptRowLayout::layOut(const std::vector<const TranscriptLine*>& rows, 
                 m_rowHeights[i] = guessedHeight(*rows[i], width);
                 ++m_guessedHeights;
             }
+            m_places.tops[i] = y;
+            y += m_rowHeights[i];
         }
         m_rowsGeneration = rowsGeneration;
-    }
-    m_places.tops.resize(rows.size());
-    int y = top;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        m_places.tops[i] = y;
-        y += m_rowHeights[i];
+    } else {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            m_places.tops[i] = y;
+            y += m_rowHeights[i];
+        }
     }
     m_places.bottom = y;
     // Heights of blocks no longer shown are dropped with them.
@@ -172,7 +174,7 @@ void TranscriptRowLayout::dropHeightsNotIn(const std::vector<TranscriptLine>& al
 {
     QSet<qint64> shown;
     for (const TranscriptLine& line : all)
-        shown.insert(line.segment->id);
+        shown.insert(line.id);
     for (auto it = m_heights.begin(); it != m_heights.end();) {
         if (shown.contains(it.key()))
             ++it;

@@ -131,6 +131,17 @@ void TranscriptView::reportResultCounts(const QList<int>& counts)
 
 void TranscriptView::setInput(TranscriptViewInput input)
 {
+    // The newest input wins over one still opening.
+    m_inPieces.cancel();
+    if (TranscriptLinesInPieces::wanted(input, m_model.input())) {
+        m_inPieces.start(std::move(input));
+        return;
+    }
+    applyInput(std::move(input), std::nullopt);
+}
+
+void TranscriptView::applyInput(TranscriptViewInput input, std::optional<TranscriptLineModel::PreparedLines> prepared)
+{
     // The reader's place and the end, taken on the list as it was.
     const std::optional<Anchor> anchor = captureAnchor();
     const bool wasAtBottom = isAtBottom();
@@ -139,7 +150,7 @@ void TranscriptView::setInput(TranscriptViewInput input)
         m_searchOpenedOnFirstRow = input.searchOpen && !lines.empty() && isRowVisible(lines.front().segment->id);
     }
 
-    const TranscriptLineModel::Update update = m_model.setInput(std::move(input), m_reduceMotion);
+    const TranscriptLineModel::Update update = m_model.setInput(std::move(input), m_reduceMotion, std::move(prepared));
     m_scroll.setContext(scrollContext());
     const double t = now();
     if (update.step.present) {
@@ -209,6 +220,8 @@ void TranscriptView::followPlayback(bool seeked)
 
 void TranscriptView::setPlayhead(double seconds)
 {
+    if (TranscriptViewInput* opening = m_inPieces.pendingInput())
+        opening->playhead = seconds;
     if (!m_model.setPlayhead(seconds))
         return;
     if (m_model.activePlaybackSegmentID() != m_scroll.followedPlaybackID()) {

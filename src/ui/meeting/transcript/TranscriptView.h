@@ -3,6 +3,7 @@
 #include "ui/meeting/transcript/TranscriptAccessibleRows.h"
 #include "ui/meeting/transcript/TranscriptBlockMenu.h"
 #include "ui/meeting/transcript/TranscriptLineModel.h"
+#include "ui/meeting/transcript/TranscriptLinesInPieces.h"
 #include "ui/meeting/transcript/TranscriptRowLayout.h"
 #include "ui/meeting/transcript/TranscriptRowLooks.h"
 #include "ui/meeting/transcript/TranscriptScrollAnchor.h"
@@ -60,8 +61,11 @@ public:
     explicit TranscriptView(QWidget* parent = nullptr);
     ~TranscriptView() override;
 
+    /// A long transcript opening in review shows once its rows are made,
+    /// a few turns of the event loop later (isOpening() meanwhile).
     void setInput(TranscriptViewInput input);
     const TranscriptViewInput& input() const { return m_model.input(); }
+    bool isOpening() const { return m_inPieces.isRunning(); }
     /// Only the playhead moved (30 times a second while playing): what
     /// follows it is brought up to date, nothing else is looked at again.
     void setPlayhead(double seconds);
@@ -175,6 +179,7 @@ private:
     struct LayoutEntry;
 
     TranscriptScrollAnchor::Context scrollContext() const;
+    void applyInput(TranscriptViewInput input, std::optional<TranscriptLineModel::PreparedLines> prepared);
     void relayout();
     int contentWidth() const;
     int contentLeft() const;
@@ -230,6 +235,9 @@ private:
     OnScreenWatch* m_onScreen = nullptr;
     qreal m_windowCornerRadius; ///< The radius of the window the list is shown in.
     TranscriptAccessibleRows m_accessibleRows{this, [this] { return m_model.accessibleRows(now()); }};
+    TranscriptLinesInPieces m_inPieces{[this](TranscriptViewInput input, TranscriptLineModel::PreparedLines lines) {
+        applyInput(std::move(input), std::move(lines));
+    }};
 };
 
 } // namespace velm

@@ -374,7 +374,7 @@ TEST(TranscriptLineModel, FindsEachShownRowWhateverOrderItsIdsCome)
     const std::vector<Case> cases{
         {"rising", {1, 2, 5, 9, 40}, {}},   {"rising, filtered", {1, 2, 5, 9, 40}, QStringLiteral("even")},
         {"shuffled", {7, 3, 12, 1, 9}, {}}, {"shuffled, filtered", {7, 3, 12, 1, 9}, QStringLiteral("even")},
-        {"repeated id", {4, 4, 8}, {}},
+        {"repeated id", {4, 4, 8}, {}},     {"only the last falls back", {1, 2, 5, 9, 4}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

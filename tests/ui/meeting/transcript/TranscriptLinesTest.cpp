@@ -25,11 +25,20 @@ TEST(TranscriptLines, RevealedBlocksAndTheirEnds)
         {MeetingPhase::review, 0, 0, {"a b", "c d", "one two three four", "e"}},
     };
     for (const auto& c : cases) {
-        const std::vector<TranscriptLine> lines = TranscriptLines::make(source, c.phase, c.revealed, c.words, 20);
+        std::vector<qint64> seen;
+        const std::vector<TranscriptLine> lines =
+            TranscriptLines::make(source, c.phase, c.revealed, c.words, 20,
+                                  [&](const MeetingTranscriptSegment& segment) { seen.push_back(segment.id); });
         QStringList texts;
-        for (const TranscriptLine& line : lines)
+        std::vector<qint64> ids;
+        for (const TranscriptLine& line : lines) {
             texts.append(line.text);
+            EXPECT_EQ(line.id, line.segment->id);
+            ids.push_back(line.id);
+        }
         EXPECT_EQ(texts, c.texts) << c.revealed << " " << c.words;
+        // The caller's walk sees each line's block once, in the lines' order.
+        EXPECT_EQ(seen, ids) << c.revealed << " " << c.words;
     }
     const std::vector<TranscriptLine> all = TranscriptLines::make(source, MeetingPhase::review, 0, 0, 20);
     EXPECT_EQ(all[0].end, 4);
@@ -60,8 +69,8 @@ TEST(TranscriptSearch, MatchesByTextOrSpeakerLabel)
         {"new york", {2, 3}},
         {"?!", {}},
         {"   ", {}},
-        {"grace", {4}},                // a name the meeting gave
-        {"speaker 2", {2, 3}},         // the default label of a numbered speaker
+        {"grace", {4}},        // a name the meeting gave
+        {"speaker 2", {2, 3}}, // the default label of a numbered speaker
         {"speaker", {1, 2, 3, 5}},
     };
     for (const auto& c : cases)

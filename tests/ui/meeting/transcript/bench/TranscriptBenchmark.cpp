@@ -114,6 +114,9 @@ void benchHostileTranscripts()
             view.resize(520, 800);
             view.show();
             view.setInput(std::move(input));
+            // A long transcript opens over a few turns of the event loop.
+            while (view.isOpening())
+                QApplication::processEvents();
             QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
             for (int step = 0; step <= 4; ++step) {
                 view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() * step / 4);
