@@ -5,11 +5,10 @@
 // appears and at each size of a live resize, and drawn again over the
 // content when the content beneath repaints), the same three in the
 // meeting window itself (its templates card's backdrop and shadow over its
-// plate, toolbar and live transcript), and the minimise animation's snapshot of the window (taken and turned into the warp's
-// texture), and the minimise animation's frames drawn by the raster painter
-// over the window's picture. The allocator is set up as the application sets
-// it at start.
-// Usage: QT_QPA_PLATFORM=offscreen velm_large_window_frame_bench
+// plate, toolbar and live transcript), and the minimise animation's snapshot of the window (taken and turned into the
+// warp's texture), and the minimise animation's frames drawn by the raster painter over the window's picture. The
+// allocator is set up as the application sets it at start. Usage: QT_QPA_PLATFORM=offscreen
+// velm_large_window_frame_bench
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingModalBackdrop.h"
@@ -212,7 +211,11 @@ int main(int argc, char** argv)
         MeetingViewModel model(true, false, {DelayScheduler::qtTimers(), [] { return 0.0; }});
         model.setPhase(MeetingPhase::recording);
         int rows = 60;
-        model.setSession(withRows(model.session(), rows));
+        const auto showRows = [&model](int count) {
+            model.setSession(withRows(model.session(), count));
+            model.setRevealedSegments(count);
+        };
+        showRows(rows);
         MeetingWindowView::Dependencies deps;
         deps.split.reduceMotion = true;
         deps.makeTemplatesEditor = [](QWidget* parent, bool, bool, MeetingTemplatesModal::Apply) {
@@ -232,7 +235,7 @@ int main(int argc, char** argv)
         // The card opened over a transcript that grew since it last showed.
         report("large-window-meeting-blur-frame", "meeting window's templates card appearing", timeFrames([&](int) {
                    model.setShowingTemplatesEditor(false);
-                   model.setSession(withRows(model.session(), ++rows));
+                   showRows(++rows);
                    model.setShowingTemplatesEditor(true);
                    window->repaint();
                }));
@@ -245,7 +248,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         report("large-window-meeting-blur-beneath-frame", "meeting window's transcript line arriving under the card",
                timeFrames([&](int) {
-                   model.setSession(withRows(model.session(), ++rows));
+                   showRows(++rows);
                    QApplication::processEvents();
                }));
         window->hide();
