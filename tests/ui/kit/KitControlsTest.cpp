@@ -110,6 +110,7 @@ TEST(PanelShadow, ALargeShadowLooksAsItsWholePicture)
         {QRectF(41, 33, 1001, 777), 0, 34, QPointF(0, 0), 1},
         {QRectF(20, 20, 901, 611), 10, 12, QPointF(0, 4), 2},
         {QRectF(60, 50, 700, 9000 / 17.0), 24, 30, QPointF(3, 5), 1},
+        {QRectF(40, 30, 1100, 700), 16, 30, QPointF(0, 12), 1.5},
     };
     for (const Case& c : cases) {
         const QSize logical(int(c.card.right() + c.blur + 60), int(c.card.bottom() + c.blur + 60));
