@@ -3,13 +3,18 @@
 // the content drawn again at each size), the meeting window's modal
 // backdrop (its blurred picture of the meeting's content taken as it
 // appears and at each size of a live resize, and drawn again over the
-// content when the content beneath repaints), and the minimise
-// animation's snapshot of the window (taken and turned into the warp's
-// texture), and the minimise animation's frames drawn by the raster painter
-// over the window's picture. The allocator is set up as the application sets
-// it at start.
-// Usage: QT_QPA_PLATFORM=offscreen velm_large_window_frame_bench
+// content when the content beneath repaints), the same three in the
+// meeting window itself (its templates card's backdrop and shadow over its
+// plate, toolbar and live transcript), and the minimise animation's snapshot of the window (taken and turned into the
+// warp's texture), and the minimise animation's frames drawn by the raster painter over the window's picture. The
+// allocator is set up as the application sets it at start. Usage: QT_QPA_PLATFORM=offscreen
+// velm_large_window_frame_bench
+#include "ui/kit/DelayScheduler.h"
+#include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingModalBackdrop.h"
+#include "ui/meeting/window/MeetingPanelWindow.h"
+#include "ui/meeting/window/MeetingWindowDelegate.h"
+#include "ui/meeting/window/MeetingWindowView.h"
 #include "ui/motion/GenieRasterRenderer.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/WindowSnapshot.h"
@@ -92,6 +97,31 @@ protected:
     }
 };
 
+/// A meeting window whose controller lets everything happen.
+class NoDelegate final : public MeetingWindowDelegate {
+public:
+    bool windowShouldClose() override { return true; }
+    void windowDidBecomeKey() override {}
+    void windowDidResignKey() override {}
+    void windowDidMiniaturize() override {}
+    void windowDidDeminiaturize() override {}
+    void windowWillClose() override {}
+};
+
+/// A live meeting's session with `rows` transcript lines.
+MeetingSession withRows(MeetingSession session, int rows)
+{
+    session.segments.clear();
+    for (int i = 0; i < rows; ++i)
+        session.segments.push_back(
+            {i,
+             {i % 3, QStringLiteral("Speaker %1").arg(i % 3), i % 3, i % 3},
+             i * 4.0,
+             QStringLiteral("Transcript line %1 of the meeting, about a dozen words long.").arg(i),
+             {}});
+    return session;
+}
+
 struct Frames {
     double medianMs = 0;
     double worstMs = 0;
@@ -171,6 +201,57 @@ int main(int argc, char** argv)
                    meeting.content->setStamp(1000 + i);
                    meeting.content->repaint();
                }));
+    }
+    QApplication::processEvents();
+
+    // The same frames in the meeting window itself: its tinted plate, the
+    // toolbar and a live transcript in its see-through column, the templates
+    // card's backdrop over them.
+    {
+        MeetingViewModel model(true, false, {DelayScheduler::qtTimers(), [] { return 0.0; }});
+        model.setPhase(MeetingPhase::recording);
+        int rows = 60;
+        const auto showRows = [&model](int count) {
+            model.setSession(withRows(model.session(), count));
+            model.setRevealedSegments(count);
+        };
+        showRows(rows);
+        MeetingWindowView::Dependencies deps;
+        deps.split.reduceMotion = true;
+        deps.makeTemplatesEditor = [](QWidget* parent, bool, bool, MeetingTemplatesModal::Apply) {
+            return new QWidget(parent);
+        };
+        NoDelegate delegate;
+        MeetingPanelWindow::Options options;
+        options.screens = [] {
+            return QList<ScreenArea>{{QRect(0, 0, kWidth, kHeight), QRect(0, 0, kWidth, kHeight)}};
+        };
+        options.pointer = [] { return QPoint(100, 100); };
+        auto window = MeetingWindowView::makeWindow(model, delegate, options,
+                                                    [&deps](MeetingPanelWindow&) { return std::move(deps); });
+        window->resize(kWidth, kHeight);
+        window->show();
+        QApplication::processEvents();
+        // The card opened over a transcript that grew since it last showed.
+        report("large-window-meeting-blur-frame", "meeting window's templates card appearing", timeFrames([&](int) {
+                   model.setShowingTemplatesEditor(false);
+                   showRows(++rows);
+                   model.setShowingTemplatesEditor(true);
+                   window->repaint();
+               }));
+        report("large-window-meeting-blur-resize-frame", "meeting window's live resize under the card",
+               timeFrames([&](int i) {
+                   window->resize(kWidth - (i % 2), kHeight - (i % 2));
+                   window->repaint();
+               }));
+        window->resize(kWidth, kHeight);
+        QApplication::processEvents();
+        report("large-window-meeting-blur-beneath-frame", "meeting window's transcript line arriving under the card",
+               timeFrames([&](int) {
+                   showRows(++rows);
+                   QApplication::processEvents();
+               }));
+        window->hide();
     }
     QApplication::processEvents();
 

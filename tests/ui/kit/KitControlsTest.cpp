@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace velm;
 using velm::test::waitUntil;
 
@@ -87,6 +90,53 @@ TEST(PanelShadow, AnInsideOutRectangleCastsNothing)
         paintSoftShadow(painter, QRectF(10, 10, 20, 20), 4, 2, QPointF(0, 1), QColor(0, 0, 0, 200));
     }
     EXPECT_GT(canvas.pixelColor(9, 20).alpha(), 0) << "a shadow around a real card";
+}
+
+// A large card's shadow (the meeting window's templates card on a large
+// screen) is drawn in pieces of a small one's picture: the same pixels as
+// the whole picture, which a shadow a hair off the pixel grid still gets.
+TEST(PanelShadow, ALargeShadowLooksAsItsWholePicture)
+{
+    struct Case {
+        QRectF card;
+        qreal corner;
+        qreal blur;
+        QPointF offset;
+        qreal ratio;
+    };
+    const Case cases[] = {
+        {QRectF(40, 30, 1100, 700), 16, 30, QPointF(0, 12), 1},
+        {QRectF(40, 30, 1100, 700), 16, 30, QPointF(0, 12), 2},
+        {QRectF(41, 33, 1001, 777), 0, 34, QPointF(0, 0), 1},
+        {QRectF(20, 20, 901, 611), 10, 12, QPointF(0, 4), 2},
+        {QRectF(60, 50, 700, 9000 / 17.0), 24, 30, QPointF(3, 5), 1},
+        {QRectF(40, 30, 1100, 700), 16, 30, QPointF(0, 12), 1.5},
+    };
+    for (const Case& c : cases) {
+        const QSize logical(int(c.card.right() + c.blur + 60), int(c.card.bottom() + c.blur + 60));
+        const auto draw = [&](qreal nudge) {
+            QImage canvas(logical * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            canvas.setDevicePixelRatio(c.ratio);
+            canvas.fill(Qt::transparent);
+            QPainter painter(&canvas);
+            painter.translate(nudge, 0);
+            paintSoftShadow(painter, c.card, c.corner, c.blur, c.offset, QColor::fromRgbF(0, 0, 0, 0.28f));
+            painter.end();
+            return canvas;
+        };
+        const QImage pieces = draw(0);
+        const QImage whole = draw(1e-4);
+        int worst = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(pieces.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+            for (int x = 0; x < whole.width(); ++x)
+                worst = std::max({worst, std::abs(qAlpha(a[x]) - qAlpha(b[x])), std::abs(qRed(a[x]) - qRed(b[x]))});
+        }
+        EXPECT_EQ(worst, 0) << c.card.width() << "x" << c.card.height() << " at ratio " << c.ratio;
+        EXPECT_GT(qAlpha(whole.pixel(QPoint(int(c.card.center().x() * c.ratio), int((c.card.top() - 2) * c.ratio)))), 0)
+            << "a shadow was drawn";
+    }
 }
 
 TEST(PillStyle, ColoursPerAppearance)
