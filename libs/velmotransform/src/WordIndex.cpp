@@ -72,11 +72,15 @@ void WordIndex::addWords(const char16_t* chars, int32_t from, int32_t n)
             continue;
         }
         if (ascii) {
-            word.remove();
-            for (int32_t k = start; k < end; ++k) {
-                const char16_t ch = chars[k];
-                word.append(static_cast<char16_t>(ch >= u'A' && ch <= u'Z' ? ch + 32 : ch));
+            // Written into the string's own buffer: an append per letter
+            // cost more than the rest of the walk.
+            const int32_t length = end - start;
+            char16_t* folded = word.getBuffer(length);
+            for (int32_t k = 0; k < length; ++k) {
+                const char16_t ch = chars[start + k];
+                folded[k] = static_cast<char16_t>(ch >= u'A' && ch <= u'Z' ? ch + 32 : ch);
             }
+            word.releaseBuffer(length);
         } else {
             word.setTo(chars + start, end - start);
             word.foldCase();
@@ -146,8 +150,8 @@ void WordIndex::update(const icu::UnicodeString& text, const std::vector<Edit>& 
     for (auto it = m_words.begin(); it != m_words.end();) {
         Ranges& ranges = it->second;
         size_t kept = 0;
-        size_t next = 0;      // first stretch not wholly before the range
-        int32_t moveBy = 0;   // length change of the stretches before it
+        size_t next = 0;    // first stretch not wholly before the range
+        int32_t moveBy = 0; // length change of the stretches before it
         for (const auto& [start, end] : ranges) {
             while (next < stretches.size() && stretches[next].oldEnd <= start) {
                 moveBy += (stretches[next].newEnd - stretches[next].newStart) -

@@ -136,8 +136,8 @@ TEST(WordIndex, anUpdateGivesTheIndexOfTheEditedText)
 // Many edits of every kind over real dictation and the texts above.
 TEST(WordIndex, updatesLikeAFreshIndexOverManyEdits)
 {
-    const std::vector<const char*> pieces = {"", " ", ",", "x", "Word", "two words", "\u0301", "\u200D",
-                                             "\U0001F44D", "é", "-", "\n"};
+    const std::vector<const char*> pieces = {"",       " ",      ",",          "x", "Word", "two words",
+                                             "\u0301", "\u200D", "\U0001F44D", "é", "-",    "\n"};
     std::vector<icu::UnicodeString> texts = {fromUtf8(dictationTranscript())};
     for (const char* raw : kTexts) {
         texts.push_back(fromUtf8(raw));
