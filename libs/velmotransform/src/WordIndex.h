@@ -21,12 +21,7 @@ public:
 
     explicit WordIndex(const icu::UnicodeString& text);
 
-    /// One replacement, in the offsets of the text before it.
-    struct Edit {
-        int32_t start;
-        int32_t oldLength;
-        int32_t newLength;
-    };
+    using Edit = TextEdit;
     /// Brings the index to `text`, which is the indexed text with `edits`
     /// (ascending, not overlapping) applied: only the words around the edits
     /// are read again, the others move by the change in length. The result is
