@@ -200,7 +200,8 @@ void HighlightedText::layOutShown() const
                 // Never an inverted rectangle: small fonts with little padding
                 // would make the trimmed height negative.
                 const qreal height = std::max<qreal>(0, line.height() + pad.top() + pad.bottom() - kVerticalTrim);
-                const QRectF rect(std::min(x1, x2) - pad.left(), line.y() + kInsetHeight + kVerticalTrim / 2 - pad.top(),
+                const QRectF rect(std::min(x1, x2) - pad.left(),
+                                  line.y() + kInsetHeight + kVerticalTrim / 2 - pad.top(),
                                   std::abs(x2 - x1) + pad.left() + pad.right(), height);
                 m_backgrounds.append({rect, piece.cornerRadius.value_or(6), *piece.backgroundColor});
             }

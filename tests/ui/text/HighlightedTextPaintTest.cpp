@@ -148,8 +148,7 @@ TEST(HighlightedTextPaintTest, PaintsTheBackgroundsAsRoundedPathsAt1xAnd2x)
             setUp(widget, c, c.pieces);
             QImage image = canvas(widget.size(), scale);
             paintOnto(image, widget);
-            EXPECT_EQ(differingPixels(image, reference(c, scale)), 0)
-                << c.name << " at " << scale << "x";
+            EXPECT_EQ(differingPixels(image, reference(c, scale)), 0) << c.name << " at " << scale << "x";
         }
     }
 }
