@@ -46,7 +46,7 @@ void collect(icu::RegexMatcher& matcher, std::vector<PatternMatch>& found)
 }
 
 icu::UnicodeString applied(const icu::UnicodeString& text, const std::vector<PatternMatch>& found,
-                           const CompiledPattern::Replacement& replacement)
+                           const CompiledPattern::Replacement& replacement, std::vector<TextEdit>* edits = nullptr)
 {
     if (found.empty()) {
         return text;
@@ -71,6 +71,9 @@ icu::UnicodeString applied(const icu::UnicodeString& text, const std::vector<Pat
         result.append(text, copied, found[i].start() - copied);
         result.append(*replacements[i]);
         copied = found[i].end();
+        if (edits != nullptr) {
+            edits->push_back({found[i].start(), found[i].end() - found[i].start(), replacements[i]->length()});
+        }
     }
     result.append(text, copied, text.length() - copied);
     return result;
@@ -112,9 +115,9 @@ icu::UnicodeString CompiledPattern::replace(const icu::UnicodeString& text, cons
 }
 
 icu::UnicodeString CompiledPattern::replace(const icu::UnicodeString& text, const Regions& regions,
-                                            const Replacement& replacement) const
+                                            const Replacement& replacement, std::vector<TextEdit>* edits) const
 {
-    return applied(text, matches(text, regions), replacement);
+    return applied(text, matches(text, regions), replacement, edits);
 }
 
 CompiledPattern::Regions keywordRuns(const icu::UnicodeString& text, const std::vector<icu::UnicodeString>& keywords,

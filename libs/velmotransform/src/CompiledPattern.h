@@ -23,6 +23,13 @@ struct PatternMatch {
     icu::UnicodeString group(const icu::UnicodeString& text, size_t index) const;
 };
 
+/// One replacement, in the offsets of the text before it.
+struct TextEdit {
+    int32_t start;
+    int32_t oldLength;
+    int32_t newLength;
+};
+
 /// An ICU regular expression compiled once. A pattern that does not compile is
 /// kept as invalid: it finds nothing and every pass through it leaves the text
 /// unchanged. Immutable after construction, so one instance may be shared by
@@ -46,9 +53,10 @@ public:
     /// The match-and-replace pass: all matches over the text, walked from the last
     /// to the first; each whole match is replaced when `replacement` gives a text.
     icu::UnicodeString replace(const icu::UnicodeString& text, const Replacement& replacement) const;
-    /// The same pass over the matches inside `regions`.
-    icu::UnicodeString replace(const icu::UnicodeString& text, const Regions& regions,
-                               const Replacement& replacement) const;
+    /// The same pass over the matches inside `regions`; `edits`, when given,
+    /// receives the replacements made, ascending.
+    icu::UnicodeString replace(const icu::UnicodeString& text, const Regions& regions, const Replacement& replacement,
+                               std::vector<TextEdit>* edits = nullptr) const;
 
 private:
     std::shared_ptr<const icu::RegexPattern> m_pattern;

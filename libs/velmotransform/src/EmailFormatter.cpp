@@ -4,7 +4,6 @@
 #include "TextSupport.h"
 #include "WordIndex.h"
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -99,18 +98,22 @@ icu::UnicodeString EmailFormatter::transform(const icu::UnicodeString& input, Tr
     // space and full stops; only such runs are searched.
     const icu::UnicodeString at(u"at");
     icu::UnicodeString text = input;
-    auto index = std::make_unique<WordIndex>(text);
+    WordIndex index(text);
     for (bool spoken : {true, false}) {
-        const CompiledPattern::Regions regions = wordRegions(text, *index, {at}, isWordOrSpace, isAddressCharacter);
+        const CompiledPattern::Regions regions = wordRegions(text, index, {at}, isWordOrSpace, isAddressCharacter);
         if (regions.empty()) {
             return text;
         }
         const CompiledPattern& pattern = spoken ? spokenDotPattern() : writtenDotPattern();
-        icu::UnicodeString out = pattern.replace(text, regions, [&](const PatternMatch& match) {
-            return readAddress(icu::UnicodeString(text, match.start(), match.end() - match.start()), spoken);
-        });
+        std::vector<TextEdit> edits;
+        icu::UnicodeString out = pattern.replace(
+            text, regions,
+            [&](const PatternMatch& match) {
+                return readAddress(icu::UnicodeString(text, match.start(), match.end() - match.start()), spoken);
+            },
+            &edits);
         if (spoken && out != text) {
-            index = std::make_unique<WordIndex>(out);
+            index.update(out, edits);
         }
         text = std::move(out);
     }

@@ -8,7 +8,6 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace velmotransform {
@@ -49,14 +48,19 @@ const CompiledRows& compiledRows()
     return rows;
 }
 
-icu::UnicodeString replaced(const icu::UnicodeString& text, const std::vector<PatternMatch>& found,
-                            const icu::UnicodeString& value)
+/// Replaces the matches with `value` and brings the index along.
+void replace(icu::UnicodeString& text, WordIndex& index, const std::vector<PatternMatch>& found,
+             const icu::UnicodeString& value)
 {
-    icu::UnicodeString out(text);
-    for (auto it = found.rbegin(); it != found.rend(); ++it) {
-        out.replace(it->start(), it->end() - it->start(), value);
+    std::vector<WordIndex::Edit> edits;
+    edits.reserve(found.size());
+    for (const PatternMatch& match : found) {
+        edits.push_back({match.start(), match.end() - match.start(), value.length()});
     }
-    return out;
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        text.replace(it->start(), it->end() - it->start(), value);
+    }
+    index.update(text, edits);
 }
 
 // Where a one-word name can match: the stretch before each "emoji" or
@@ -91,29 +95,27 @@ icu::UnicodeString EmojiFormatter::transform(const icu::UnicodeString& input, Tr
 {
     const CompiledRows& rows = compiledRows();
     icu::UnicodeString text = input;
-    auto index = std::make_unique<WordIndex>(text);
+    WordIndex index(text);
 
     for (const CompiledRow& row : rows.phrases) {
-        const std::vector<PatternMatch> found = row.phrase.matches(text, *index);
+        const std::vector<PatternMatch> found = row.phrase.matches(text, index);
         if (!found.empty()) {
-            text = replaced(text, found, row.value);
-            index = std::make_unique<WordIndex>(text);
+            replace(text, index, found, row.value);
         }
     }
 
-    CompiledPattern::Regions regions = suffixRegions(text, *index, rows.longestWord);
+    CompiledPattern::Regions regions = suffixRegions(text, index, rows.longestWord);
     for (const CompiledRow& row : rows.words) {
         if (regions.empty()) {
             break;
         }
-        if (!row.phrase.mayMatch(*index)) {
+        if (!row.phrase.mayMatch(index)) {
             continue;
         }
         const std::vector<PatternMatch> found = row.phrase.pattern().matches(text, regions);
         if (!found.empty()) {
-            text = replaced(text, found, row.value);
-            index = std::make_unique<WordIndex>(text);
-            regions = suffixRegions(text, *index, rows.longestWord);
+            replace(text, index, found, row.value);
+            regions = suffixRegions(text, index, rows.longestWord);
         }
     }
     return text;

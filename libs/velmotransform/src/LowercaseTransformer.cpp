@@ -16,14 +16,13 @@ bool isName(const std::optional<Tag>& tag)
 // iPhone, McDonald, PhD: an upper-case letter straight after a lower-case one.
 bool hasInnerCapital(const icu::UnicodeString& token)
 {
-    if (graphemeCount(token) < 2) {
-        return false;
-    }
     bool previousLower = false;
     for (int32_t i = 0; i < token.length(); i = token.moveIndex32(i, 1)) {
         const UChar32 c = token.char32At(i);
         if (previousLower && u_isUUppercase(c)) {
-            return true;
+            // Counted only now: a break iterator over every token of the
+            // text cost more than the rest of the pass.
+            return graphemeCount(token) >= 2;
         }
         previousLower = u_isULowercase(c) != 0;
     }

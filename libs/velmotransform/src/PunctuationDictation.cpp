@@ -107,17 +107,22 @@ const LanguageSet& PunctuationDictation::languages()
 icu::UnicodeString PunctuationDictation::transform(const icu::UnicodeString& input, TransformContext& context) const
 {
     icu::UnicodeString text = input;
-    std::unique_ptr<WordIndex> index = std::make_unique<WordIndex>(text);
+    WordIndex index(text);
     const std::string code = tableCode(context.language);
     for (const CompiledMark& entry : compiledLanguage(code)) {
-        const std::vector<PatternMatch> found = entry.phrase.matches(text, *index);
+        const std::vector<PatternMatch> found = entry.phrase.matches(text, index);
         if (found.empty()) {
             continue;
+        }
+        std::vector<WordIndex::Edit> edits;
+        edits.reserve(found.size());
+        for (const PatternMatch& match : found) {
+            edits.push_back({match.start(), match.end() - match.start(), entry.mark.length()});
         }
         for (auto it = found.rbegin(); it != found.rend(); ++it) {
             text.replace(it->start(), it->end() - it->start(), entry.mark);
         }
-        index = std::make_unique<WordIndex>(text);
+        index.update(text, edits);
     }
     return tidied(text);
 }

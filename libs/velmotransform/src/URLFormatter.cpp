@@ -5,7 +5,6 @@
 #include "WordIndex.h"
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -114,29 +113,30 @@ icu::UnicodeString joinedWrittenParts(icu::UnicodeString text, const UrlPatterns
 // text without the word is left at once.
 class DotRuns {
 public:
-    explicit DotRuns(const icu::UnicodeString& text) : m_text(text), m_index(std::make_unique<WordIndex>(text)) {}
+    explicit DotRuns(const icu::UnicodeString& text) : m_text(text), m_index(text) {}
 
-    bool hasDot() const { return m_index->find(kDot) != nullptr; }
+    bool hasDot() const { return m_index.find(kDot) != nullptr; }
     const icu::UnicodeString& text() const { return m_text; }
 
     void apply(const CompiledPattern& pattern, const CompiledPattern::Replacement& replacement)
     {
         const CompiledPattern::Regions regions =
-            wordRegions(m_text, *m_index, {kDot}, isSchemeCharacter, isWordOrSpace);
+            wordRegions(m_text, m_index, {kDot}, isSchemeCharacter, isWordOrSpace);
         if (regions.empty()) {
             return;
         }
-        icu::UnicodeString out = pattern.replace(m_text, regions, replacement);
+        std::vector<TextEdit> edits;
+        icu::UnicodeString out = pattern.replace(m_text, regions, replacement, &edits);
         if (out != m_text) {
             m_text = std::move(out);
-            m_index = std::make_unique<WordIndex>(m_text);
+            m_index.update(m_text, edits);
         }
     }
 
 private:
     inline static const icu::UnicodeString kDot = u"dot";
     icu::UnicodeString m_text;
-    std::unique_ptr<WordIndex> m_index;
+    WordIndex m_index;
 };
 
 } // namespace

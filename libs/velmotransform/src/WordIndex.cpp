@@ -27,13 +27,16 @@ bool inWordRun(UChar32 c, bool& joiner)
 
 WordIndex::WordIndex(const icu::UnicodeString& text)
 {
+    addWords(text.getBuffer(), 0, text.length());
+}
+
+void WordIndex::addWords(const char16_t* chars, int32_t from, int32_t n)
+{
     // Same words as forEachWord, but without a call per word and with ASCII
     // words folded in place: this runs after every change in the formatters
     // that use it.
-    const char16_t* chars = text.getBuffer();
-    const int32_t n = text.length();
     icu::UnicodeString word;
-    int32_t i = 0;
+    int32_t i = from;
     while (i < n) {
         UChar32 c = 0;
         bool joiner = false;
@@ -69,16 +72,102 @@ WordIndex::WordIndex(const icu::UnicodeString& text)
             continue;
         }
         if (ascii) {
-            word.remove();
-            for (int32_t k = start; k < end; ++k) {
-                const char16_t ch = chars[k];
-                word.append(static_cast<char16_t>(ch >= u'A' && ch <= u'Z' ? ch + 32 : ch));
+            // Written into the string's own buffer: an append per letter
+            // cost more than the rest of the walk.
+            const int32_t length = end - start;
+            char16_t* folded = word.getBuffer(length);
+            for (int32_t k = 0; k < length; ++k) {
+                const char16_t ch = chars[start + k];
+                folded[k] = static_cast<char16_t>(ch >= u'A' && ch <= u'Z' ? ch + 32 : ch);
             }
+            word.releaseBuffer(length);
         } else {
-            word.setTo(text, start, end - start);
+            word.setTo(chars + start, end - start);
             word.foldCase();
         }
-        m_words[word].emplace_back(start, end);
+        Ranges& ranges = m_words[word];
+        // Appended in text order, except for words read again by update().
+        if (ranges.empty() || ranges.back().first < start) {
+            ranges.emplace_back(start, end);
+        } else {
+            ranges.insert(std::upper_bound(ranges.begin(), ranges.end(), std::pair(start, end)), {start, end});
+        }
+    }
+}
+
+void WordIndex::update(const icu::UnicodeString& text, const std::vector<Edit>& edits)
+{
+    if (edits.empty()) {
+        return;
+    }
+    // Each edit widened, in the new text, to the whole word runs that touch
+    // it: words outside these stretches are the same characters with the same
+    // neighbours, so only their offsets change.
+    struct Stretch {
+        int32_t oldStart;
+        int32_t oldEnd;
+        int32_t newStart;
+        int32_t newEnd;
+    };
+    const char16_t* chars = text.getBuffer();
+    const int32_t n = text.length();
+    std::vector<Stretch> stretches;
+    int32_t shift = 0; // new offset minus old offset, before the current edit
+    for (const Edit& edit : edits) {
+        int32_t newStart = edit.start + shift;
+        const int32_t oldStartShift = shift;
+        shift += edit.newLength - edit.oldLength;
+        int32_t newEnd = newStart + edit.newLength;
+        bool joiner = false;
+        while (newStart > 0) {
+            int32_t at = newStart;
+            UChar32 c = 0;
+            U16_PREV(chars, 0, at, c);
+            if (!inWordRun(c, joiner)) {
+                break;
+            }
+            newStart = at;
+        }
+        while (newEnd < n) {
+            int32_t at = newEnd;
+            UChar32 c = 0;
+            U16_NEXT(chars, at, n, c);
+            if (!inWordRun(c, joiner)) {
+                break;
+            }
+            newEnd = at;
+        }
+        if (!stretches.empty() && newStart <= stretches.back().newEnd) {
+            stretches.back().newEnd = std::max(stretches.back().newEnd, newEnd);
+        } else {
+            stretches.push_back({newStart - oldStartShift, 0, newStart, newEnd});
+        }
+        // The end lies at or after this edit and, if past a later one, is
+        // set again when that edit merges into the stretch.
+        stretches.back().oldEnd = stretches.back().newEnd - shift;
+    }
+
+    for (auto it = m_words.begin(); it != m_words.end();) {
+        Ranges& ranges = it->second;
+        size_t kept = 0;
+        size_t next = 0;    // first stretch not wholly before the range
+        int32_t moveBy = 0; // length change of the stretches before it
+        for (const auto& [start, end] : ranges) {
+            while (next < stretches.size() && stretches[next].oldEnd <= start) {
+                moveBy += (stretches[next].newEnd - stretches[next].newStart) -
+                          (stretches[next].oldEnd - stretches[next].oldStart);
+                ++next;
+            }
+            if (next < stretches.size() && end > stretches[next].oldStart) {
+                continue; // read again below
+            }
+            ranges[kept++] = {start + moveBy, end + moveBy};
+        }
+        ranges.resize(kept);
+        it = ranges.empty() ? m_words.erase(it) : std::next(it);
+    }
+    for (const Stretch& stretch : stretches) {
+        addWords(chars, stretch.newStart, stretch.newEnd);
     }
 }
 

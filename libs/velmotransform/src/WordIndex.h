@@ -21,10 +21,22 @@ public:
 
     explicit WordIndex(const icu::UnicodeString& text);
 
+    using Edit = TextEdit;
+    /// Brings the index to `text`, which is the indexed text with `edits`
+    /// (ascending, not overlapping) applied: only the words around the edits
+    /// are read again, the others move by the change in length. The result is
+    /// the index of `text` built afresh.
+    void update(const icu::UnicodeString& text, const std::vector<Edit>& edits);
+
     /// Occurrences of a case-folded word; null when the text lacks it.
     const Ranges* find(const icu::UnicodeString& folded) const;
 
+    bool operator==(const WordIndex&) const = default;
+
 private:
+    /// Adds the words of [from, to), which holds whole word runs only.
+    void addWords(const char16_t* chars, int32_t from, int32_t to);
+
     std::unordered_map<icu::UnicodeString, Ranges, UnicodeStringHash> m_words;
 };
 

@@ -68,6 +68,9 @@ HighlightedText::HighlightedText(QWidget* parent) : QWidget(parent)
     }();
     Q_UNUSED(installed);
     setFocusPolicy(Qt::ClickFocus);
+    // Keeps the shaped glyphs between paints; without it every paint shapes
+    // the whole text again.
+    m_layout.setCacheEnabled(true);
     setCursor(Qt::IBeamCursor);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -141,8 +144,7 @@ void HighlightedText::relayout()
         start += int(piece.text.size());
     }
     m_layout.setFormats(colours);
-    layOut(m_layout, width());
-    m_layoutWidth = width();
+    layOutShown();
     update();
 }
 
@@ -171,16 +173,17 @@ void HighlightedText::resizeEvent(QResizeEvent* event)
 void HighlightedText::ensureLayout() const
 {
     // A hidden widget gets its resize event only when shown.
-    if (m_layoutWidth != width()) {
-        m_layoutWidth = width();
-        layOut(m_layout, width());
-    }
+    if (m_layoutWidth != width())
+        layOutShown();
 }
 
-QList<QRectF> HighlightedText::backgroundRects() const
+void HighlightedText::layOutShown() const
 {
-    ensureLayout();
-    QList<QRectF> rects;
+    m_layoutWidth = width();
+    layOut(m_layout, width());
+    // Placed once per layout: a paint would otherwise walk every line of
+    // every highlighted piece for its x positions.
+    m_backgrounds.clear();
     int start = 0;
     for (const TextPiece& piece : m_pieces) {
         const int end = start + int(piece.text.size());
@@ -197,13 +200,23 @@ QList<QRectF> HighlightedText::backgroundRects() const
                 // Never an inverted rectangle: small fonts with little padding
                 // would make the trimmed height negative.
                 const qreal height = std::max<qreal>(0, line.height() + pad.top() + pad.bottom() - kVerticalTrim);
-                rects.append(QRectF(std::min(x1, x2) - pad.left(),
-                                    line.y() + kInsetHeight + kVerticalTrim / 2 - pad.top(),
-                                    std::abs(x2 - x1) + pad.left() + pad.right(), height));
+                const QRectF rect(std::min(x1, x2) - pad.left(),
+                                  line.y() + kInsetHeight + kVerticalTrim / 2 - pad.top(),
+                                  std::abs(x2 - x1) + pad.left() + pad.right(), height);
+                m_backgrounds.append({rect, piece.cornerRadius.value_or(6), *piece.backgroundColor});
             }
         }
         start = end;
     }
+}
+
+QList<QRectF> HighlightedText::backgroundRects() const
+{
+    ensureLayout();
+    QList<QRectF> rects;
+    rects.reserve(m_backgrounds.size());
+    for (const Background& background : m_backgrounds)
+        rects.append(background.rect);
     return rects;
 }
 
@@ -211,25 +224,23 @@ void HighlightedText::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    ensureLayout();
     // The backgrounds first, in piece order, then the text on top.
-    int index = 0;
-    const QList<QRectF> rects = backgroundRects();
-    int start = 0;
-    for (const TextPiece& piece : m_pieces) {
-        const int end = start + int(piece.text.size());
-        if (piece.backgroundColor && end > start) {
-            for (int i = 0; i < m_layout.lineCount(); ++i) {
-                const QTextLine line = m_layout.lineAt(i);
-                if (std::max(start, line.textStart()) >= std::min(end, line.textStart() + line.textLength()))
-                    continue;
-                const qreal radius = piece.cornerRadius.value_or(6);
-                QPainterPath path;
-                path.addRoundedRect(rects.at(index++), radius, radius);
-                p.fillPath(path, *piece.backgroundColor);
-            }
+    // The painter's own rounded rectangle rasterises to the same pixels as a
+    // rounded path without building one; a square corner would take the
+    // painter's rectangle path instead, whose edges differ, so it stays a path.
+    p.setPen(Qt::NoPen);
+    for (const Background& background : m_backgrounds) {
+        if (background.radius > 0) {
+            p.setBrush(background.color);
+            p.drawRoundedRect(background.rect, background.radius, background.radius);
+        } else {
+            QPainterPath path;
+            path.addRect(background.rect);
+            p.fillPath(path, background.color);
         }
-        start = end;
     }
+    p.setBrush(Qt::NoBrush);
     p.setPen(palette().color(QPalette::Text));
     QList<QTextLayout::FormatRange> selection;
     if (m_anchor != m_cursor) {

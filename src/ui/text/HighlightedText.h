@@ -66,6 +66,9 @@ private:
     qreal layOut(QTextLayout& layout, qreal width) const;
     void relayout();
     void ensureLayout() const;
+    /// Lays the shown text out for the current width and places its
+    /// backgrounds: both change only with the text, pieces, font or width.
+    void layOutShown() const;
     int positionAt(const QPointF& point) const;
     void copySelection() const;
 
@@ -74,6 +77,12 @@ private:
     qreal m_fontSize = 13;
     mutable QTextLayout m_layout; ///< the shown text
     mutable int m_layoutWidth = -1;
+    struct Background {
+        QRectF rect;
+        qreal radius;
+        QColor color;
+    };
+    mutable QList<Background> m_backgrounds; ///< of m_layout, in piece order
     int m_anchor = 0;
     int m_cursor = 0;
 };

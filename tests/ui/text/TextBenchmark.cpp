@@ -83,5 +83,15 @@ int main(int argc, char** argv)
     const double highlightedMs = bestPaint(highlighted, 2);
     std::printf("HighlightedText, 200 pieces at 2x: paint %.3f ms (budget 2 ms)\n", highlightedMs);
     velm::bench::benchAtMost("highlighted-text-paint-2x", highlightedMs, "ms", 2);
+
+    // The same text without its highlights: the share of the paint that is
+    // Qt's glyph drawing alone.
+    QList<TextPiece> plain = pieces;
+    for (TextPiece& piece : plain)
+        piece.backgroundColor.reset();
+    highlighted.setPieces(plain);
+    const double textOnlyMs = bestPaint(highlighted, 2);
+    std::printf("HighlightedText, the same text without highlights at 2x: paint %.3f ms\n", textOnlyMs);
+    velm::bench::benchFigure("highlighted-text-paint-2x-text-only", textOnlyMs, "ms");
     return 0;
 }

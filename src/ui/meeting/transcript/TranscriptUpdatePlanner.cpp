@@ -2,6 +2,22 @@
 
 namespace velm {
 
+namespace {
+
+/// Equality, deciding a live update at its last block: the draft that gains
+/// words is last, so most updates differ there and the thousands of blocks
+/// before it need not be compared word by word.
+bool sameSegments(const std::vector<MeetingTranscriptSegment>& a, const std::vector<MeetingTranscriptSegment>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (!a.empty() && !(a.back() == b.back()))
+        return false;
+    return a == b;
+}
+
+} // namespace
+
 TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::apply(const std::vector<MeetingTranscriptSegment>& segments,
                                                              const Context& context)
 {
@@ -24,7 +40,7 @@ TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::apply(const std::vector<M
                                                              const std::vector<MeetingTranscriptSegment>& segments,
                                                              const Context& context)
 {
-    if (presented && (presented == &segments || *presented == segments))
+    if (presented && (presented == &segments || sameSegments(*presented, segments)))
         return {};
     if (m_reflowing && context.phase == MeetingPhase::recording && !context.reduceMotion)
         return {};
