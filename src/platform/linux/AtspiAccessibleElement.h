@@ -92,6 +92,8 @@ private:
     AtspiObjectReference m_reference;
     int m_timeoutMs;
     std::optional<uint32_t> m_role;
+    /// m_role came from the connection's memory, not from this moment.
+    bool m_roleRemembered = false;
     /// Answers started by prefetchAttributes, by call; used for a moment.
     mutable QHash<QString, QDBusPendingCall> m_prefetched;
     QElapsedTimer m_prefetchedAt;
