@@ -16,8 +16,9 @@ const QStringList kNodeAttributes{QStringLiteral("AXRole"),        QStringLitera
                                   QStringLiteral("AXDescription"), QStringLiteral("AXDOMClassList"),
                                   QStringLiteral("AXChildren")};
 constexpr int kChildrenIndex = 6;
-/// Siblings whose reads are started ahead of the one being read.
-constexpr size_t kPrefetchedChildren = 24;
+/// Siblings whose reads are started ahead of the one being read: enough for
+/// a row of a call window's tiles, so the application answers in batches.
+constexpr size_t kPrefetchedChildren = 128;
 
 const std::array<QLatin1String, 12> kZoomLeafRoles{
     QLatin1String("AXButton"),   QLatin1String("AXMenuButton"),  QLatin1String("AXPopUpButton"),
@@ -169,8 +170,8 @@ std::optional<MeetingAXNode> MeetingAXCaptureWalk::readNode(AccessibleElement& e
         if (children.value) {
             const AccessibleElementList& list = *children.value;
             // The next siblings' reads go out while one is read, so a subtree
-            // costs few round trips; the window stays small, so the answers
-            // are still fresh when their element's turn comes.
+            // costs few round trips; the window is read well within the
+            // answers' freshness, so they are still fresh at their turn.
             size_t prefetched = 0;
             for (size_t i = 0; i < list.size(); ++i) {
                 const size_t ahead = std::min(list.size(), i + kPrefetchedChildren);
