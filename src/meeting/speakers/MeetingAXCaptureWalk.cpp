@@ -184,6 +184,8 @@ std::optional<MeetingAXNode> MeetingAXCaptureWalk::readNode(AccessibleElement& e
                         next->prefetchAttributes(kNodeAttributes);
                     }
                 }
+                if (i + 1 < list.size() && list[i + 1])
+                    prefetchChildren(*list[i + 1], int(prefetched - i), context);
                 if (list[i])
                     if (auto read = readNode(*list[i], depth + 1, countsForSpeaker, context))
                         node.children.append(std::move(*read));
@@ -191,6 +193,29 @@ std::optional<MeetingAXNode> MeetingAXCaptureWalk::readNode(AccessibleElement& e
         }
     }
     return node;
+}
+
+void MeetingAXCaptureWalk::prefetchChildren(AccessibleElement& next, int pending, Context& context)
+{
+    // The next sibling's children go out while this sibling's subtree is
+    // read, so the walk does not wait for the application at each boundary.
+    // Its own reads were started with its siblings: this waits for little.
+    if (context.readElements->contains(next.identity()) || context.deadline.hasExpired())
+        return;
+    if (context.app == MeetingApp::zoom && isZoomLeafRole(cappedText(next.attributeValue(QStringLiteral("AXRole")))))
+        return;
+    const auto children = next.elementsAttribute(QStringLiteral("AXChildren"));
+    if (!children.value)
+        return;
+    const size_t count = std::min(children.value->size(), kPrefetchedChildren);
+    for (size_t k = 0; k < count; ++k) {
+        const AccessibleElementPtr& child = (*children.value)[k];
+        if (child && context.capture->nodesRead + pending + int(k) < context.limits->nodeBudget &&
+            !context.readElements->contains(child->identity())) {
+            child->setMessagingTimeout(messageSecondsWithin(context.limits->messageSeconds, context.deadline));
+            child->prefetchAttributes(kNodeAttributes);
+        }
+    }
 }
 
 MeetingAXCapture MeetingAXCaptureWalk::capture(MeetingApp app, const QString& bundleID, qint32 processID)

@@ -228,6 +228,7 @@ void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
     if (!m_prefetchedAt.isValid() || m_prefetchedAt.elapsed() >= kPrefetchValidityMs) {
         m_prefetched.clear();
         m_prefetchedProperties.reset();
+        m_prefetchedChildren.reset();
         m_prefetchedAt.start();
     }
     const auto start = [&](const QString& interface, const QString& method, const QVariantList& arguments = {}) {
@@ -373,6 +374,11 @@ AccessibilityRead<QHash<QString, QString>> AtspiAccessibleElement::objectAttribu
 
 AccessibilityRead<AccessibleElementList> AtspiAccessibleElement::children(int maxCount, bool showingOnly)
 {
+    const bool whole = !showingOnly && maxCount == std::numeric_limits<int>::max();
+    const bool ofMoment = whole && m_prefetchedAt.isValid() && m_prefetchedAt.elapsed() < kPrefetchValidityMs &&
+                          m_prefetched.contains(kAccessible + QStringLiteral(".GetChildren"));
+    if (ofMoment && m_prefetchedChildren)
+        return {*m_prefetchedChildren};
     const QDBusMessage reply = invoke(kAccessible, QStringLiteral("GetChildren"));
     if (!isReply(reply))
         return errorOrMissing<AccessibleElementList>(reply);
@@ -390,6 +396,8 @@ AccessibilityRead<AccessibleElementList> AtspiAccessibleElement::children(int ma
         }
         list.push_back(std::move(child));
     }
+    if (ofMoment)
+        m_prefetchedChildren = list;
     return {std::move(list)};
 }
 
