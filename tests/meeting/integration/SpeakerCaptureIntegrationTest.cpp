@@ -164,6 +164,26 @@ TEST_F(SpeakerCaptureDesktopTest, RepeatedCapturesAskLessAndSeeChanges)
     EXPECT_EQ(afterLeave.readErrors, 0);
 }
 
+// Reads started on children ahead of time are only of use when the reader
+// later holds those same child elements.
+TEST_F(SpeakerCaptureDesktopTest, ReadsOfOneMomentHandOutTheSameChildren)
+{
+    startApplication({"--call-title", "Weekly sync | Microsoft Teams", "--buttons", "80"});
+    const AccessibleElementPtr application = elements.applicationElement(pid);
+    ASSERT_TRUE(application);
+    const auto windows = application->elementsAttribute(QStringLiteral("AXWindows"));
+    ASSERT_TRUE(windows.value && !windows.value->empty());
+    AccessibleElement& window = *windows.value->front();
+    window.prefetchAttributes({QStringLiteral("AXRole"), QStringLiteral("AXChildren")});
+    const auto first = window.elementsAttribute(QStringLiteral("AXChildren"));
+    const auto second = window.elementsAttribute(QStringLiteral("AXChildren"));
+    ASSERT_TRUE(first.value && second.value);
+    ASSERT_FALSE(first.value->empty());
+    ASSERT_EQ(first.value->size(), second.value->size());
+    for (size_t i = 0; i < first.value->size(); ++i)
+        EXPECT_EQ((*first.value)[i].get(), (*second.value)[i].get()) << i;
+}
+
 /// Chromium on the desktop, with roster pages of the four services on
 /// loopback names.
 class ChromiumSpeakerCaptureTest : public SpeakerCaptureDesktopTest {
