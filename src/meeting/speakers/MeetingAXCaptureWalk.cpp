@@ -200,8 +200,13 @@ void MeetingAXCaptureWalk::prefetchChildren(AccessibleElement& next, int pending
     // The next sibling's children go out while this sibling's subtree is
     // read, so the walk does not wait for the application at each boundary.
     // Its own reads were started with its siblings: this waits for little.
-    if (context.readElements->contains(next.identity()) || context.deadline.hasExpired())
+    if (context.readElements->contains(next.identity()) || context.deadline.hasExpired() ||
+        context.capture->nodesRead + pending >= context.limits->nodeBudget)
         return;
+    // Reads that went out too long ago start again here, as they would at
+    // its turn; the children then come from this moment's answer.
+    next.setMessagingTimeout(messageSecondsWithin(context.limits->messageSeconds, context.deadline));
+    next.prefetchAttributes(kNodeAttributes);
     if (context.app == MeetingApp::zoom && isZoomLeafRole(cappedText(next.attributeValue(QStringLiteral("AXRole")))))
         return;
     const auto children = next.elementsAttribute(QStringLiteral("AXChildren"));
