@@ -150,8 +150,9 @@ TEST_F(SpeakerCaptureDesktopTest, RepeatedCapturesAskLessAndSeeChanges)
     EXPECT_EQ(rosterLogLine(MeetingCaptureReading::speakerReading(warm).participants),
               QStringLiteral("Ana Lima (muted)"));
     // Name, description and children: three messages an element, where each
-    // element cost five before.
-    EXPECT_LE(again, quint64(3 * warm.nodesRead + 20)) << "first capture: " << first;
+    // element cost five before (the margin: reads a loaded machine let go
+    // stale are asked again).
+    EXPECT_LE(again, quint64(7 * warm.nodesRead / 2)) << "first capture: " << first;
 
     ASSERT_TRUE(application->command(QStringLiteral("join Ben Ode, muted")));
     const MeetingAXCapture afterJoin = captureCounted(joined);
