@@ -11,6 +11,27 @@
 
 namespace diarize {
 
+namespace {
+
+using RankedEntry = std::pair<float, Eigen::Index>;
+
+// Value first, then column, both descending: a strict order, so the selected
+// set does not depend on how the selection runs.
+bool ranksBefore(const RankedEntry& a, const RankedEntry& b)
+{
+    return a.first != b.first ? a.first > b.first : a.second > b.second;
+}
+
+void fillRow(const MatrixF& affinity, Eigen::Index i, std::vector<RankedEntry>& row)
+{
+    for (Eigen::Index j = 0; j < affinity.cols(); ++j) { // not-a-number ranks last, keeping the order strict
+        const float value = affinity(i, j);
+        row[static_cast<std::size_t>(j)] = {std::isnan(value) ? -std::numeric_limits<float>::infinity() : value, j};
+    }
+}
+
+} // namespace
+
 MatrixF neighbourMask(const MatrixF& affinity, int p, const std::string& maskMethod)
 {
     const Eigen::Index n = affinity.rows();
@@ -18,18 +39,10 @@ MatrixF neighbourMask(const MatrixF& affinity, int p, const std::string& maskMet
     const Eigen::Index keep = std::min<Eigen::Index>(std::max(p, 0), affinity.cols());
     if (keep == 0)
         return mask;
-    // Value first, then column, both descending: a strict order, so the
-    // selected set does not depend on how the selection runs.
-    std::vector<std::pair<float, Eigen::Index>> row(static_cast<std::size_t>(affinity.cols()));
-    const auto greater = [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first > b.first : a.second > b.second;
-    };
+    std::vector<RankedEntry> row(static_cast<std::size_t>(affinity.cols()));
     for (Eigen::Index i = 0; i < n; ++i) {
-        for (Eigen::Index j = 0; j < affinity.cols(); ++j) { // not-a-number ranks last, keeping the order strict
-            const float value = affinity(i, j);
-            row[static_cast<std::size_t>(j)] = {std::isnan(value) ? -std::numeric_limits<float>::infinity() : value, j};
-        }
-        std::nth_element(row.begin(), row.begin() + (keep - 1), row.end(), greater);
+        fillRow(affinity, i, row);
+        std::nth_element(row.begin(), row.begin() + (keep - 1), row.end(), ranksBefore);
         for (Eigen::Index k = 0; k < keep; ++k) {
             const Eigen::Index j = row[static_cast<std::size_t>(k)].second;
             float mark;
@@ -54,6 +67,41 @@ MatrixF affinityGraph(const MatrixF& affinity, int p)
 {
     const MatrixF x = p < 1 ? affinity : neighbourMask(affinity, p, "binary");
     return ((x + x.transpose()) * 0.5f).eval();
+}
+
+NeighbourRanking::NeighbourRanking(const MatrixF& affinity, int depth)
+{
+    const Eigen::Index n = affinity.rows();
+    const Eigen::Index keep = std::min<Eigen::Index>(std::max(depth, 0), affinity.cols());
+    m_columns.resize(n, keep);
+    if (keep == 0)
+        return;
+    std::vector<RankedEntry> row(static_cast<std::size_t>(affinity.cols()));
+    for (Eigen::Index i = 0; i < n; ++i) {
+        fillRow(affinity, i, row);
+        std::nth_element(row.begin(), row.begin() + (keep - 1), row.end(), ranksBefore);
+        std::sort(row.begin(), row.begin() + keep, ranksBefore);
+        for (Eigen::Index k = 0; k < keep; ++k)
+            m_columns(i, k) = row[static_cast<std::size_t>(k)].second;
+    }
+}
+
+MatrixF NeighbourRanking::graph(int p) const
+{
+    if (p < 1 || p > depth())
+        throw std::invalid_argument("p outside the ranked depth");
+    const Eigen::Index n = m_columns.rows();
+    MatrixF mask = MatrixF::Zero(n, n);
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index k = 0; k < p; ++k) {
+            const Eigen::Index j = m_columns(i, k);
+            if (j < n) {
+                mask(i, j) = 1.0f;
+                mask(j, i) = 1.0f;
+            }
+        }
+    // The binary mask is symmetric, so (X + X^T) / 2 is X itself, exactly.
+    return mask;
 }
 
 std::vector<uint8_t> reachableFrom(const MatrixF& graph, Eigen::Index start)
@@ -98,12 +146,6 @@ Eigen::VectorXf symmetricEigenvalues(const MatrixF& matrix)
     // the same values, without accumulating the vectors nobody reads here.
     Eigen::SelfAdjointEigenSolver<MatrixF> solver(matrix, Eigen::EigenvaluesOnly);
     return solver.eigenvalues();
-}
-
-std::pair<Eigen::VectorXf, MatrixF> symmetricEigen(const MatrixF& matrix)
-{
-    Eigen::SelfAdjointEigenSolver<MatrixF> solver(matrix, Eigen::ComputeEigenvectors);
-    return {solver.eigenvalues(), solver.eigenvectors()};
 }
 
 Eigen::VectorXf eigenGaps(const Eigen::VectorXf& eigenvalues)

@@ -1,7 +1,6 @@
 #include "NMESC.h"
 
-#include "AffinityGraph.h"
-
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -63,9 +62,16 @@ std::vector<int32_t> NMESC::buildPValueList()
     return list;
 }
 
+MatrixF NMESC::graphFor(int32_t p) const
+{
+    if (m_ranking && p >= 1 && p <= m_ranking->depth())
+        return m_ranking->graph(p);
+    return affinityGraph(m_affinity, p);
+}
+
 std::pair<float, int32_t> NMESC::getEigRatio(int32_t p) const
 {
-    const SpeakerCountEstimate estimate = estimateSpeakerCount(affinityGraph(m_affinity, p), m_maxSpeakers);
+    const SpeakerCountEstimate estimate = estimateSpeakerCount(graphFor(p), m_maxSpeakers);
     const Eigen::Index bound = std::max<Eigen::Index>(1, std::min<Eigen::Index>(m_maxSpeakers, estimate.gaps.size()));
     const float largestGap = estimate.gaps.size() ? estimate.gaps.head(bound).maxCoeff() : 0.0f;
     const float largestEigenvalue = estimate.eigenvalues.size() ? estimate.eigenvalues.maxCoeff() : 0.0f;
@@ -93,6 +99,8 @@ std::pair<int32_t, int32_t> NMESC::estimate()
     if (m_useSubsampling)
         ratio = subsampleAffinity(m_subsampleSize);
     const std::vector<int32_t> candidates = buildPValueList();
+    // Every candidate's graph takes a prefix of the same per-row ranking.
+    m_ranking = std::make_unique<NeighbourRanking>(m_affinity, *std::max_element(candidates.begin(), candidates.end()));
 
     std::vector<std::pair<float, int32_t>> results;
     results.reserve(candidates.size());
@@ -115,7 +123,7 @@ std::pair<int32_t, int32_t> NMESC::estimate()
             winner = i;
     }
     int32_t bestP = candidates[winner];
-    if (!isFullyConnected(affinityGraph(m_affinity, bestP)))
+    if (!isFullyConnected(graphFor(bestP)))
         bestP = minimumConnectedGraph(m_affinity, m_maxP, m_pValueList).second;
 
     int32_t speakers;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Affinity.h"
+#include "AffinityGraph.h"
 #include "ThreadPool.h"
 
 #include <cstdint>
@@ -29,6 +30,10 @@ public:
     std::pair<MatrixF, int32_t> minimumConnectedGraph(const MatrixF& affinity, int32_t maxP,
                                                       const std::vector<int32_t>& candidates) const;
 
+    /// affinityGraph(affinity(), p), from the rows ranked once by estimate()
+    /// where p is within them.
+    MatrixF graphFor(int32_t p) const;
+
     void setFixedPRatio(float ratio) { m_fixedPRatio = ratio; }
     int32_t maxP() const { return m_maxP; }
     const MatrixF& affinity() const { return m_affinity; }
@@ -49,6 +54,7 @@ private:
     bool m_majorityVote;
     bool m_parallel;
     std::unique_ptr<ThreadPool> m_pool;
+    std::unique_ptr<NeighbourRanking> m_ranking;
 };
 
 } // namespace diarize

@@ -125,7 +125,8 @@ std::vector<int32_t> SpeakerClustering::clusterEmbeddings(const MatrixF& embeddi
     if (affinity.rows() > minSamplesForNmesc) {
         const auto [count, p] = estimator.estimate();
         estimated = count;
-        graph = affinityGraph(affinity, p);
+        // Not subsampled: the estimator's ranking of the same rows serves.
+        graph = estimator.affinity().rows() == affinity.rows() ? estimator.graphFor(p) : affinityGraph(affinity, p);
     } else {
         estimator.setFixedPRatio(maxPRatio);
         estimated = estimator.estimate().first;

@@ -2,6 +2,7 @@
 
 #include "AffinityGraph.h"
 #include "RandomDraws.h"
+#include "SmallestEigenpairs.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -38,7 +39,8 @@ std::vector<int32_t> SpectralClusterer::cluster(const MatrixF& affinity) const
 
 MatrixF spectralEmbedding(const MatrixF& affinity, int32_t k)
 {
-    const MatrixF vectors = symmetricEigen(laplacian(affinity)).second;
+    // Only the k smallest eigenvectors are read: not the whole basis.
+    const MatrixF vectors = smallestEigenpairs(laplacian(affinity), k).second;
     MatrixF embedding(affinity.rows(), k);
     for (int32_t j = 0; j < k; ++j)
         embedding.col(j) = -vectors.col(k - 1 - j);

@@ -16,8 +16,9 @@ const QStringList kNodeAttributes{QStringLiteral("AXRole"),        QStringLitera
                                   QStringLiteral("AXDescription"), QStringLiteral("AXDOMClassList"),
                                   QStringLiteral("AXChildren")};
 constexpr int kChildrenIndex = 6;
-/// Siblings whose reads are started ahead of the one being read.
-constexpr size_t kPrefetchedChildren = 24;
+/// Siblings whose reads are started ahead of the one being read: enough for
+/// a row of a call window's tiles, so the application answers in batches.
+constexpr size_t kPrefetchedChildren = 128;
 
 const std::array<QLatin1String, 12> kZoomLeafRoles{
     QLatin1String("AXButton"),   QLatin1String("AXMenuButton"),  QLatin1String("AXPopUpButton"),
@@ -169,8 +170,8 @@ std::optional<MeetingAXNode> MeetingAXCaptureWalk::readNode(AccessibleElement& e
         if (children.value) {
             const AccessibleElementList& list = *children.value;
             // The next siblings' reads go out while one is read, so a subtree
-            // costs few round trips; the window stays small, so the answers
-            // are still fresh when their element's turn comes.
+            // costs few round trips; the window is read well within the
+            // answers' freshness, so they are still fresh at their turn.
             size_t prefetched = 0;
             for (size_t i = 0; i < list.size(); ++i) {
                 const size_t ahead = std::min(list.size(), i + kPrefetchedChildren);
@@ -183,6 +184,8 @@ std::optional<MeetingAXNode> MeetingAXCaptureWalk::readNode(AccessibleElement& e
                         next->prefetchAttributes(kNodeAttributes);
                     }
                 }
+                if (i + 1 < list.size() && list[i + 1])
+                    prefetchChildren(*list[i + 1], int(prefetched - i), context);
                 if (list[i])
                     if (auto read = readNode(*list[i], depth + 1, countsForSpeaker, context))
                         node.children.append(std::move(*read));
@@ -190,6 +193,34 @@ std::optional<MeetingAXNode> MeetingAXCaptureWalk::readNode(AccessibleElement& e
         }
     }
     return node;
+}
+
+void MeetingAXCaptureWalk::prefetchChildren(AccessibleElement& next, int pending, Context& context)
+{
+    // The next sibling's children go out while this sibling's subtree is
+    // read, so the walk does not wait for the application at each boundary.
+    // Its own reads were started with its siblings: this waits for little.
+    if (context.readElements->contains(next.identity()) || context.deadline.hasExpired() ||
+        context.capture->nodesRead + pending >= context.limits->nodeBudget)
+        return;
+    // Reads that went out too long ago start again here, as they would at
+    // its turn; the children then come from this moment's answer.
+    next.setMessagingTimeout(messageSecondsWithin(context.limits->messageSeconds, context.deadline));
+    next.prefetchAttributes(kNodeAttributes);
+    if (context.app == MeetingApp::zoom && isZoomLeafRole(cappedText(next.attributeValue(QStringLiteral("AXRole")))))
+        return;
+    const auto children = next.elementsAttribute(QStringLiteral("AXChildren"));
+    if (!children.value)
+        return;
+    const size_t count = std::min(children.value->size(), kPrefetchedChildren);
+    for (size_t k = 0; k < count; ++k) {
+        const AccessibleElementPtr& child = (*children.value)[k];
+        if (child && context.capture->nodesRead + pending + int(k) < context.limits->nodeBudget &&
+            !context.readElements->contains(child->identity())) {
+            child->setMessagingTimeout(messageSecondsWithin(context.limits->messageSeconds, context.deadline));
+            child->prefetchAttributes(kNodeAttributes);
+        }
+    }
 }
 
 MeetingAXCapture MeetingAXCaptureWalk::capture(MeetingApp app, const QString& bundleID, qint32 processID)

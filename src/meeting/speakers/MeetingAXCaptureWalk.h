@@ -61,6 +61,9 @@ public:
 
 private:
     void searchWebAreas(AccessibleElement& window, const QString& bundleID, Context& context);
+    /// Starts the reads of `next`'s first children; `pending` reads of
+    /// siblings are under way already.
+    static void prefetchChildren(AccessibleElement& next, int pending, Context& context);
 
     ApplicationElementProvider& m_elements;
     MeetingManualAccessibility* m_holds;

@@ -228,6 +228,7 @@ void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
     if (!m_prefetchedAt.isValid() || m_prefetchedAt.elapsed() >= kPrefetchValidityMs) {
         m_prefetched.clear();
         m_prefetchedProperties.reset();
+        m_prefetchedChildren.reset();
         m_prefetchedAt.start();
     }
     const auto start = [&](const QString& interface, const QString& method, const QVariantList& arguments = {}) {
@@ -256,6 +257,11 @@ void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
             // Only text roles need the states to name their role; an
             // unknown role asks for them once it turns out to be one.
             if (!m_role)
+                if (const auto remembered = m_connection->rememberedRole(m_reference)) {
+                    m_role = remembered;
+                    m_roleRemembered = true;
+                }
+            if (!m_role)
                 start(kAccessible, QStringLiteral("GetRole"));
             else if (name == QLatin1String("AXRole") && (isTextRole(*m_role) || *m_role == atspi::rolePasswordText))
                 start(kAccessible, QStringLiteral("GetState"));
@@ -275,7 +281,8 @@ void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
             startProperty(kAccessible, QStringLiteral("Description"));
         } else if (name == QLatin1String("AXPlaceholderValue") || name == QLatin1String("AXDOMClassList") ||
                    name == QLatin1String("AXRoleDescription")) {
-            start(kAccessible, QStringLiteral("GetAttributes"));
+            if (!m_connection->skipsObjectAttributes(m_reference.busName))
+                start(kAccessible, QStringLiteral("GetAttributes"));
         } else if (name == QLatin1String("AXIdentifier")) {
             if (!m_connection->lacksAccessibleId(m_reference.busName))
                 startProperty(kAccessible, QStringLiteral("AccessibleId"));
@@ -299,10 +306,16 @@ AccessibilityRead<uint32_t> AtspiAccessibleElement::role()
 {
     if (m_role)
         return {*m_role};
+    if (const auto remembered = m_connection->rememberedRole(m_reference)) {
+        m_role = remembered;
+        m_roleRemembered = true;
+        return {*m_role};
+    }
     const QDBusMessage reply = invoke(kAccessible, QStringLiteral("GetRole"));
     if (!isReply(reply))
         return errorOrMissing<uint32_t>(reply);
     m_role = reply.arguments().first().toUInt();
+    m_connection->rememberRole(m_reference, *m_role);
     return {*m_role};
 }
 
@@ -336,6 +349,8 @@ AccessibilityRead<QString> AtspiAccessibleElement::stringProperty(const QString&
 
 AccessibilityRead<QHash<QString, QString>> AtspiAccessibleElement::objectAttributes()
 {
+    if (m_connection->skipsObjectAttributes(m_reference.busName))
+        return {QHash<QString, QString>()};
     const QDBusMessage reply = invoke(kAccessible, QStringLiteral("GetAttributes"));
     if (!isReply(reply))
         return errorOrMissing<QHash<QString, QString>>(reply);
@@ -353,11 +368,17 @@ AccessibilityRead<QHash<QString, QString>> AtspiAccessibleElement::objectAttribu
         }
         map.endMap();
     }
+    m_connection->noteObjectAttributes(m_reference.busName, attributes.isEmpty());
     return {attributes};
 }
 
 AccessibilityRead<AccessibleElementList> AtspiAccessibleElement::children(int maxCount, bool showingOnly)
 {
+    const bool whole = !showingOnly && maxCount == std::numeric_limits<int>::max();
+    const bool ofMoment = whole && m_prefetchedAt.isValid() && m_prefetchedAt.elapsed() < kPrefetchValidityMs &&
+                          m_prefetched.contains(kAccessible + QStringLiteral(".GetChildren"));
+    if (ofMoment && m_prefetchedChildren)
+        return {*m_prefetchedChildren};
     const QDBusMessage reply = invoke(kAccessible, QStringLiteral("GetChildren"));
     if (!isReply(reply))
         return errorOrMissing<AccessibleElementList>(reply);
@@ -375,6 +396,8 @@ AccessibilityRead<AccessibleElementList> AtspiAccessibleElement::children(int ma
         }
         list.push_back(std::move(child));
     }
+    if (ofMoment)
+        m_prefetchedChildren = list;
     return {std::move(list)};
 }
 
@@ -598,6 +621,20 @@ AccessibilityRead<AccessibilityValue> AtspiAccessibleElement::roleValue()
     const auto ownRole = role();
     if (ownRole.failed())
         return failed<AccessibilityValue>(ownRole.error);
+    if (m_roleRemembered && m_prefetchedAt.isValid() && m_prefetchedAt.elapsed() < kPrefetchValidityMs) {
+        // A remembered role says nothing about the object now: an object that
+        // vanished or hangs must answer no role, as when it was asked.
+        for (auto it = m_prefetched.cbegin(); it != m_prefetched.cend(); ++it) {
+            QDBusPendingCall pending = *it;
+            pending.waitForFinished();
+            const AccessibilityError error = AtspiConnection::errorOf(pending.reply());
+            if (error == AccessibilityError::cannotComplete || error == AccessibilityError::invalidElement) {
+                m_connection->forgetRole(m_reference);
+                return failed<AccessibilityValue>(error);
+            }
+            break;
+        }
+    }
     atspi::StateSet stateSet;
     if (isTextRole(*ownRole.value) || *ownRole.value == atspi::rolePasswordText) {
         const auto read = states();

@@ -92,9 +92,15 @@ private:
     AtspiObjectReference m_reference;
     int m_timeoutMs;
     std::optional<uint32_t> m_role;
+    /// m_role came from the connection's memory, not from this moment.
+    bool m_roleRemembered = false;
     /// Answers started by prefetchAttributes, by call; used for a moment.
     mutable QHash<QString, QDBusPendingCall> m_prefetched;
     QElapsedTimer m_prefetchedAt;
+    /// The children built from the prefetched GetChildren answer: every
+    /// read of the moment hands out the same elements, so reads started on
+    /// them ahead of time are the ones the reader later takes.
+    mutable std::optional<AccessibleElementList> m_prefetchedChildren;
     /// The prefetched Properties.GetAll answer, unpacked on first use.
     mutable std::optional<QHash<QString, QVariant>> m_prefetchedProperties;
 };

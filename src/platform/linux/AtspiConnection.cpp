@@ -1,5 +1,7 @@
 #include "platform/linux/AtspiConnection.h"
 
+#include "platform/linux/AtspiRoles.h"
+
 #include <QAtomicInteger>
 #include <QDBusArgument>
 #include <QDBusVariant>
@@ -46,7 +48,51 @@ std::shared_ptr<AtspiConnection> AtspiConnection::open(QDBusConnection session, 
     return std::make_shared<AtspiConnection>(bus);
 }
 
-AtspiConnection::AtspiConnection(QDBusConnection bus) : m_bus(std::move(bus)) {}
+AtspiConnection::AtspiConnection(QDBusConnection bus) : m_bus(std::move(bus))
+{
+    m_clock.start();
+}
+
+std::optional<uint32_t> AtspiConnection::rememberedRole(const AtspiObjectReference& object) const
+{
+    const auto it = m_roles.constFind(object.busName + object.path);
+    if (it == m_roles.constEnd() || m_clock.elapsed() - it->readAtMs >= kRoleMemoryMs)
+        return std::nullopt;
+    return it->role;
+}
+
+bool AtspiConnection::skipsObjectAttributes(const QString& busName) const
+{
+    const auto it = m_attributeAnswers.constFind(busName);
+    return it != m_attributeAnswers.constEnd() && !it->answeredAny && it->trustedSinceMs &&
+           m_clock.elapsed() - *it->trustedSinceMs < kRoleMemoryMs;
+}
+
+void AtspiConnection::noteObjectAttributes(const QString& busName, bool empty)
+{
+    AttributeAnswers& answers = m_attributeAnswers[busName];
+    if (!empty) {
+        answers.answeredAny = true;
+        return;
+    }
+    if (answers.trustedSinceMs && m_clock.elapsed() - *answers.trustedSinceMs >= kRoleMemoryMs)
+        answers.trustedSinceMs.reset();
+    if (++answers.emptyInARow >= kEmptyAttributeReads) {
+        answers.emptyInARow = 0;
+        answers.trustedSinceMs = m_clock.elapsed();
+    }
+}
+
+void AtspiConnection::rememberRole(const AtspiObjectReference& object, uint32_t role)
+{
+    if (isTextRole(role) || role == atspi::rolePasswordText)
+        return;
+    // Bounded: a huge or ever-changing tree starts the memory afresh.
+    constexpr qsizetype kMostRemembered = 50000;
+    if (m_roles.size() >= kMostRemembered)
+        m_roles.clear();
+    m_roles.insert(object.busName + object.path, {role, m_clock.elapsed()});
+}
 
 AtspiConnection::~AtspiConnection()
 {
@@ -59,6 +105,7 @@ QDBusMessage AtspiConnection::call(const AtspiObjectReference& target, const QSt
 {
     QDBusMessage message = QDBusMessage::createMethodCall(target.busName, target.path, interface, method);
     message.setArguments(arguments);
+    ++m_messagesSent;
     // A blocking call with a limit: libdbus gives up at the limit and drops
     // the late reply, so a hung application costs no more than this.
     return m_bus.call(message, QDBus::Block, std::max(1, timeoutMs));
@@ -69,6 +116,7 @@ QDBusPendingCall AtspiConnection::asyncCall(const AtspiObjectReference& target, 
 {
     QDBusMessage message = QDBusMessage::createMethodCall(target.busName, target.path, interface, method);
     message.setArguments(arguments);
+    ++m_messagesSent;
     return m_bus.asyncCall(message, std::max(1, timeoutMs));
 }
 

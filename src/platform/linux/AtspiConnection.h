@@ -5,11 +5,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 namespace velm {
 
@@ -76,6 +78,29 @@ public:
 
     QDBusConnection bus() const { return m_bus; }
 
+    /// Roles of objects read in the last kRoleMemoryMs, by bus name and
+    /// object path: a walk that comes back within that time (the speaker
+    /// poll does) need not ask each object again, and older entries are asked
+    /// again. Text roles are never remembered, so a remembered role never
+    /// leads to reading an object's text.
+    static constexpr qint64 kRoleMemoryMs = 10000;
+    std::optional<uint32_t> rememberedRole(const AtspiObjectReference& object) const;
+    void rememberRole(const AtspiObjectReference& object, uint32_t role);
+    void forgetRole(const AtspiObjectReference& object) { m_roles.remove(object.busName + object.path); }
+
+    /// Whether an application's objects are not asked for their object
+    /// attributes now: one that answered kEmptyAttributeReads reads in a row
+    /// with empty sets (Qt's bridge answers every object so) is taken at its
+    /// word for kRoleMemoryMs, then asked again; one that ever answered an
+    /// attribute is always asked.
+    static constexpr int kEmptyAttributeReads = 500;
+    bool skipsObjectAttributes(const QString& busName) const;
+    void noteObjectAttributes(const QString& busName, bool empty);
+
+    /// Messages sent to applications through call, asyncCall and property
+    /// since the connection opened: what a walk of a tree costs.
+    quint64 messagesSent() const { return m_messagesSent; }
+
     /// A Properties.Get reply with its variant unwrapped.
     static QDBusMessage unwrapProperty(QDBusMessage reply);
 
@@ -89,6 +114,19 @@ private:
     QSet<QString> m_withoutCollection;
     QSet<QString> m_withoutAccessibleId;
     QHash<QString, bool> m_propertiesTogetherByBusName;
+    mutable quint64 m_messagesSent = 0;
+    struct RememberedRole {
+        uint32_t role = 0;
+        qint64 readAtMs = 0;
+    };
+    QHash<QString, RememberedRole> m_roles;
+    struct AttributeAnswers {
+        int emptyInARow = 0;
+        bool answeredAny = false;
+        std::optional<qint64> trustedSinceMs;
+    };
+    QHash<QString, AttributeAnswers> m_attributeAnswers;
+    QElapsedTimer m_clock;
 };
 
 /// Reads an (so) object reference from a reply argument.

@@ -5,6 +5,8 @@
 //   select <start> <length>  select in the field (UTF-16 offsets)
 //   focus field|password     move the keyboard focus
 //   hang <milliseconds>      block the main thread (a hung application)
+//   join <text>              add a push button with that text (one joins a call)
+//   leave <text>             remove the push buttons with that text
 // and answers each with "ok" once done. Options: --buttons N adds N buttons;
 // for call windows --call-title T names the window, --button T and
 // --disabled-button T add a push button with that text, --tabs "a|b" adds a
@@ -157,6 +159,12 @@ int main(int argc, char** argv)
             field->setCursorPosition(rest.toInt());
         } else if (command == QLatin1String("focus")) {
             (rest == QLatin1String("password") ? password : field)->setFocus();
+        } else if (command == QLatin1String("join")) {
+            layout->addWidget(new QPushButton(rest));
+        } else if (command == QLatin1String("leave")) {
+            for (QPushButton* button : window.findChildren<QPushButton*>())
+                if (button->text() == rest)
+                    delete button;
         } else if (command == QLatin1String("hang")) {
             fputs("ok\n", stdout);
             fflush(stdout);

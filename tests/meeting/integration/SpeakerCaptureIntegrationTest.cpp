@@ -10,6 +10,7 @@
 #include "meeting/speakers/MeetingCaptureReading.h"
 #include "meeting/speakers/MeetingParticipantReaders.h"
 #include "platform/linux/AtspiApplicationElements.h"
+#include "platform/linux/AtspiConnection.h"
 #include "platform/linux/DbusScreenReaderFlag.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
@@ -120,6 +121,68 @@ TEST_F(SpeakerCaptureDesktopTest, DeepTreesCyclesAndHungApplications)
     EXPECT_LT(timer.elapsed(), 2500);
     EXPECT_GE(hung.readErrors, 1);
     EXPECT_TRUE(MeetingCaptureReading::speakerReading(hung).participants.isEmpty());
+}
+
+// The poll captures the same tree again and again: objects' roles and a
+// toolkit's empty attribute sets are not asked anew each time, yet a speaker
+// who joins or leaves between captures shows in the next one.
+TEST_F(SpeakerCaptureDesktopTest, RepeatedCapturesAskLessAndSeeChanges)
+{
+    const auto connection = AtspiConnection::open(1000);
+    ASSERT_TRUE(connection);
+    AtspiApplicationElements counted(connection);
+    startApplication(
+        {"--call-title", "Weekly sync | Microsoft Teams", "--buttons", "600", "--button", "Ana Lima, muted"});
+    MeetingAXCaptureWalk walk(counted, nullptr, [](const QString&) { return false; });
+    const auto captureCounted = [&](quint64& messages) {
+        const quint64 before = connection->messagesSent();
+        MeetingAXCapture read = walk.capture(MeetingApp::teams, QStringLiteral("com.microsoft.teams2"), pid);
+        messages = connection->messagesSent() - before;
+        return read;
+    };
+    quint64 first = 0, again = 0, joined = 0;
+    const MeetingAXCapture cold = captureCounted(first);
+    const MeetingAXCapture warm = captureCounted(again);
+    ASSERT_GT(warm.nodesRead, 600);
+    EXPECT_EQ(warm.nodesRead, cold.nodesRead);
+    EXPECT_FALSE(warm.truncated);
+    EXPECT_EQ(warm.readErrors, 0);
+    EXPECT_EQ(rosterLogLine(MeetingCaptureReading::speakerReading(warm).participants),
+              QStringLiteral("Ana Lima (muted)"));
+    // Name, description and children: three messages an element, where each
+    // element cost five before (the margin: reads a loaded machine let go
+    // stale are asked again).
+    EXPECT_LE(again, quint64(7 * warm.nodesRead / 2)) << "first capture: " << first;
+
+    ASSERT_TRUE(application->command(QStringLiteral("join Ben Ode, muted")));
+    const MeetingAXCapture afterJoin = captureCounted(joined);
+    EXPECT_EQ(rosterLogLine(MeetingCaptureReading::speakerReading(afterJoin).participants),
+              QStringLiteral("Ana Lima (muted), Ben Ode (muted)"));
+    ASSERT_TRUE(application->command(QStringLiteral("leave Ana Lima, muted")));
+    const MeetingAXCapture afterLeave = captureCounted(joined);
+    EXPECT_EQ(rosterLogLine(MeetingCaptureReading::speakerReading(afterLeave).participants),
+              QStringLiteral("Ben Ode (muted)"));
+    EXPECT_EQ(afterLeave.readErrors, 0);
+}
+
+// Reads started on children ahead of time are only of use when the reader
+// later holds those same child elements.
+TEST_F(SpeakerCaptureDesktopTest, ReadsOfOneMomentHandOutTheSameChildren)
+{
+    startApplication({"--call-title", "Weekly sync | Microsoft Teams", "--buttons", "80"});
+    const AccessibleElementPtr application = elements.applicationElement(pid);
+    ASSERT_TRUE(application);
+    const auto windows = application->elementsAttribute(QStringLiteral("AXWindows"));
+    ASSERT_TRUE(windows.value && !windows.value->empty());
+    AccessibleElement& window = *windows.value->front();
+    window.prefetchAttributes({QStringLiteral("AXRole"), QStringLiteral("AXChildren")});
+    const auto first = window.elementsAttribute(QStringLiteral("AXChildren"));
+    const auto second = window.elementsAttribute(QStringLiteral("AXChildren"));
+    ASSERT_TRUE(first.value && second.value);
+    ASSERT_FALSE(first.value->empty());
+    ASSERT_EQ(first.value->size(), second.value->size());
+    for (size_t i = 0; i < first.value->size(); ++i)
+        EXPECT_EQ((*first.value)[i].get(), (*second.value)[i].get()) << i;
 }
 
 /// Chromium on the desktop, with roster pages of the four services on

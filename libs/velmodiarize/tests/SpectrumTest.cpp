@@ -1,0 +1,120 @@
+// The shortcuts of the NME-SC path against the plain forms they replace: the
+// neighbour graphs from one ranking, the smallest eigenpairs without the whole
+// basis, and the estimator's pinned answer on one recording's worth of
+// synthetic speakers.
+#include "AffinityGraph.h"
+#include "NMESC.h"
+#include "SmallestEigenpairs.h"
+
+#include <Eigen/Eigenvalues>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using namespace diarize;
+
+namespace {
+
+// Cosine affinity of `perSpeaker` embeddings around each of `count` centres.
+MatrixF speakerAffinity(int count, int perSpeaker, float spread, uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::normal_distribution<float> normal;
+    MatrixF centres(count, 64);
+    for (Eigen::Index i = 0; i < centres.size(); ++i)
+        centres.data()[i] = normal(generator);
+    MatrixF embeddings(count * perSpeaker, 64);
+    for (Eigen::Index i = 0; i < embeddings.rows(); ++i)
+        for (Eigen::Index j = 0; j < 64; ++j)
+            embeddings(i, j) = centres(i % count, j) + spread * normal(generator);
+    return cosineAffinityMatrix(embeddings);
+}
+
+} // namespace
+
+TEST(SpectrumTest, RankedGraphsAreTheGraphsOfEachP)
+{
+    // Ties (rounded values), a not-a-number and a wide matrix's extra columns.
+    MatrixF affinity = speakerAffinity(3, 20, 0.8f, 1);
+    affinity = (affinity * 8.0f).array().round() / 8.0f;
+    affinity(5, 7) = std::numeric_limits<float>::quiet_NaN();
+    const NeighbourRanking ranking(affinity, 25);
+    EXPECT_EQ(ranking.depth(), 25);
+    for (int p : {1, 2, 7, 24, 25}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(ranking.graph(p), affinityGraph(affinity, p));
+    }
+    EXPECT_THROW(ranking.graph(26), std::invalid_argument);
+    EXPECT_THROW(ranking.graph(0), std::invalid_argument);
+
+    MatrixF wide(4, 6);
+    wide << 0.1f, 0.9f, 0.3f, 0.3f, 1.0f, 1.0f, //
+        0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,     //
+        0.9f, 0.2f, 0.8f, 0.1f, 0.0f, 0.0f,     //
+        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.7f;
+    const NeighbourRanking wideRanking(wide, 6);
+    for (int p = 1; p <= 6; ++p)
+        EXPECT_EQ(wideRanking.graph(p), affinityGraph(wide, p)) << p;
+}
+
+TEST(SpectrumTest, SmallestEigenpairsAreTheFullSolversOwn)
+{
+    struct Case {
+        const char* name;
+        MatrixF matrix;
+        int count;
+    };
+    MatrixF random = MatrixF::Random(80, 80);
+    random = (random + random.transpose()).eval();
+    // Three separate groups: a threefold zero eigenvalue, whose vectors only
+    // the solver's own rotations pin down.
+    MatrixF separate = MatrixF::Zero(30, 30);
+    for (int g = 0; g < 3; ++g)
+        separate.block(g * 10, g * 10, 10, 10).setOnes();
+    const std::vector<Case> cases{
+        {"random", random, 6},
+        {"speakers", laplacian(affinityGraph(speakerAffinity(4, 30, 0.6f, 2), 20)), 5},
+        {"separate groups", laplacian(separate), 4},
+        {"all of it", laplacian(separate), 30},
+        {"more than there are", laplacian(separate), 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Eigen::SelfAdjointEigenSolver<MatrixF> full(c.matrix);
+        const auto [values, vectors] = smallestEigenpairs(c.matrix, c.count);
+        const Eigen::Index k = std::min<Eigen::Index>(c.count, c.matrix.rows());
+        ASSERT_EQ(values.size(), k);
+        ASSERT_EQ(vectors.cols(), k);
+        EXPECT_EQ(values, full.eigenvalues().head(k)) << "the same values, bit for bit";
+        for (Eigen::Index j = 0; j < k; ++j) {
+            const auto expected = full.eigenvectors().col(j);
+            const float difference = std::min((vectors.col(j) - expected).cwiseAbs().maxCoeff(),
+                                              (vectors.col(j) + expected).cwiseAbs().maxCoeff());
+            EXPECT_LT(difference, 1e-4f) << "column " << j;
+        }
+    }
+    EXPECT_EQ(smallestEigenpairs(MatrixF::Constant(1, 1, 3.0f), 2).first, Eigen::VectorXf::Constant(1, 3.0f));
+    EXPECT_EQ(smallestEigenpairs(MatrixF::Identity(3, 3), 0).second.cols(), 0);
+}
+
+TEST(SpectrumTest, EstimatorPicksTheSamePAndCount)
+{
+    // Pinned from the plain graphs and the full solver: a shortcut that picks
+    // another p or speaker count shows here.
+    struct Case {
+        int speakers, perSpeaker;
+        float spread;
+        int32_t count, p;
+    };
+    for (const Case& c :
+         {Case{5, 100, 0.5f, 5, 107}, Case{3, 100, 0.9f, 3, 75}, Case{2, 150, 1.2f, 2, 18}, Case{6, 90, 0.7f, 6, 98}}) {
+        SCOPED_TRACE(c.speakers);
+        NMESC estimator(speakerAffinity(c.speakers, c.perSpeaker, c.spread, 3), 8, 0.25f, true, 30, 512, true, -1.0f,
+                        true, true, 2);
+        const auto [count, p] = estimator.estimate();
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(p, c.p);
+    }
+}
