@@ -116,6 +116,9 @@ int main(int argc, char** argv)
                 frames.push_back(paint(*view));
             }
             report("one sidebar collapse frame (median)", median(frames), 4);
+            window.controller->toggleSidebar();
+            if (!QTest::qWaitFor([sidebar] { return sidebar->width() == sidebar->targetWidth(); }, 5000))
+                std::printf("the sidebar did not expand\n");
             std::vector<double> reloads;
             for (int i = 0; i < 9; ++i) {
                 QSignalSpy published(&history, &HistoryManager::recentRecordingsChanged);
