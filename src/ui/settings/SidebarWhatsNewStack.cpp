@@ -19,9 +19,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QRegion>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velm {
 
@@ -53,6 +55,26 @@ qreal mix(qreal from, qreal to, qreal amount)
     return from + (to - from) * amount;
 }
 
+/// The whole pixels that a card drawn into `card` fills with its opaque
+/// ground: the outline's straight parts, clear of the continuous corners
+/// (which bend over about 1.53 radii) and of the antialiased edge.
+QRegion opaqueGround(const QRectF& card)
+{
+    const qreal scaleX = card.width() / WhatsNewCardView::kSize.width();
+    const qreal scaleY = card.height() / WhatsNewCardView::kSize.height();
+    const qreal edge = 1.5;
+    const qreal cornerX = 2 * WhatsNewCardView::kCornerRadius * scaleX + edge;
+    const qreal cornerY = 2 * WhatsNewCardView::kCornerRadius * scaleY + edge;
+    const auto inside = [](const QRectF& r) {
+        const QPoint topLeft(int(std::ceil(r.left())), int(std::ceil(r.top())));
+        const QPoint end(int(std::floor(r.right())), int(std::floor(r.bottom())));
+        return end.x() > topLeft.x() && end.y() > topLeft.y() ? QRect(topLeft, end - QPoint(1, 1)) : QRect();
+    };
+    QRegion ground(inside(card.adjusted(edge, cornerY, -edge, -cornerY)));
+    ground += inside(card.adjusted(cornerX, edge, -cornerX, -edge));
+    return ground;
+}
+
 } // namespace
 
 WhatsNewCardView::WhatsNewCardView(WhatsNewItem item, QWidget* parent) : QWidget(parent), m_item(std::move(item))
@@ -79,8 +101,12 @@ void WhatsNewCardView::setCloseHovered(bool hovered)
     m_closeHovered = hovered;
 }
 
-void WhatsNewCardView::paintEvent(QPaintEvent*)
+void WhatsNewCardView::paintEvent(QPaintEvent* event)
 {
+    // A card behind the front one is asked for the strip that shows: text
+    // elsewhere is neither shaped nor drawn.
+    const QRegion& asked = event->region();
+    const auto wanted = [&asked](const QRectF& area) { return asked.intersects(area.toAlignedRect()); };
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -99,7 +125,8 @@ void WhatsNewCardView::paintEvent(QPaintEvent*)
     // Nine-pixel text never reaches its full ink on screen: it is drawn
     // darker (lighter) than larger secondary text to read at 4.5:1.
     painter.setPen(dark ? whiteAt(0.75) : blackAt(0.75));
-    painter.drawText(QRectF(8 + 14 + 5, 8, 100, 14), Qt::AlignLeft | Qt::AlignVCenter, m_date);
+    if (const QRectF date(8 + 14 + 5, 8, 100, 14); wanted(date))
+        painter.drawText(date, Qt::AlignLeft | Qt::AlignVCenter, m_date);
     // Seven points of thin strokes: faint ink would leave the mark at well
     // under the 3:1 an icon needs.
     const qreal closeOpacity = m_closeHovered ? 1.0 : 0.85;
@@ -113,12 +140,16 @@ void WhatsNewCardView::paintEvent(QPaintEvent*)
     const qreal textWidth = width() - 16;
     const QFontMetricsF titleMetrics(titleFont);
     qreal y = 8 + 14 + 2 + 3;
-    painter.drawText(QRectF(8, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
-                     titleMetrics.elidedText(m_item.title, Qt::ElideRight, textWidth));
+    if (const QRectF title(8, y, textWidth, titleMetrics.height()); wanted(title))
+        painter.drawText(title, Qt::AlignLeft | Qt::TextSingleLine,
+                         titleMetrics.elidedText(m_item.title, Qt::ElideRight, textWidth));
     y += titleMetrics.height() + 3;
     painter.setFont(small);
     painter.setPen(dark ? whiteAt(0.75) : blackAt(0.75));
     const qreal lineHeight = QFontMetricsF(small).height();
+    // Two lines at most, each as tall as a line of the small font.
+    if (!wanted(QRectF(8, y, textWidth, 2 * lineHeight)))
+        return;
     for (const QString& line : wrappedLines(m_item.description, small, textWidth, 2)) {
         painter.drawText(QRectF(8, y, textWidth, lineHeight), Qt::AlignLeft | Qt::TextSingleLine, line);
         y += lineHeight;
@@ -337,17 +368,42 @@ void SidebarWhatsNewStack::paintEvent(QPaintEvent*)
         drawn << Drawn{to.drawingOrder, index, at};
     }
     std::sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.order < b.order; });
+    // The front card, drawn last and whole, covers most of the cards behind
+    // it with its opaque ground: they are drawn only where they show. Their
+    // text, shaped anew at each width of the sidebar, was most of a frame.
+    const QRegion shown = anyDismissing || drawn.isEmpty()
+                              ? QRegion()
+                              : QRegion(rect()) - opaqueGround(cardRect(drawn.constLast().at));
     for (const Drawn& card : std::as_const(drawn)) {
         WhatsNewCardView* view = m_cards[card.index];
         view->setContentOpacity(card.at.contentOpacity);
         const QRectF target = cardRect(card.at);
         painter.save();
+        // The part of the card to draw, in its own coordinates: whole, or
+        // (for a card behind) a little more than the part that shows.
+        QRegion part;
+        if (!shown.isEmpty() && card.index != drawn.constLast().index) {
+            const QRegion showing = shown & target.toAlignedRect();
+            if (showing.isEmpty()) {
+                painter.restore();
+                continue;
+            }
+            painter.setClipRegion(shown);
+            const QTransform toCard =
+                QTransform()
+                    .translate(target.left(), target.top())
+                    .scale(target.width() / WhatsNewCardView::kSize.width(), target.height() / kCardHeight)
+                    .inverted();
+            for (const QRect& piece : showing)
+                part += toCard.mapRect(QRectF(piece)).toAlignedRect().adjusted(-1, -1, 1, 1);
+            part &= QRect(QPoint(), WhatsNewCardView::kSize);
+        }
         // The leaving card fades out over the footer.
         if (card.order == 20)
             painter.setOpacity(std::max<qreal>(0, 1 - m_progress * 2));
         painter.translate(target.topLeft());
         painter.scale(target.width() / WhatsNewCardView::kSize.width(), target.height() / kCardHeight);
-        view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        view->render(&painter, QPoint(), part, QWidget::DrawChildren);
         painter.restore();
     }
 }

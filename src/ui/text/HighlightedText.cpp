@@ -58,6 +58,24 @@ QAccessibleInterface* highlightedTextFactory(const QString& className, QObject* 
     return nullptr;
 }
 
+/// The pieces' own text colours as the layout's formats.
+QList<QTextLayout::FormatRange> textColours(const QList<TextPiece>& pieces)
+{
+    QList<QTextLayout::FormatRange> colours;
+    int start = 0;
+    for (const TextPiece& piece : pieces) {
+        if (piece.textColor && !piece.text.isEmpty()) {
+            QTextLayout::FormatRange range;
+            range.start = start;
+            range.length = int(piece.text.size());
+            range.format.setForeground(*piece.textColor);
+            colours.append(range);
+        }
+        start += int(piece.text.size());
+    }
+    return colours;
+}
+
 } // namespace
 
 HighlightedText::HighlightedText(QWidget* parent) : QWidget(parent)
@@ -100,6 +118,15 @@ void HighlightedText::setPieces(const QList<TextPiece>& pieces)
     QString text;
     for (const TextPiece& piece : pieces)
         text += piece.text;
+    if (text == m_text && textColours(pieces) == m_layout.formats()) {
+        // Only backgrounds moved (a search typed on): they are drawn from the
+        // pieces over the same lines, so neither layout nor size changes.
+        m_pieces = pieces;
+        if (m_layoutWidth == width())
+            placeBackgrounds();
+        update();
+        return;
+    }
     if (text != m_text) {
         // The selection survives only a recolouring of the same text.
         m_anchor = m_cursor = 0;
@@ -131,20 +158,10 @@ qreal HighlightedText::layOut(QTextLayout& layout, qreal width) const
 
 void HighlightedText::relayout()
 {
-    QList<QTextLayout::FormatRange> colours;
-    int start = 0;
-    for (const TextPiece& piece : m_pieces) {
-        if (piece.textColor && !piece.text.isEmpty()) {
-            QTextLayout::FormatRange range;
-            range.start = start;
-            range.length = int(piece.text.size());
-            range.format.setForeground(*piece.textColor);
-            colours.append(range);
-        }
-        start += int(piece.text.size());
-    }
-    m_layout.setFormats(colours);
-    layOutShown();
+    m_layout.setFormats(textColours(m_pieces));
+    // Laid out when next painted or measured: a row built and changed
+    // several times before it shows shapes its text once.
+    m_layoutWidth = -1;
     update();
 }
 
@@ -181,6 +198,11 @@ void HighlightedText::layOutShown() const
 {
     m_layoutWidth = width();
     layOut(m_layout, width());
+    placeBackgrounds();
+}
+
+void HighlightedText::placeBackgrounds() const
+{
     // Placed once per layout: a paint would otherwise walk every line of
     // every highlighted piece for its x positions.
     m_backgrounds.clear();

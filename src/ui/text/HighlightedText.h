@@ -69,6 +69,8 @@ private:
     /// Lays the shown text out for the current width and places its
     /// backgrounds: both change only with the text, pieces, font or width.
     void layOutShown() const;
+    /// The pieces' backgrounds over the lines laid out now.
+    void placeBackgrounds() const;
     int positionAt(const QPointF& point) const;
     void copySelection() const;
 

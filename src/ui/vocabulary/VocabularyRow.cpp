@@ -205,25 +205,65 @@ VocabularyRow::VocabularyRow(SettingsTextItem item, QWidget* parent)
     row->setContentsMargins(16, 4, 4, 4);
     row->setSpacing(8);
     m_first = rowLabel(this);
-    row->addWidget(m_first, m_item.isVocabulary() ? 1 : 0);
-    if (!m_item.isVocabulary()) {
-        m_first->setFixedWidth(140);
-        row->addWidget(new ReplacementArrow(this));
-        m_second = rowLabel(this);
-        row->addWidget(m_second, 1);
-    }
+    row->addWidget(m_first);
     row->addWidget(m_delete);
     m_delete->hide();
     connect(m_delete, &QAbstractButton::clicked, this, &VocabularyRow::deleteRequested);
+    applyKind();
     refreshLabels();
+}
+
+void VocabularyRow::applyKind()
+{
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    if (m_item.isVocabulary()) {
+        m_first->setMinimumWidth(0);
+        m_first->setMaximumWidth(QWIDGETSIZE_MAX);
+        row->setStretchFactor(m_first, 1);
+        if (m_arrow) {
+            // Hidden parts take neither room nor spacing in the row.
+            m_arrow->hide();
+            m_second->hide();
+        }
+        return;
+    }
+    if (!m_arrow) {
+        // After the word's label (the editor is closed here), before the delete button.
+        m_arrow = new ReplacementArrow(this);
+        m_second = rowLabel(this);
+        row->insertWidget(1, m_arrow);
+        row->insertWidget(2, m_second, 1);
+    }
+    // The first side has its fixed 140 points.
+    m_first->setFixedWidth(140);
+    row->setStretchFactor(m_first, 0);
+    m_arrow->show();
+    m_second->show();
 }
 
 QList<HighlightedText*> VocabularyRow::labels() const
 {
     QList<HighlightedText*> result{m_first};
-    if (m_second)
+    if (!m_item.isVocabulary())
         result.append(m_second);
     return result;
+}
+
+void VocabularyRow::setItem(const SettingsTextItem& item)
+{
+    if (item == m_item)
+        return;
+    setEditing(false);
+    const bool kindChanged = item.isVocabulary() != m_item.isVocabulary();
+    m_item = item;
+    if (kindChanged) {
+        applyKind();
+        // The labels take their new widths now, so that the text is cut to them.
+        layout()->activate();
+    }
+    refreshLabels();
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
 }
 
 void VocabularyRow::setQuery(const QString& query)

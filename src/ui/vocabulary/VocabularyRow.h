@@ -22,6 +22,9 @@ public:
     VocabularyRow(SettingsTextItem item, QWidget* parent = nullptr);
 
     const SettingsTextItem& item() const { return m_item; }
+    /// Shows `item` instead, ending an edit: a row the list took back is
+    /// used again, for a word or a replacement alike.
+    void setItem(const SettingsTextItem& item);
     QString id() const { return m_item.id(); }
     void setQuery(const QString& query);
     void setHovered(bool hovered);
@@ -58,12 +61,15 @@ protected:
 
 private:
     void refreshLabels();
+    /// The parts and widths of a word row or of a replacement row.
+    void applyKind();
 
     SettingsTextItem m_item;
     QString m_query;
     bool m_hovered = false;
     HighlightedText* m_first = nullptr;
-    HighlightedText* m_second = nullptr;
+    QWidget* m_arrow = nullptr;
+    HighlightedText* m_second = nullptr; ///< replacements only
     QLineEdit* m_editor = nullptr;
     QAbstractButton* m_delete;
 };

@@ -15,6 +15,13 @@
 
 namespace velm {
 
+namespace {
+
+/// About two screenfuls: enough for a keystroke that replaces the whole view.
+constexpr qsizetype kMaxSpareRows = 64;
+
+} // namespace
+
 VocabularyRowList::VocabularyRowList(QScrollArea& scroll, RowFactory makeRow, QWidget* parent)
     : QWidget(parent), m_scroll(scroll), m_makeRow(std::move(makeRow))
 {
@@ -113,7 +120,8 @@ void VocabularyRowList::updateVisibleRows()
         const QString id = item.id();
         if (m_built.contains(id))
             continue;
-        VocabularyRow* row = m_makeRow(item, this);
+        VocabularyRow* spare = takeSpare(item);
+        VocabularyRow* row = m_makeRow(item, spare, this);
         row->setQuery(m_query);
         row->setGeometry(rowRect(index));
         row->show();
@@ -225,7 +233,30 @@ void VocabularyRowList::dropRow(VocabularyRow* row)
     // while the row goes away.
     row->setEditing(false);
     row->hide();
-    row->deleteLater();
+    if (m_spares.size() >= kMaxSpareRows) {
+        row->deleteLater();
+        return;
+    }
+    // Out of the accessibility tree while it waits.
+    KitAccessibility::setDecorative(row, true);
+    m_spares.append(row);
+}
+
+VocabularyRow* VocabularyRowList::takeSpare(const SettingsTextItem& item)
+{
+    if (m_spares.isEmpty())
+        return nullptr;
+    // One of the same kind first: it keeps its parts and widths.
+    qsizetype at = m_spares.size() - 1;
+    for (qsizetype i = at; i >= 0; --i) {
+        if (m_spares.at(i)->item().isVocabulary() == item.isVocabulary()) {
+            at = i;
+            break;
+        }
+    }
+    VocabularyRow* row = m_spares.takeAt(at);
+    KitAccessibility::setDecorative(row, false);
+    return row;
 }
 
 void VocabularyRowList::resizeEvent(QResizeEvent* event)

@@ -25,7 +25,9 @@ class VocabularyRow;
 class VocabularyRowList : public QWidget {
     Q_OBJECT
 public:
-    using RowFactory = std::function<VocabularyRow*(const SettingsTextItem&, QWidget* parent)>;
+    /// Makes the row for an item, or, given a `spare` row that the list
+    /// took back, points that one at the item and returns it.
+    using RowFactory = std::function<VocabularyRow*(const SettingsTextItem&, VocabularyRow* spare, QWidget* parent)>;
 
     VocabularyRowList(QScrollArea& scroll, RowFactory makeRow, QWidget* parent = nullptr);
 
@@ -56,6 +58,8 @@ protected:
 private:
     QRect rowRect(qsizetype index) const;
     void dropRow(VocabularyRow* row);
+    /// A spare row, of the item's kind where there is one; null when none.
+    VocabularyRow* takeSpare(const SettingsTextItem& item);
     /// The built row holding the focus, or null.
     VocabularyRow* focusedRow() const;
     /// The first stop after (before) the list in the window's Tab chain.
@@ -72,6 +76,9 @@ private:
     // of thousands on each keystroke or import cost more than the frame.
     QHash<QString, VocabularyRow*> m_built;
     QHash<const VocabularyRow*, qsizetype> m_builtIndex;
+    /// Hidden rows that left the band, kept to be used again: building a
+    /// screenful of rows anew held each keystroke that changed the view.
+    QList<VocabularyRow*> m_spares;
     /// The row the list hands the focus to.
     QString m_currentId;
     bool m_holdingFocus = false;

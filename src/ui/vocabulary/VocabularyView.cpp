@@ -121,7 +121,11 @@ VocabularyView::VocabularyView(Dependencies dependencies, QWidget* parent)
     m_scroll->column()->setSpacing(8);
     m_scroll->column()->addWidget(buildInputSection(column));
     m_list = new VocabularyRowList(
-        *m_scroll, [this](const SettingsTextItem& item, QWidget* parent) { return makeRow(item, parent); }, column);
+        *m_scroll,
+        [this](const SettingsTextItem& item, VocabularyRow* spare, QWidget* parent) {
+            return makeRow(item, spare, parent);
+        },
+        column);
     m_scroll->column()->addWidget(m_list);
     m_scroll->column()->addStretch(1);
     m_scroll->column()->addSpacing(80);
@@ -635,9 +639,16 @@ qsizetype VocabularyView::listedCount() const
     return m_list->items().size();
 }
 
-VocabularyRow* VocabularyView::makeRow(const SettingsTextItem& item, QWidget* parent)
+VocabularyRow* VocabularyView::makeRow(const SettingsTextItem& item, VocabularyRow* spare, QWidget* parent)
 {
-    auto* row = new VocabularyRow(item, parent);
+    VocabularyRow* row = spare;
+    if (row) {
+        // Its handlers name the item it showed before.
+        disconnect(row, nullptr, this, nullptr);
+        row->setItem(item);
+    } else {
+        row = new VocabularyRow(item, parent);
+    }
     const QString id = item.id();
     connect(row, &VocabularyRow::clicked, this, [this, item] { selectItem(item); });
     connect(row, &VocabularyRow::hoverEntered, this, [this, id] { setHoveredRow(id, true); });

@@ -134,7 +134,8 @@ private:
     void applyListBuild(const VocabularyListBuild& build, const VocabularyListBuild::Input& input);
     void rebuildList();
     void dropGoneEditingWord();
-    VocabularyRow* makeRow(const SettingsTextItem& item, QWidget* parent);
+    /// A new row, or `spare` pointed at `item` and wired again.
+    VocabularyRow* makeRow(const SettingsTextItem& item, VocabularyRow* spare, QWidget* parent);
     void refilter();
     void dismissSatisfiedToasts();
     void setReplacementFieldShown(bool shown);

@@ -103,6 +103,12 @@ int main(int argc, char** argv)
                 report(qPrintable(QStringLiteral("selectTab(%1) to first paint").arg(rawValue(tab))),
                        timer.nsecsElapsed() / 1e6, 60);
             }
+            // The frames of a real collapse: the rows take their collapsed
+            // look and the what's-new cards hide before the width moves.
+            window.controller->toggleSidebar();
+            SettingsSidebar* sidebar = view->sidebar();
+            if (!QTest::qWaitFor([sidebar] { return sidebar->width() == sidebar->targetWidth(); }, 5000))
+                std::printf("the sidebar did not collapse\n");
             std::vector<double> frames;
             for (int width = 185; width >= 60; width -= 5) {
                 view->sidebar()->setFixedWidth(width);
@@ -110,6 +116,9 @@ int main(int argc, char** argv)
                 frames.push_back(paint(*view));
             }
             report("one sidebar collapse frame (median)", median(frames), 4);
+            window.controller->toggleSidebar();
+            if (!QTest::qWaitFor([sidebar] { return sidebar->width() == sidebar->targetWidth(); }, 5000))
+                std::printf("the sidebar did not expand\n");
             std::vector<double> reloads;
             for (int i = 0; i < 9; ++i) {
                 QSignalSpy published(&history, &HistoryManager::recentRecordingsChanged);

@@ -10,6 +10,8 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -228,5 +230,52 @@ TEST(SidebarWhatsNewStack, TheDateAndTheDescriptionReadAtFourAndAHalfToOne)
             << "the description";
         // The close mark is an icon the user must find: 3:1.
         EXPECT_GE(test::glyphContrast(picture, WhatsNewCardView::closeMarkRect()), 3.0) << "the close mark";
+    }
+}
+
+// The cards behind are drawn only where the front card's ground leaves them
+// showing: the stack's picture is the one of every card drawn whole, back
+// to front, at each width the sidebar passes through.
+TEST(SidebarWhatsNewStack, CardsBehindLookAsIfDrawnWhole)
+{
+    test::SettingsWindowFixture window;
+    SidebarWhatsNewStack stack(*window.controller);
+    const QList<WhatsNewCardView*> cards = stack.findChildren<WhatsNewCardView*>();
+    ASSERT_EQ(cards.size(), WhatsNewStore::kMaxVisible);
+    for (const bool dark : {false, true}) {
+        QPalette palette(dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xF6, 0xF6, 0xF6),
+                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        stack.setPalette(palette);
+        for (const int width : {169, 160, 133, 101, 77, 60}) {
+            SCOPED_TRACE(std::string(dark ? "dark, " : "light, ") + std::to_string(width));
+            stack.resize(width, stack.sizeHint().height());
+            const QColor ground = dark ? QColor(0x26, 0x26, 0x26) : QColor(0xEE, 0xEE, 0xEE);
+            QImage drawn(stack.size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(ground);
+            stack.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+
+            QImage whole(stack.size(), QImage::Format_ARGB32_Premultiplied);
+            whole.fill(ground);
+            {
+                QPainter painter(&whole);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                for (int index = int(cards.size()) - 1; index >= 0; --index) {
+                    const auto at = SidebarWhatsNewStack::placement(index, false, false);
+                    const QSizeF size(std::min<qreal>(width, WhatsNewCardView::kSize.width()),
+                                      SidebarWhatsNewStack::kCardHeight);
+                    const QSizeF scaled(size.width() * at.scaleX, size.height() * at.scaleY);
+                    const QPointF anchor(width / 2.0,
+                                         stack.height() - SidebarWhatsNewStack::kBottomPadding + at.offsetY);
+                    painter.save();
+                    painter.translate(anchor.x() - scaled.width() / 2, anchor.y() - scaled.height());
+                    painter.scale(scaled.width() / WhatsNewCardView::kSize.width(),
+                                  scaled.height() / SidebarWhatsNewStack::kCardHeight);
+                    cards.at(index)->setContentOpacity(at.contentOpacity);
+                    cards.at(index)->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+                    painter.restore();
+                }
+            }
+            EXPECT_EQ(drawn, whole);
+        }
     }
 }

@@ -330,6 +330,89 @@ TEST_F(VocabularyPage, LongListsBuildOnlyTheRowsInView)
     EXPECT_EQ(page().rows().first()->id(), "vocab-word0000");
 }
 
+// Rows that leave the view are used again for other items, words and
+// replacements alike: each must show, name and act on its new item.
+TEST_F(VocabularyPage, RowsUsedAgainShowAndActOnTheirNewItem)
+{
+    QStringList words;
+    QList<Replacement> rules;
+    for (int i = 0; i < 200; ++i) {
+        words.append(QStringLiteral("word%1").arg(i, 3, 10, QLatin1Char('0')));
+        rules.append(Replacement{QStringLiteral("R%1").arg(i), QStringLiteral("phrase %1").arg(i),
+                                 QStringLiteral("Text %1").arg(i)});
+    }
+    setLists(words, rules);
+    show();
+    const auto rowsNow = [this] {
+        QList<QPointer<VocabularyRow>> rows;
+        for (VocabularyRow* row : page().rows())
+            rows.append(row);
+        return rows;
+    };
+    const auto expectRowsShowTheirItems = [this] {
+        ASSERT_FALSE(page().rows().isEmpty());
+        for (VocabularyRow* row : page().rows()) {
+            SCOPED_TRACE(row->id().toStdString());
+            const QList<HighlightedText*> labels = row->labels();
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+            ASSERT_NE(accessible, nullptr);
+            if (const auto* word = std::get_if<QString>(&row->item().value)) {
+                ASSERT_EQ(labels.size(), 1);
+                EXPECT_EQ(labels.at(0)->text(), *word);
+                // The word's label spans the row, not a replacement's first side.
+                EXPECT_GT(labels.at(0)->width(), 140);
+                EXPECT_EQ(accessible->text(QAccessible::Name), *word);
+            } else {
+                const auto& rule = std::get<Replacement>(row->item().value);
+                ASSERT_EQ(labels.size(), 2);
+                EXPECT_EQ(labels.at(0)->text(), rule.original);
+                EXPECT_EQ(labels.at(0)->width(), 140);
+                EXPECT_EQ(labels.at(1)->text(), rule.with);
+                EXPECT_TRUE(labels.at(1)->isVisibleTo(row));
+                EXPECT_EQ(accessible->text(QAccessible::Name), rule.original + " becomes " + rule.with);
+            }
+        }
+    };
+
+    type(page(), "phrase");
+    spinFor(0);
+    expectRowsShowTheirItems();
+    const QList<QPointer<VocabularyRow>> ruleRows = rowsNow();
+    type(page(), "word1");
+    spinFor(0);
+    expectRowsShowTheirItems();
+    // The replacement rows came back as word rows.
+    qsizetype reused = 0;
+    for (VocabularyRow* row : page().rows())
+        reused += std::count(ruleRows.cbegin(), ruleRows.cend(), QPointer<VocabularyRow>(row));
+    EXPECT_GT(reused, 0);
+    type(page(), "Text 1");
+    spinFor(0);
+    expectRowsShowTheirItems();
+    type(page(), "word0");
+    spinFor(0);
+    expectRowsShowTheirItems();
+
+    // Pressing a row used again edits its own word; its delete button removes its own.
+    VocabularyRow* second = page().rows().at(1);
+    const QString word = std::get<QString>(second->item().value);
+    QTest::mouseClick(second, Qt::LeftButton);
+    ASSERT_TRUE(second->isEditing());
+    EXPECT_EQ(second->editor()->text(), word);
+    QTest::keyClick(second->editor(), Qt::Key_Escape);
+    type(page(), "Text 1");
+    spinFor(0);
+    VocabularyRow* rule = page().rows().at(2);
+    const QString ruleID = std::get<Replacement>(rule->item().value).id;
+    rule->deleteButton()->click();
+    QStringList left;
+    for (const Replacement& kept : settings.activeSettings().replacements)
+        left.append(kept.id);
+    EXPECT_EQ(left.size(), 199);
+    EXPECT_FALSE(left.contains(ruleID));
+    EXPECT_EQ(settings.activeSettings().vocabulary, words);
+}
+
 TEST_F(VocabularyPage, ALargeListIsWorkedOutAwayAndSwappedInWithTheQueryTypedMeanwhile)
 {
     QStringList words;
