@@ -1,7 +1,7 @@
 // The few smallest eigenpairs of a symmetric matrix without its whole
-// eigenvector basis: the full solver's reduction and QR iteration, whose
-// plane rotations are applied to the wanted columns only. The reduction's
-// O(n^3) stays; accumulating all n vectors (several times that) goes.
+// eigenvector basis: the matrix is reduced to tridiagonal form once, then
+// a block of vectors is refined by shifted inverse iteration on it (each
+// step O(n) a vector), instead of accumulating all n eigenvectors.
 #pragma once
 
 #include "Affinity.h"
@@ -10,10 +10,10 @@
 
 namespace diarize {
 
-/// The `count` smallest eigenvalues (ascending, the values
-/// Eigen::SelfAdjointEigenSolver gives) and their eigenvectors, one per
-/// column: the solver's columns up to rounding, also where eigenvalues are
-/// close. `count` is clamped to 0 .. rows.
+/// The `count` smallest eigenvalues (ascending) and orthonormal
+/// eigenvectors for them, one per column. Where eigenvalues repeat, any
+/// orthonormal basis of their space may come (as from the full solver).
+/// `count` is clamped to 0 .. rows.
 std::pair<Eigen::VectorXf, MatrixF> smallestEigenpairs(const MatrixF& symmetric, int count);
 
 } // namespace diarize

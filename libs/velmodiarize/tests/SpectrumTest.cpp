@@ -59,44 +59,62 @@ TEST(SpectrumTest, RankedGraphsAreTheGraphsOfEachP)
         EXPECT_EQ(wideRanking.graph(p), affinityGraph(wide, p)) << p;
 }
 
-TEST(SpectrumTest, SmallestEigenpairsAreTheFullSolversOwn)
+TEST(SpectrumTest, SmallestEigenpairsSpanTheFullSolversSpace)
 {
     struct Case {
         const char* name;
         MatrixF matrix;
         int count;
     };
-    MatrixF random = MatrixF::Random(80, 80);
+    std::mt19937 generator(7);
+    std::normal_distribution<float> normal;
+    MatrixF random(160, 160);
+    for (Eigen::Index i = 0; i < random.size(); ++i)
+        random.data()[i] = normal(generator);
     random = (random + random.transpose()).eval();
-    // Three separate groups: a threefold zero eigenvalue, whose vectors only
-    // the solver's own rotations pin down.
-    MatrixF separate = MatrixF::Zero(30, 30);
-    for (int g = 0; g < 3; ++g)
-        separate.block(g * 10, g * 10, 10, 10).setOnes();
+    // Separate groups: a repeated zero eigenvalue, whose vectors any basis
+    // of its space may give.
+    const auto groups = [](int count, int size) {
+        MatrixF separate = MatrixF::Zero(count * size, count * size);
+        for (int g = 0; g < count; ++g)
+            separate.block(g * size, g * size, size, size).setOnes();
+        return laplacian(separate);
+    };
     const std::vector<Case> cases{
-        {"random", random, 6},
-        {"speakers", laplacian(affinityGraph(speakerAffinity(4, 30, 0.6f, 2), 20)), 5},
-        {"separate groups", laplacian(separate), 4},
-        {"all of it", laplacian(separate), 30},
-        {"more than there are", laplacian(separate), 40},
+        {"random, both signs", random, 6},
+        {"speakers", laplacian(affinityGraph(speakerAffinity(4, 40, 0.6f, 2), 20)), 4},
+        {"speakers, more pairs than speakers", laplacian(affinityGraph(speakerAffinity(5, 60, 0.7f, 4), 30)), 7},
+        {"separate groups, as many pairs", groups(4, 40), 4},
+        {"separate groups and one more", groups(3, 60), 4},
+        {"small, solved whole", groups(3, 10), 4},
+        {"all of it", groups(3, 10), 30},
+        {"more than there are", groups(3, 10), 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Eigen::SelfAdjointEigenSolver<MatrixF> full(c.matrix);
         const auto [values, vectors] = smallestEigenpairs(c.matrix, c.count);
-        const Eigen::Index k = std::min<Eigen::Index>(c.count, c.matrix.rows());
+        const Eigen::Index n = c.matrix.rows();
+        const Eigen::Index k = std::min<Eigen::Index>(c.count, n);
         ASSERT_EQ(values.size(), k);
+        ASSERT_EQ(vectors.rows(), n);
         ASSERT_EQ(vectors.cols(), k);
-        EXPECT_EQ(values, full.eigenvalues().head(k)) << "the same values, bit for bit";
-        for (Eigen::Index j = 0; j < k; ++j) {
-            const auto expected = full.eigenvectors().col(j);
-            const float difference = std::min((vectors.col(j) - expected).cwiseAbs().maxCoeff(),
-                                              (vectors.col(j) + expected).cwiseAbs().maxCoeff());
-            EXPECT_LT(difference, 1e-4f) << "column " << j;
+        const float largest = full.eigenvalues().cwiseAbs().maxCoeff();
+        EXPECT_LT((values - full.eigenvalues().head(k)).cwiseAbs().maxCoeff(), 1e-4f * largest);
+        EXPECT_LT((vectors.transpose() * vectors - MatrixF::Identity(k, k)).cwiseAbs().maxCoeff(), 1e-4f)
+            << "orthonormal";
+        const MatrixF residual = c.matrix * vectors - vectors * values.asDiagonal();
+        EXPECT_LT(residual.colwise().norm().maxCoeff(), 1e-3f * largest) << "eigenpairs";
+        // The space of the wanted pairs, where a gap sets it apart.
+        if (k < n && full.eigenvalues()[k] - full.eigenvalues()[k - 1] > 1e-2f * largest) {
+            const MatrixF expected = full.eigenvectors().leftCols(k);
+            EXPECT_LT((vectors * vectors.transpose() - expected * expected.transpose()).cwiseAbs().maxCoeff(), 1e-3f)
+                << "the same space";
         }
     }
     EXPECT_EQ(smallestEigenpairs(MatrixF::Constant(1, 1, 3.0f), 2).first, Eigen::VectorXf::Constant(1, 3.0f));
     EXPECT_EQ(smallestEigenpairs(MatrixF::Identity(3, 3), 0).second.cols(), 0);
+    EXPECT_EQ(smallestEigenpairs(MatrixF::Zero(200, 200), 3).second.cols(), 3) << "nothing but zeros";
 }
 
 TEST(SpectrumTest, EstimatorPicksTheSamePAndCount)
