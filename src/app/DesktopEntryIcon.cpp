@@ -38,8 +38,21 @@ QString DesktopEntryIcon::buildTreeIconPath()
 QIcon DesktopEntryIcon::windowIcon(const QString& executable)
 {
     for (const QString& path : {installedIconPath(executable), buildTreeIconPath()}) {
-        if (QFileInfo(path).isFile())
-            return QIcon(path);
+        if (!QFileInfo(path).isFile())
+            continue;
+        // The theme's fixed sizes beside the scalable icon, at the sizes the
+        // X11 backend renders a scalable window icon at: the idle tray
+        // program then loads no SVG renderer (some 0.6 MB of it).
+        const QDir theme(QFileInfo(path).absolutePath() + QStringLiteral("/../.."));
+        QIcon icon;
+        for (const int size : {16, 32, 64, 128}) {
+            const QString file = theme.filePath(QStringLiteral("%1x%1/apps/").arg(size) + QLatin1String(kIconName) +
+                                                QStringLiteral(".png"));
+            if (!QFileInfo(file).isFile())
+                return QIcon(path);
+            icon.addFile(file, QSize(size, size));
+        }
+        return icon;
     }
     return QIcon::fromTheme(QString::fromLatin1(kIconName));
 }
