@@ -281,7 +281,7 @@ TEST_F(X11LaunchSmokeTest, TheIdleProgramHoldsNoSettingsWindowNorFontsNorIconRen
     // program has no settings window, not even a hidden one, and has loaded
     // no font: nothing of it is drawn yet. Its window icon, which the tray's
     // window carries too, is drawn from fixed-size images: no icon engine
-    // (the SVG one) is loaded for it.
+    // (the SVG one) nor image plugin is loaded for it.
     {
         QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
         defaults.setValue("hasLaunchedBefore", true);
@@ -302,9 +302,10 @@ TEST_F(X11LaunchSmokeTest, TheIdleProgramHoldsNoSettingsWindowNorFontsNorIconRen
         << "the settings window was made before it was asked for";
     const QStringList fonts = mappedFonts(m_application.processId());
     EXPECT_TRUE(fonts.isEmpty()) << "fonts were loaded before anything drew text: " << fonts.join(", ").toStdString();
-    const QStringList engines = mappedFiles(m_application.processId(), {QStringLiteral("/iconengines/")});
-    EXPECT_TRUE(engines.isEmpty()) << "an icon engine was loaded for the idle program: "
-                                   << engines.join(", ").toStdString();
+    const QStringList plugins =
+        mappedFiles(m_application.processId(), {QStringLiteral("/iconengines/"), QStringLiteral("/imageformats/")});
+    EXPECT_TRUE(plugins.isEmpty()) << "image plugins were loaded for the idle program: "
+                                   << plugins.join(", ").toStdString();
 
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening == 1 ? "first opening" : "second opening");
