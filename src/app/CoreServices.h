@@ -9,8 +9,8 @@
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 #include "util/http/HttpClient.h"
+#include "util/http/NetworkAccess.h"
 
-#include <QNetworkAccessManager>
 #include <QVariantMap>
 
 #include <memory>
@@ -42,7 +42,8 @@ struct CoreServices {
     AppFolders folders{defaults};
     KeychainSecureStore secureStore{QStringLiteral("velmorandine"), &defaults};
     HttpClient http;
-    QNetworkAccessManager network;
+    /// Made at the first request: the idle program sends none.
+    OnDemandNetworkAccessManager network;
     DeviceIdentifier deviceIdentifier{defaults};
     UnavailablePrivacyPermissions privacy;
     MessageBoxDataFolderAlertPresenter dataFolderAlert;

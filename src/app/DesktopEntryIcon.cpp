@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStandardPaths>
 
 namespace velm {
@@ -38,8 +41,26 @@ QString DesktopEntryIcon::buildTreeIconPath()
 QIcon DesktopEntryIcon::windowIcon(const QString& executable)
 {
     for (const QString& path : {installedIconPath(executable), buildTreeIconPath()}) {
-        if (QFileInfo(path).isFile())
-            return QIcon(path);
+        if (!QFileInfo(path).isFile())
+            continue;
+        // The theme's fixed sizes beside the scalable icon, at the sizes the
+        // X11 backend renders a scalable window icon at: the idle tray
+        // program then loads no SVG renderer (some 0.6 MB of it). Read as
+        // PNG outright: a reader left to find the format loads every image
+        // plugin.
+        const QDir theme(QFileInfo(path).absolutePath() + QStringLiteral("/../.."));
+        QIcon icon;
+        for (const int size : {16, 32, 64, 128}) {
+            QImageReader reader(theme.filePath(QStringLiteral("%1x%1/apps/").arg(size) + QLatin1String(kIconName) +
+                                               QStringLiteral(".png")),
+                                QByteArrayLiteral("png"));
+            reader.setAutoDetectImageFormat(false);
+            const QImage image = reader.read();
+            if (image.isNull())
+                return QIcon(path);
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+        return icon;
     }
     return QIcon::fromTheme(QString::fromLatin1(kIconName));
 }

@@ -27,8 +27,9 @@ public:
     static QString installedIconPath(const QString& executable);
     /// The scalable icon the build puts in the build tree.
     static QString buildTreeIconPath();
-    /// The icon the program's windows and toasts show: the installed file
-    /// beside `executable`, else the build tree's, else the theme's.
+    /// The icon the program's windows and toasts show: the installed icon
+    /// beside `executable`, else the build tree's (their fixed-size PNGs,
+    /// the scalable file where those are missing), else the theme's.
     static QIcon windowIcon(const QString& executable);
 };
 

@@ -3,13 +3,12 @@
 #include "ui/history/RecordingDetailsSheet.h"
 #include "ui/settings/HistoryRow.h"
 #include "ui/settings/SettingsPageBuilder.h"
+#include "util/http/NetworkAccess.h"
 
 #include <QUrl>
 
 #include <functional>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace velm {
 
@@ -31,7 +30,7 @@ struct HistoryPageServices {
     /// With these, open rows show the details header and the playback bar,
     /// and "Show info" opens the details sheet.
     ModeManager* modes = nullptr;
-    QNetworkAccessManager* network = nullptr;
+    std::optional<NetworkAccess> network;
     QUrl productAPIBase;
     MeetingTemplateManager* templates = nullptr;
     /// The details sheet's model logos.

@@ -1,7 +1,8 @@
 #include "app/LocalSocketListener.h"
 
+#include "app/LocalConnection.h"
+
 #include <QFile>
-#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -121,13 +122,7 @@ void LocalSocketListener::acceptPending()
             }
             return;
         }
-        auto* socket = new QLocalSocket(this);
-        if (!socket->setSocketDescriptor(connection)) {
-            ::close(connection);
-            delete socket;
-            continue;
-        }
-        emit newConnection(socket);
+        emit newConnection(new LocalConnection(connection, this));
         return;
     }
 }

@@ -5,11 +5,12 @@
 
 #include <sys/types.h>
 
-class QLocalSocket;
 class QSocketNotifier;
 class QTimer;
 
 namespace velm {
+
+class LocalConnection;
 
 /// A Unix socket that listens at a path, as QLocalServer does, but that
 /// removes at close only the socket it made there (by its inode): a file
@@ -32,7 +33,7 @@ public:
 
 signals:
     /// A connection was accepted; the receiver owns `socket`.
-    void newConnection(QLocalSocket* socket);
+    void newConnection(LocalConnection* socket);
 
 private:
     void acceptPending();

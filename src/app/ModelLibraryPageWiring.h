@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ui/settings/SettingsPageBuilder.h"
-
-class QNetworkAccessManager;
+#include "util/http/NetworkAccess.h"
 
 namespace velm {
 
@@ -23,7 +22,7 @@ struct ModelLibraryPageServices {
     UserDefaults& defaults;
     /// Where installed models live.
     QString supportFolder;
-    QNetworkAccessManager& network;
+    NetworkAccess network;
     /// The organisation policy and its name; null: none.
     const Vault* vault = nullptr;
 };

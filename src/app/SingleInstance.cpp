@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "app/LinkHandOver.h"
+#include "app/LocalConnection.h"
 #include "app/LocalSocketListener.h"
 #include "util/Logger.h"
 #include "util/PrivateTmpFolder.h"
@@ -8,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -300,16 +300,16 @@ void SingleInstance::close()
         m_server->disconnect(this);
         m_server->close(); // removes the socket file, when it is still its own
     }
-    const QList<QLocalSocket*> open = m_connections;
+    const QList<LocalConnection*> open = m_connections;
     qsizetype refused = 0;
-    for (QLocalSocket* socket : open) {
-        // What the peer sent already counts, read or not (no event loop runs here).
-        socket->waitForReadyRead(0);
+    for (LocalConnection* socket : open) {
+        // What the peer sent already counts, read or not (no event loop runs
+        // here): readAll() reads the socket now.
         if (const std::shared_ptr<QByteArray> received = m_received.value(socket))
             refused += linksIn(*received + socket->readAll()).size();
         // The command tells its user the link was not handled.
         [[maybe_unused]] const ssize_t answered =
-            ::send(int(socket->socketDescriptor()), LinkHandOver::kQuitting, std::strlen(LinkHandOver::kQuitting),
+            ::send(socket->descriptor(), LinkHandOver::kQuitting, std::strlen(LinkHandOver::kQuitting),
                    MSG_NOSIGNAL | MSG_DONTWAIT);
         dropConnection(socket);
     }
@@ -318,7 +318,7 @@ void SingleInstance::close()
         logMessage("Link refused: the application is quitting;", refused, "link(s) not handled");
 }
 
-void SingleInstance::dropConnection(QLocalSocket* socket)
+void SingleInstance::dropConnection(LocalConnection* socket)
 {
     m_connections.removeOne(socket);
     m_received.remove(socket);
@@ -327,7 +327,7 @@ void SingleInstance::dropConnection(QLocalSocket* socket)
     socket->deleteLater();
 }
 
-void SingleInstance::acceptConnection(QLocalSocket* socket)
+void SingleInstance::acceptConnection(LocalConnection* socket)
 {
     socket->setParent(this);
     if (m_connections.size() >= kMaxConnections)
@@ -339,12 +339,11 @@ void SingleInstance::acceptConnection(QLocalSocket* socket)
     QTimer::singleShot(kConnectionLifetimeMs, socket, [this, socket] {
         if (!m_connections.contains(socket))
             return;
-        socket->waitForReadyRead(0);
-        if (m_connections.contains(socket) && !takeWholeMessage(socket))
+        if (!takeWholeMessage(socket))
             dropConnection(socket);
     });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { takeWholeMessage(socket); });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+    connect(socket, &LocalConnection::readyRead, this, [this, socket] { takeWholeMessage(socket); });
+    connect(socket, &LocalConnection::disconnected, this, [this, socket] {
         if (!m_connections.contains(socket))
             return;
         // A peer that sends no end line (the hook program's running
@@ -357,7 +356,7 @@ void SingleInstance::acceptConnection(QLocalSocket* socket)
     // A command hands its links over only after this: a stopped instance
     // greets nobody. Sent at once and past the socket's buffer, so that a
     // peer that wrote and closed already keeps what it wrote readable.
-    [[maybe_unused]] const ssize_t greeted = ::send(int(socket->socketDescriptor()), LinkHandOver::kGreeting,
+    [[maybe_unused]] const ssize_t greeted = ::send(socket->descriptor(), LinkHandOver::kGreeting,
                                                     std::strlen(LinkHandOver::kGreeting), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
@@ -368,7 +367,7 @@ void SingleInstance::appendReceived(QByteArray& buffer, const QByteArray& chunk)
         buffer.append(chunk.left(room));
 }
 
-bool SingleInstance::takeWholeMessage(QLocalSocket* socket)
+bool SingleInstance::takeWholeMessage(LocalConnection* socket)
 {
     if (!m_connections.contains(socket))
         return true;
@@ -385,18 +384,18 @@ bool SingleInstance::takeWholeMessage(QLocalSocket* socket)
     // command ends with success once its links are queued here.
     const char* answer = handled ? LinkHandOver::kTaken : LinkHandOver::kQuitting;
     [[maybe_unused]] const ssize_t answered =
-        ::send(int(socket->socketDescriptor()), answer, std::strlen(answer), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::send(socket->descriptor(), answer, std::strlen(answer), MSG_NOSIGNAL | MSG_DONTWAIT);
     socket->disconnectFromServer();
     return true;
 }
 
-void SingleInstance::forgetConnection(QLocalSocket* socket)
+void SingleInstance::forgetConnection(LocalConnection* socket)
 {
     m_connections.removeOne(socket);
     m_received.remove(socket);
     socket->disconnect(this);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (socket->state() == QLocalSocket::UnconnectedState)
+    connect(socket, &LocalConnection::disconnected, socket, &QObject::deleteLater);
+    if (!socket->isConnected())
         socket->deleteLater();
 }
 

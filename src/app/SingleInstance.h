@@ -11,11 +11,11 @@
 #include <memory>
 #include <optional>
 
-class QLocalSocket;
 class QTimer;
 
 namespace velm {
 
+class LocalConnection;
 class LocalSocketListener;
 
 /// Keeps one application process per user session. The first process holds
@@ -100,13 +100,13 @@ private:
     void moveToAlternative();
     std::optional<QString> alternativeSocketPath();
     void setProblem(const QString& problem);
-    void acceptConnection(QLocalSocket* socket);
-    void dropConnection(QLocalSocket* socket);
+    void acceptConnection(LocalConnection* socket);
+    void dropConnection(LocalConnection* socket);
     /// Carries out the message once its end line arrived, then answers;
     /// false while it is not whole.
-    bool takeWholeMessage(QLocalSocket* socket);
+    bool takeWholeMessage(LocalConnection* socket);
     /// Stops serving the connection; it goes once closed.
-    void forgetConnection(QLocalSocket* socket);
+    void forgetConnection(LocalConnection* socket);
     /// Emits each whole line's link; false when refused for quitting.
     bool handleMessage(const QByteArray& message);
     static void appendReceived(QByteArray& buffer, const QByteArray& chunk);
@@ -119,9 +119,9 @@ private:
     int m_lockDescriptor = -1;
     LocalSocketListener* m_server = nullptr;
     QTimer* m_listenCheck = nullptr;
-    QList<QLocalSocket*> m_connections; ///< oldest first
+    QList<LocalConnection*> m_connections; ///< oldest first
     /// What each open connection sent so far (up to kMaxMessageBytes).
-    QHash<QLocalSocket*, std::shared_ptr<QByteArray>> m_received;
+    QHash<LocalConnection*, std::shared_ptr<QByteArray>> m_received;
     bool m_closed = false;
     bool m_instanceDidNotAnswer = false;
 };

@@ -69,7 +69,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                         *shell.automaticUpdateChecks, shell.updater->isFeedConfigured()}));
     HistoryViewFactories historyViews =
         historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard, modes.modes.get(),
-                              &core.network, cloud.api->makeURL(QString()), nullptr, modes.models.get()});
+                              NetworkAccess(core.network), cloud.api->makeURL(QString()), nullptr, modes.models.get()});
     useRecoveringMeetings = historyViews.useRecoveringMeetings;
     recordingDetails = historyViews.recordingDetails;
     pages.add(SettingsViewTab::history, std::move(historyViews.page));

@@ -4,6 +4,7 @@
 #include "catalog/ModelConfiguration.h"
 #include "catalog/ModelDownloadTask.h"
 #include "catalog/ModelDownloadTypes.h"
+#include "util/http/NetworkAccess.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -17,7 +18,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class QTimer;
 
 namespace velm {
@@ -65,7 +65,7 @@ public:
         NotificationCenter& notifications;
         SecureStore& secureStore;
         const AppFolders& folders;
-        QNetworkAccessManager& network;
+        NetworkAccess network;
         /// Null: no organisation policy is ever stored.
         const OrganizationPolicySource* organizationPolicy = nullptr;
         /// Null: nothing is queued for file sync.
@@ -312,7 +312,7 @@ private:
     double m_secureStoreTimeLimit = kSecureStoreTimeLimit;
     QString m_lastConfigurationSaveFailure;
     const AppFolders* m_folders;
-    QNetworkAccessManager* m_network;
+    NetworkAccess m_network;
     const OrganizationPolicySource* m_organizationPolicy;
     FileSyncQueue* m_fileSync;
     QUrl m_productAPIBaseURL;

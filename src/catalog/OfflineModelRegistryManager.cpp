@@ -85,7 +85,7 @@ QCoro::Task<OfflineModelManifest> OfflineModelRegistryManager::fetchLiveManifest
     logDebug(QStringLiteral("[OfflineModelRegistry] fetching manifest url=%1 etag=%2")
                  .arg(m_manifestURL.toString(QUrl::FullyEncoded),
                       stored && stored->eTag ? *stored->eTag : QStringLiteral("none")));
-    std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+    std::unique_ptr<QNetworkReply> reply(m_network->get(request));
     co_await qCoro(reply.get()).waitForFinished();
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusValue.isValid()) {

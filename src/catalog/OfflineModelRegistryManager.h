@@ -4,6 +4,7 @@
 #include "catalog/ModelDownloadTask.h"
 #include "catalog/ModelDownloadTypes.h"
 #include "catalog/OfflineModelRelease.h"
+#include "util/http/NetworkAccess.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -11,8 +12,6 @@
 #include <QUrl>
 
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace velm {
 
@@ -47,7 +46,7 @@ public:
         ModelManager& modelManager;
         OfflineModelReleaseStore& releaseStore;
         OfflineModelManifestStore& manifestStore;
-        QNetworkAccessManager& network;
+        NetworkAccess network;
         const AppFolders& folders;
         /// Empty: the model manager's model-download host.
         QString modelHost = {};
@@ -92,7 +91,7 @@ private:
     ModelManager& m_modelManager;
     OfflineModelReleaseStore& m_releaseStore;
     OfflineModelManifestStore& m_manifestStore;
-    QNetworkAccessManager& m_network;
+    NetworkAccess m_network;
     const AppFolders& m_folders;
     QString m_modelHost;
     QUrl m_manifestURL;

@@ -79,7 +79,7 @@ QString ReportUploadError::localizedDescription() const
     return {};
 }
 
-ReportUploadManager::ReportUploadManager(QNetworkAccessManager& network, QUrl apiBase,
+ReportUploadManager::ReportUploadManager(NetworkAccess network, QUrl apiBase,
                                          std::function<HeaderList()> standardHeaders, QString privateParent,
                                          QObject* parent)
     : QObject(parent), m_network(network), m_apiBase(std::move(apiBase)), m_standardHeaders(std::move(standardHeaders)),
@@ -160,7 +160,7 @@ QCoro::Task<UploadResponse> ReportUploadManager::upload(QString zipPath)
     auto file = std::make_unique<QFile>(zipPath);
     if (!file->open(QIODevice::ReadOnly))
         throw ReportUploadError(ReportUploadError::Kind::zipCreationFailed, file->errorString());
-    QNetworkReply* reply = m_network.post(request, file.get());
+    QNetworkReply* reply = m_network->post(request, file.get());
     file->setParent(reply);
     file.release();
     co_await reply;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/Error.h"
+#include "util/http/NetworkAccess.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,8 +13,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-
-class QNetworkAccessManager;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -60,7 +59,7 @@ public:
     /// `apiBase` is the product host setting; "/upload-report" is appended.
     /// `privateParent` is where working folders are made (default: the
     /// user's runtime folder, else the cache folder).
-    ReportUploadManager(QNetworkAccessManager& network, QUrl apiBase, std::function<HeaderList()> standardHeaders = {},
+    ReportUploadManager(NetworkAccess network, QUrl apiBase, std::function<HeaderList()> standardHeaders = {},
                         QString privateParent = {}, QObject* parent = nullptr);
     ~ReportUploadManager() override;
 
@@ -79,7 +78,7 @@ signals:
     void recordingFolderPathChanged(const QString& path);
 
 private:
-    QNetworkAccessManager& m_network;
+    NetworkAccess m_network;
     QUrl m_apiBase;
     std::function<HeaderList()> m_standardHeaders;
     QString m_privateParent;

@@ -71,7 +71,7 @@ struct CloudState::Call : std::enable_shared_from_this<CloudState::Call> {
 
 CloudState::CloudState(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_modes(dependencies.modes), m_productHeaders(dependencies.productHeaders),
-      m_k4(dependencies.k4), m_network(std::make_unique<QNetworkAccessManager>()), m_nowMs(steadyNowMs)
+      m_k4(dependencies.k4), m_nowMs(steadyNowMs)
 {
 }
 
@@ -230,7 +230,7 @@ void CloudState::openStream(const ChatRequest& request, std::shared_ptr<Call> ca
         // The call may be the last owner of the exchange that is calling us.
         post([live] {});
     };
-    call->exchange = std::make_unique<StreamingHttpExchange>(*m_network, http, std::move(callbacks));
+    call->exchange = std::make_unique<StreamingHttpExchange>(m_network.get(), http, std::move(callbacks));
 
     if (call->stallLimitSeconds > 0) {
         call->lastTextMs = m_nowMs();

@@ -2,6 +2,7 @@
 
 #include "catalog/Model.h"
 #include "processing/CloudChatServices.h"
+#include "util/http/NetworkAccess.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -13,8 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
-
-class QNetworkAccessManager;
 
 namespace velm {
 
@@ -96,7 +95,7 @@ private:
     ActiveModeSource& m_modes;
     ProductRequestHeaders* m_productHeaders;
     K4LanguageCompletion* m_k4;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    OnDemandNetworkAccessManager m_network; ///< made at the first streamed call
     std::function<qint64()> m_nowMs;
     int m_watchdogIntervalMs = 1000;
 

@@ -5,6 +5,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/DBusMockBus.h"
 #include "support/EventLoop.h"
+#include "support/LogCapture.h"
 #include "support/ReadingOrder.h"
 #include "support/SkipOrFail.h"
 #include "support/TempDir.h"
@@ -39,6 +40,7 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
+#include "util/http/NetworkAccess.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -603,6 +605,16 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
         EXPECT_TRUE(forward.unseen.isEmpty())
             << "stops without a visible focus: " << forward.unseen.join(QStringLiteral(", ")).toStdString();
     }
+}
+
+TEST_F(ApplicationRootTest, TheIdleProgramHoldsNoNetworkManager)
+{
+    // Nothing of a returning user's launch sends a request (no account key,
+    // no download): no service makes its network manager before its first.
+    test::LogCapture log;
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(waitUntil([&] { return log->count(QStringLiteral("Launch settled")) > 0; }, 20000));
+    EXPECT_EQ(OnDemandNetworkAccessManager::madeCount(), 0);
 }
 
 TEST_F(ApplicationRootTest, TurningTheCalendarSignalOnStartsTheCalendarServer)

@@ -8,6 +8,8 @@
 #include "app/LaunchOnLogin.h"
 #include "app/UrlSchemeRegistration.h"
 
+#include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace velm;
@@ -115,6 +118,49 @@ TEST(DesktopEntryIcon, TheWindowIconIsTheProgramsOwnIconDrawn)
             inked = qAlpha(drawn.pixel(x, y)) > 0;
     }
     EXPECT_TRUE(inked) << "the icon draws nothing";
+}
+
+TEST(DesktopEntryIcon, TheWindowIconIsDrawnFromTheThemesFixedSizesAndFromTheScalableIconWithoutThem)
+{
+    // The scalable icon draws red, the fixed sizes blue: the colour of the
+    // drawn icon tells which it came from.
+    const QByteArray red = "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+                           "<rect width='64' height='64' fill='#ff0000'/></svg>";
+    const auto blueImage = [](int size) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(QColor(0, 0, 255));
+        return image;
+    };
+    const QList<int> sizes{16, 32, 64, 128};
+    for (const bool everySize : {true, false}) {
+        SCOPED_TRACE(everySize ? "every fixed size" : "the 128 px one missing");
+        FakeInstall install;
+        QFile scalable(install.icon);
+        ASSERT_TRUE(scalable.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        scalable.write(red);
+        scalable.close();
+        for (const int size : sizes) {
+            if (!everySize && size == 128)
+                continue;
+            const QString png = install.root.filePath(QStringLiteral("share/icons/hicolor/%1x%1/apps").arg(size));
+            ASSERT_TRUE(QDir().mkpath(png));
+            ASSERT_TRUE(blueImage(size).save(png + QStringLiteral("/velmorandine.png")));
+        }
+        const QIcon icon = DesktopEntryIcon::windowIcon(install.executable);
+        const QImage drawn = icon.pixmap(32, 32).toImage();
+        ASSERT_FALSE(drawn.isNull());
+        const QColor centre = drawn.pixelColor(16, 16);
+        if (everySize) {
+            EXPECT_EQ(centre, QColor(0, 0, 255));
+            QList<int> available;
+            for (const QSize& size : icon.availableSizes())
+                available << size.width();
+            std::sort(available.begin(), available.end());
+            EXPECT_EQ(available, sizes);
+        } else {
+            EXPECT_EQ(centre, QColor(255, 0, 0)) << "an icon with a size missing was drawn from the others";
+        }
+    }
 }
 
 TEST(DesktopEntryIcon, AProgramPackagedWithoutAnIconBesideItNamesTheThemesIcon)

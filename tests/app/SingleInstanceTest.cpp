@@ -217,6 +217,21 @@ TEST_F(SingleInstanceTest, IdleConnectionsNeitherUseUpHandlesNorLockOthersOut)
     EXPECT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }
 
+TEST_F(SingleInstanceTest, APeersConnectionIsServedWithoutAQtNetworkSocket)
+{
+    // A running check or a link reaches the idle program: read through its
+    // descriptor, it faults in none of Qt's network library (a QLocalSocket
+    // for it cost the idle program some 0.7 MB).
+    SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
+    ASSERT_TRUE(first.claim());
+    const int fd = idleConnection();
+    ASSERT_GE(fd, 0);
+    idle.push_back(fd);
+    ASSERT_TRUE(waitUntil([&] { return first.openConnections() == 1; }));
+    EXPECT_TRUE(first.findChildren<QLocalSocket*>().isEmpty());
+}
+
 // Out of file handles, accepting fails: the socket keeps listening and the
 // connections wait in its queue until handles are free again.
 TEST_F(SingleInstanceTest, AFailedAcceptNeitherEndsListeningNorLosesLinks)

@@ -252,28 +252,36 @@ void askToClose(xcb_connection_t* connection, xcb_window_t window)
 }
 
 /// The font files and font caches `pid` has mapped.
-QStringList mappedFonts(qint64 pid)
+/// The files mapped into `pid` whose path holds one of `parts`.
+QStringList mappedFiles(qint64 pid, const QStringList& parts)
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     if (!maps.open(QIODevice::ReadOnly))
         return {QStringLiteral("(maps unreadable)")};
-    QStringList fonts;
+    QStringList files;
     for (const QByteArray& line : maps.readAll().split('\n')) {
         if (!line.contains('/'))
             continue;
         const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
-        if (path.contains(QLatin1String("/fonts/")) || path.contains(QLatin1String("/fontconfig/")))
-            fonts << path;
+        if (std::any_of(parts.begin(), parts.end(), [&](const QString& part) { return path.contains(part); }))
+            files << path;
     }
-    fonts.removeDuplicates();
-    return fonts;
+    files.removeDuplicates();
+    return files;
 }
 
-TEST_F(X11LaunchSmokeTest, TheIdleProgramHoldsNoSettingsWindowNorFontsAndTheSettingsOpenWholeEachTime)
+QStringList mappedFonts(qint64 pid)
+{
+    return mappedFiles(pid, {QStringLiteral("/fonts/"), QStringLiteral("/fontconfig/")});
+}
+
+TEST_F(X11LaunchSmokeTest, TheIdleProgramHoldsNoSettingsWindowNorFontsNorIconRendererAndTheSettingsOpenWholeEachTime)
 {
     // A returning user with a tray: once the launch has settled the idle
     // program has no settings window, not even a hidden one, and has loaded
-    // no font: nothing of it is drawn yet.
+    // no font: nothing of it is drawn yet. Its window icon, which the tray's
+    // window carries too, is drawn from fixed-size images: no icon engine
+    // (the SVG one) nor image plugin is loaded for it.
     {
         QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
         defaults.setValue("hasLaunchedBefore", true);
@@ -294,6 +302,10 @@ TEST_F(X11LaunchSmokeTest, TheIdleProgramHoldsNoSettingsWindowNorFontsAndTheSett
         << "the settings window was made before it was asked for";
     const QStringList fonts = mappedFonts(m_application.processId());
     EXPECT_TRUE(fonts.isEmpty()) << "fonts were loaded before anything drew text: " << fonts.join(", ").toStdString();
+    const QStringList plugins =
+        mappedFiles(m_application.processId(), {QStringLiteral("/iconengines/"), QStringLiteral("/imageformats/")});
+    EXPECT_TRUE(plugins.isEmpty()) << "image plugins were loaded for the idle program: "
+                                   << plugins.join(", ").toStdString();
 
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening == 1 ? "first opening" : "second opening");

@@ -4,6 +4,7 @@
 #include "support/TaskOutcome.h"
 #include "util/http/HttpError.h"
 #include "util/http/MultipartBody.h"
+#include "util/http/NetworkAccess.h"
 #include "util/http/RawDeflate.h"
 
 #include <QCoroTask>
@@ -61,6 +62,24 @@ TEST_F(HttpClientTest, ReturnsEveryHttpAnswerWithStatusHeadersAndBody)
         EXPECT_EQ(answer.header("retry-after"), "7");
         EXPECT_EQ(answer.body, "{\"status\":" + QByteArray::number(status) + "}");
     }
+}
+
+TEST_F(HttpClientTest, ASharedClientMakesItsNetworkManagerAtItsFirstRequestAndKeepsIt)
+{
+    // The fixture's client is made, but sent nothing: it holds no manager.
+    const int before = OnDemandNetworkAccessManager::madeCount();
+    {
+        HttpClient fresh;
+        EXPECT_EQ(OnDemandNetworkAccessManager::madeCount(), before);
+        server.route("/thing", LoopbackHttpServer::json("{}"));
+        for (int request = 1; request <= 2; ++request) {
+            const auto outcome = run(fresh, get(server.url(QStringLiteral("/thing"))));
+            ASSERT_TRUE(std::holds_alternative<HttpResponse>(outcome)) << "request " << request;
+            EXPECT_EQ(std::get<HttpResponse>(outcome).status, 200);
+            EXPECT_EQ(OnDemandNetworkAccessManager::madeCount(), before + 1) << "request " << request;
+        }
+    }
+    EXPECT_EQ(OnDemandNetworkAccessManager::madeCount(), before);
 }
 
 TEST_F(HttpClientTest, SendsMethodHeadersAndBodyUnchanged)

@@ -37,8 +37,7 @@ QString foldedName(const QString& name)
 MeetingTemplateSuggestionService::MeetingTemplateSuggestionService(APIManager& api, AccountManager& account,
                                                                    Vault& vault, std::function<QString()> cachePath,
                                                                    QObject* parent)
-    : QObject(parent), m_api(api), m_account(account), m_vault(vault), m_cachePath(std::move(cachePath)),
-      m_network(std::make_unique<QNetworkAccessManager>())
+    : QObject(parent), m_api(api), m_account(account), m_vault(vault), m_cachePath(std::move(cachePath))
 {
     // No cache yet (the everyday case until the service answers) is seen
     // without an exception: one thrown at launch faults in some 600 kB of

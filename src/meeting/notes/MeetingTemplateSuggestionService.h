@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meeting/notes/MeetingTemplate.h"
+#include "util/http/NetworkAccess.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -12,8 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace velm {
 
@@ -74,7 +73,7 @@ private:
     AccountManager& m_account;
     Vault& m_vault;
     std::function<QString()> m_cachePath;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    OnDemandNetworkAccessManager m_network; ///< made at the first suggestion asked for
     QList<MeetingTemplate> m_suggestions;
     std::optional<QDateTime> m_lastRefreshedAt;
     std::function<QDateTime()> m_now;

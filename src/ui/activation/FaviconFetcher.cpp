@@ -12,10 +12,7 @@
 
 namespace velm {
 
-FaviconFetcher::FaviconFetcher(UserDefaults* defaults, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_network(new QNetworkAccessManager(this))
-{
-}
+FaviconFetcher::FaviconFetcher(UserDefaults* defaults, QObject* parent) : QObject(parent), m_defaults(defaults) {}
 
 FaviconFetcher::~FaviconFetcher() = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/http/NetworkAccess.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -8,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace velm {
@@ -56,7 +57,7 @@ private:
     UserDefaults* m_defaults;
     QUrl m_serviceURL;
     bool m_allowsPlainHttp = false;
-    QNetworkAccessManager* m_network;
+    OnDemandNetworkAccessManager m_network; ///< made at the first icon fetched
 };
 
 } // namespace velm

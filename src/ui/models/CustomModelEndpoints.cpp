@@ -86,7 +86,7 @@ void ConnectionTestCancellation::abort()
     }
 }
 
-CustomModelEndpoints::CustomModelEndpoints(QNetworkAccessManager& network, Bases bases,
+CustomModelEndpoints::CustomModelEndpoints(NetworkAccess network, Bases bases,
                                            std::chrono::milliseconds timeout)
     : m_network(network), m_bases(std::move(bases)), m_timeout(timeout)
 {
@@ -339,7 +339,7 @@ QCoro::Task<ConnectionTestResult> CustomModelEndpoints::checkGet(QUrl url, Heade
         logErrorMessage("Invalid URL: " + url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
         co_return ConnectionTestResult::fail(tr("The API URL is not a usable http or https address."));
     }
-    auto answer = probe(m_network.get(request(url, headers)), url, cancellation);
+    auto answer = probe(m_network->get(request(url, headers)), url, cancellation);
     co_return co_await answer;
 }
 
@@ -348,7 +348,7 @@ QCoro::Task<ConnectionTestResult> CustomModelEndpoints::checkPost(QUrl url, Head
 {
     if (!isWebURL(url))
         co_return ConnectionTestResult::fail(tr("The API URL is not a usable http or https address."));
-    auto answer = probe(m_network.post(request(url, headers), body), url, cancellation);
+    auto answer = probe(m_network->post(request(url, headers), body), url, cancellation);
     co_return co_await answer;
 }
 
@@ -448,7 +448,7 @@ QCoro::Task<ConnectionTestResult> CustomModelEndpoints::testConnection(Intellige
 
 QCoro::Task<QList<ModelID>> CustomModelEndpoints::fetchLocalServerModels()
 {
-    ReplyPointer reply(m_network.get(request(withPath(m_bases.localServer, QStringLiteral("/api/tags")), {})));
+    ReplyPointer reply(m_network->get(request(withPath(m_bases.localServer, QStringLiteral("/api/tags")), {})));
     QNetworkReply* pending = reply.get();
     auto oversized = std::make_shared<bool>(false);
     QObject::connect(pending, &QNetworkReply::downloadProgress, pending, [pending, oversized](qint64 received, qint64) {

@@ -2,6 +2,7 @@
 
 #include "catalog/IntelligenceProvider.h"
 #include "catalog/ModelTypes.h"
+#include "util/http/NetworkAccess.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <utility>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 
@@ -71,7 +71,7 @@ public:
     /// message, never a whole body.
     static constexpr qint64 kMaxProbeBytes = 8 * 1024;
 
-    CustomModelEndpoints(QNetworkAccessManager& network, Bases bases,
+    CustomModelEndpoints(NetworkAccess network, Bases bases,
                          std::chrono::milliseconds timeout = kTransferTimeout);
 
     /// The bases from the settings, each falling back to its default when
@@ -127,7 +127,7 @@ private:
     QCoro::Task<ConnectionTestResult> checkTranscription(QUrl url, QString apiKey, QString modelID,
                                                          std::shared_ptr<ConnectionTestCancellation> cancellation);
 
-    QNetworkAccessManager& m_network;
+    NetworkAccess m_network;
     Bases m_bases;
     std::chrono::milliseconds m_timeout;
 };

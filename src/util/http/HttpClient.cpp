@@ -49,11 +49,7 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 
 } // namespace
 
-HttpClient::HttpClient(Mode mode) : m_mode(mode)
-{
-    if (mode == Mode::shared)
-        m_network = std::make_unique<QNetworkAccessManager>();
-}
+HttpClient::HttpClient(Mode mode) : m_mode(mode) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -76,10 +72,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::stop_token 
     // An ephemeral request gets a manager of its own: no pooled connection,
     // cookie or cached answer is shared with any other request.
     std::unique_ptr<QNetworkAccessManager> ownNetwork;
-    QNetworkAccessManager* network = m_network.get();
+    QNetworkAccessManager* network = nullptr;
     if (m_mode == Mode::ephemeral) {
         ownNetwork = std::make_unique<QNetworkAccessManager>();
         network = ownNetwork.get();
+    } else {
+        network = &m_network.get();
     }
 
     QNetworkRequest networkRequest(url);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/http/HttpRequest.h"
+#include "util/http/NetworkAccess.h"
 
 #include <QCoroTask>
 
@@ -35,7 +36,7 @@ public:
 
 private:
     Mode m_mode;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    OnDemandNetworkAccessManager m_network; ///< shared mode's, made at the first request
 };
 
 /// "host:port/path" of a URL for log lines: no user, query or fragment.
