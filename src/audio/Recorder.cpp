@@ -86,7 +86,8 @@ Recorder::Recorder(Dependencies dependencies, Config config, QObject* parent)
     m_shared->waveFormInterval = m_config.waveFormInterval;
     // A flush interval and a second for a late timer: the chunk never grows
     // by reallocation, which would hold its old and new storage at once.
-    m_shared->chunkReserve = size_t(std::max(0.0, (m_config.flushInterval + 1.0) * SafeAudioManager::kOutputSampleRate));
+    m_shared->chunkReserve =
+        size_t(std::max(0.0, (m_config.flushInterval + 1.0) * SafeAudioManager::kOutputSampleRate));
     if (m_deps.notifications)
         m_deps.notifications->addObserver(
             QString(notifications::inputAudioDeviceUpdated), this,

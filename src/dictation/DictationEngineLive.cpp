@@ -280,9 +280,8 @@ QCoro::Task<std::optional<std::vector<float>>> DictationEngine::normalizeSamples
         co_return std::nullopt;
     std::optional<std::vector<float>> normalized;
     try {
-        // Copied for the worker only when the recording is normalised.
-        auto normalizing =
-            runPreprocessing([input = samples] { return DynNormalization::normalizeForDictation(input); });
+        // Read in place: the caller keeps the samples until this ends.
+        auto normalizing = runPreprocessing([&samples] { return DynNormalization::normalizeForDictation(samples); });
         normalized = co_await std::move(normalizing);
     } catch (const std::exception& error) {
         logErrorMessage(QStringLiteral("Error while normalizing audio: %1").arg(QString::fromUtf8(error.what())));
