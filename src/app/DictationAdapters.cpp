@@ -296,11 +296,12 @@ QCoro::Task<std::optional<SpeechSegments>> DictationRunServices::speechSegments(
     co_return result.segments;
 }
 
-QCoro::Task<TranscriptionRunHost::SilencePass> DictationRunServices::silenceRemovalSegments(std::vector<float> samples)
+QCoro::Task<TranscriptionRunHost::SilencePass>
+DictationRunServices::silenceRemovalSegments(const std::vector<float>& samples)
 {
     if (!m_engine)
         co_return SilencePass{};
-    auto pass = m_engine->runVoiceActivityPass(std::move(samples));
+    auto pass = m_engine->runVoiceActivityPass(samples);
     const DictationEngine::VoiceActivityPass result = co_await std::move(pass);
     co_return SilencePass{result.segments, result.applied};
 }

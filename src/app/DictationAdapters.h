@@ -157,7 +157,7 @@ public:
     bool realtimeTranscriptCoversRecording() const override;
     QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float> samples) override;
     QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>& samples) override;
-    QCoro::Task<SilencePass> silenceRemovalSegments(std::vector<float> samples) override;
+    QCoro::Task<SilencePass> silenceRemovalSegments(const std::vector<float>& samples) override;
     QStringList settingsVocabulary() const override;
     QCoro::Task<QStringList> interfaceTexts() override;
     void scheduleVoiceModelUnload() override;

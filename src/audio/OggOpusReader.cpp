@@ -72,6 +72,14 @@ OggOpusReader::Incremental::~Incremental()
 
 std::vector<float> OggOpusReader::Incremental::readAvailable(std::size_t maxBytes)
 {
+    std::vector<float> out;
+    readAvailableInto(out, maxBytes);
+    return out;
+}
+
+std::size_t OggOpusReader::Incremental::readAvailableInto(std::vector<float>& out, std::size_t maxBytes)
+{
+    const std::size_t before = out.size();
     std::vector<char> bytes(maxBytes);
     ssize_t count;
     do {
@@ -80,7 +88,7 @@ std::vector<float> OggOpusReader::Incremental::readAvailable(std::size_t maxByte
     if (count <= 0) {
         // A read error reads like the end: nothing new arrived.
         m_atEOF = true;
-        return {};
+        return 0;
     }
     m_atEOF = false;
     m_bytesRead += count;
@@ -92,7 +100,6 @@ std::vector<float> OggOpusReader::Incremental::readAvailable(std::size_t maxByte
     if (ogg_sync_wrote(&m_ogg->sync, long(count)) != 0)
         throw OggOpusReaderError::invalidStream(QStringLiteral("ogg_sync_buffer failed"));
 
-    std::vector<float> out;
     ogg_page page;
     for (;;) {
         const int result = ogg_sync_pageout(&m_ogg->sync, &page);
@@ -111,7 +118,7 @@ std::vector<float> OggOpusReader::Incremental::readAvailable(std::size_t maxByte
         while (ogg_stream_packetout(&m_ogg->stream, &packet) == 1)
             handlePacket(packet.packet, packet.bytes, out);
     }
-    return out;
+    return out.size() - before;
 }
 
 void OggOpusReader::Incremental::handlePacket(const unsigned char* data, long bytes, std::vector<float>& out)
@@ -156,8 +163,7 @@ std::vector<float> OggOpusReader::decodeFile(const QString& path)
     Incremental reader(path);
     std::vector<float> samples;
     do {
-        const auto step = reader.readAvailable(kReadStep);
-        samples.insert(samples.end(), step.begin(), step.end());
+        reader.readAvailableInto(samples, kReadStep);
     } while (!reader.atEOF());
     if (reader.bytesRead() < 1)
         throw OggOpusReaderError::fileReadError();

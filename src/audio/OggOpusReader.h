@@ -55,6 +55,10 @@ public:
         /// Reads at most maxBytes more bytes and returns the decoded samples of
         /// every packet they complete (possibly none). Throws OggOpusReaderError.
         std::vector<float> readAvailable(std::size_t maxBytes = kReadStep);
+        /// The same, appended to `out` as they are decoded: a whole file read
+        /// into one buffer needs no second buffer for each step. Returns how
+        /// many samples were appended.
+        std::size_t readAvailableInto(std::vector<float>& out, std::size_t maxBytes = kReadStep);
 
         bool atEOF() const { return m_atEOF; }
         std::int64_t bytesRead() const { return m_bytesRead; }

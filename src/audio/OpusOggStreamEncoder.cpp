@@ -325,12 +325,20 @@ struct OpusOggStreamEncoder::State {
     {
         if (finished || failed || ended)
             return;
-        pending.insert(pending.end(), samples.begin(), samples.end());
         try {
             // The disk may have room again: what waits goes first.
             if (!held.empty())
                 writeHeld();
-            drain(false);
+            // A few frames at a time: a long flush is never copied whole
+            // beside the caller's samples, and the frames come out the same.
+            const std::size_t piece = std::size_t(kPieceFrames * frameSize);
+            for (std::size_t at = 0; at < samples.size() && !failed;) {
+                const std::size_t count = std::min(piece, samples.size() - at);
+                pending.insert(pending.end(), samples.begin() + std::ptrdiff_t(at),
+                               samples.begin() + std::ptrdiff_t(at + count));
+                at += count;
+                drain(false);
+            }
             if (pageOut)
                 flushPages();
         } catch (const Error& error) {
@@ -430,7 +438,8 @@ OpusOggStreamEncoder::OpusOggStreamEncoder(int sampleRate, std::optional<QString
     if (ogg_stream_init(&s.os, randomSerialNumber()) != 0)
         throw encodeError(-1, QStringLiteral("ogg_stream_init failed"));
     s.streamInitialized = true;
-    s.pending.reserve(std::size_t(4 * s.frameSize));
+    // Less than a frame waits between pieces: a piece and that rest fit.
+    s.pending.reserve(std::size_t((kPieceFrames + 1) * s.frameSize));
     // The state's destructor closes and, for our own temporary file, deletes
     // the file when this throws.
     s.writeHeaders();
@@ -466,6 +475,12 @@ void OpusOggStreamEncoder::waitForAppends()
     auto reached = done->get_future();
     m_queue->post([done] { done->set_value(); });
     reached.wait();
+}
+
+std::size_t OpusOggStreamEncoder::pendingCapacity()
+{
+    waitForAppends();
+    return m_state ? m_state->pending.capacity() : 0;
 }
 
 QString OpusOggStreamEncoder::finish()

@@ -102,12 +102,18 @@ public:
     /// write what was held into the new file ends the stream through
     /// `onFailure`; nothing is thrown. Any thread.
     bool relocate(const QString& path);
+    /// Room kept for samples that wait for a whole frame, in samples: it
+    /// stays a few frames however long an append. After the appends issued
+    /// before it. Any thread.
+    std::size_t pendingCapacity();
 
     /// Audio held for a full disk, at most: hours of speech at this codec's rate.
     static constexpr std::size_t kMaxHeldBytes = std::size_t(48) << 20;
 
     static constexpr int kFrameMilliseconds = 20;
     static constexpr int kMaxPacketBytes = 4000;
+    /// An append is taken into the frame buffer this many frames at a time.
+    static constexpr int kPieceFrames = 3;
     /// A recorded voice at 16 kHz decodes as close to what was said at 3 as
     /// at the library's default of 10 (log-spectral distance 8.95 against
     /// 8.86 dB), for 40 % of its time (70 % of 5's); synthetic speech loses a

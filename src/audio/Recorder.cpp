@@ -84,6 +84,10 @@ Recorder::Recorder(Dependencies dependencies, Config config, QObject* parent)
     m_shared->owner = this;
     m_shared->waveForm = m_deps.waveForm;
     m_shared->waveFormInterval = m_config.waveFormInterval;
+    // A flush interval and a second for a late timer: the chunk never grows
+    // by reallocation, which would hold its old and new storage at once.
+    m_shared->chunkReserve =
+        size_t(std::max(0.0, (m_config.flushInterval + 1.0) * SafeAudioManager::kOutputSampleRate));
     if (m_deps.notifications)
         m_deps.notifications->addObserver(
             QString(notifications::inputAudioDeviceUpdated), this,
@@ -711,6 +715,12 @@ void Recorder::setLiveLongFormSink(SampleSink sink)
     if (sink && !m_shared->chunk.empty())
         sink(m_shared->chunk);
     m_shared->longFormSink = std::move(sink);
+}
+
+size_t Recorder::microphoneChunkCapacity() const
+{
+    std::lock_guard lock(m_shared->micMutex);
+    return m_shared->chunk.capacity();
 }
 
 size_t Recorder::microphoneSampleCount() const

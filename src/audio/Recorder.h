@@ -126,6 +126,9 @@ public:
     void setLiveLongFormSink(SampleSink sink);
     /// Samples the microphone delivered since this recording started.
     size_t microphoneSampleCount() const;
+    /// Samples the microphone's unflushed chunk has room for: a flush
+    /// interval's from the start, none after the stop.
+    size_t microphoneChunkCapacity() const;
     size_t microphoneBufferCount() const;
     bool isInputLive() const;
     std::vector<float> systemFloatData() const;

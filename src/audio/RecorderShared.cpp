@@ -47,8 +47,10 @@ void Recorder::Shared::clearStores(bool newStart)
     {
         std::lock_guard lock(micMutex);
         moveAside(finishingChunks, generation, chunk);
-        if (newStart)
+        if (newStart) {
             ++generation;
+            chunk.reserve(chunkReserve);
+        }
         microphoneSamples = 0;
         buffers.clear();
         liveInput = LiveInputDetector{};
@@ -95,7 +97,12 @@ std::vector<float> Recorder::Shared::take(std::map<quint64, std::vector<float>>&
     }
     if (owner == current) {
         samples.insert(samples.end(), store.begin(), store.end());
-        store.clear();
+        // A timed flush keeps the room for the next samples; the last one
+        // gives it back.
+        if (final)
+            std::vector<float>().swap(store);
+        else
+            store.clear();
     }
     return samples;
 }

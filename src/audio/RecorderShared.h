@@ -41,6 +41,7 @@ struct Recorder::Shared {
     std::map<quint64, std::vector<float>> finishingChunks;
     size_t microphoneSamples = 0; ///< Counted, not kept: the chunk, the encoder and the sinks have them.
     std::vector<float> chunk;
+    size_t chunkReserve = 0; ///< The chunk's room, taken at each start.
     std::deque<PcmBuffer> buffers;
     std::shared_ptr<OpusOggStreamEncoder> encoder;
     SampleSink sampleSink, vocabSink, longFormSink;

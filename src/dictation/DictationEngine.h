@@ -145,16 +145,15 @@ public:
     QCoro::Task<void> ensureShortClipVoiceActivity();
     bool hasVoiceActivity() const;
 
-    /// The silence-removal input: the speech samples, the segments and
-    /// whether voice activity ran. Uses the live detector's segments when
-    /// they are usable, else a full pass; without a model the samples pass
-    /// through with one whole-recording segment. Throws the model's error.
+    /// The silence-removal input: the speech segments and whether voice
+    /// activity ran. Uses the live detector's segments when they are usable,
+    /// else a full pass; without a model one whole-recording segment.
+    /// `samples` must stay valid until the task ends. Throws the model's error.
     struct VoiceActivityPass {
-        std::vector<float> samples;
         std::vector<VoiceActivityModel::Segment> segments;
         bool applied = false;
     };
-    QCoro::Task<VoiceActivityPass> runVoiceActivityPass(std::vector<float> samples);
+    QCoro::Task<VoiceActivityPass> runVoiceActivityPass(const std::vector<float>& samples);
     bool hasLiveSilenceDetector() const { return bool(m_liveSilenceDetector); }
 
     // Recording.
@@ -225,7 +224,7 @@ private:
     void detachLiveSilenceDetector();
     QCoro::Task<void> acquireForUnload(LocalRunner runner, std::stop_token stop, std::function<void()> work);
     /// The normalised samples, or none when normalisation is off or failed.
-    QCoro::Task<std::optional<std::vector<float>>> normalizeSamples(std::vector<float> samples);
+    QCoro::Task<std::optional<std::vector<float>>> normalizeSamples(const std::vector<float>& samples);
     void launchWarmUps(const DictationModeInfo& mode, const std::optional<Model>& model);
     void clearLiveLongForm();
     void launchLiveLongForm(QString modelID, bool usesSystemAudio);

@@ -274,14 +274,14 @@ QCoro::Task<void> DictationEngine::transcribeAudioFile(QString path)
         deliverResult(*text, cancelled);
 }
 
-QCoro::Task<std::optional<std::vector<float>>> DictationEngine::normalizeSamples(std::vector<float> samples)
+QCoro::Task<std::optional<std::vector<float>>> DictationEngine::normalizeSamples(const std::vector<float>& samples)
 {
     if (!m_deps.defaults->boolValue(QString::fromLatin1(kEnableDynamicNormalization)))
         co_return std::nullopt;
     std::optional<std::vector<float>> normalized;
     try {
-        auto normalizing =
-            runPreprocessing([input = std::move(samples)] { return DynNormalization::normalizeForDictation(input); });
+        // Read in place: the caller keeps the samples until this ends.
+        auto normalizing = runPreprocessing([&samples] { return DynNormalization::normalizeForDictation(samples); });
         normalized = co_await std::move(normalizing);
     } catch (const std::exception& error) {
         logErrorMessage(QStringLiteral("Error while normalizing audio: %1").arg(QString::fromUtf8(error.what())));

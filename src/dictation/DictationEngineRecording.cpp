@@ -335,7 +335,7 @@ void DictationEngine::detachLiveSilenceDetector()
     m_liveSilenceDetector.reset();
 }
 
-QCoro::Task<DictationEngine::VoiceActivityPass> DictationEngine::runVoiceActivityPass(std::vector<float> samples)
+QCoro::Task<DictationEngine::VoiceActivityPass> DictationEngine::runVoiceActivityPass(const std::vector<float>& samples)
 {
     // Taken before the sink goes; the strand runs the chunks queued before it first.
     auto detector = std::move(m_liveSilenceDetector);
@@ -346,12 +346,13 @@ QCoro::Task<DictationEngine::VoiceActivityPass> DictationEngine::runVoiceActivit
         std::lock_guard lock(m_voiceActivityMutex);
         model = m_voiceActivity;
     }
-    auto pass = m_vadQueue->run([detector, model, samples = std::move(samples)]() mutable {
+    // The caller keeps the samples until the pass ends: a long recording is
+    // read where it lies, not copied for the strand.
+    auto pass = m_vadQueue->run([detector, model, &samples] {
         VoiceActivityPass pass;
         if (!model) {
             logDebug("VAD not initialized, skipping.");
             pass.segments = {{0.0, double(samples.size())}};
-            pass.samples = std::move(samples);
             return pass;
         }
         std::optional<std::vector<VoiceActivityModel::Segment>> segments;
@@ -366,7 +367,6 @@ QCoro::Task<DictationEngine::VoiceActivityPass> DictationEngine::runVoiceActivit
                 throw;
             }
         }
-        pass.samples = model->speechSamples(samples, *segments, 200);
         pass.segments = std::move(*segments);
         pass.applied = true;
         return pass;

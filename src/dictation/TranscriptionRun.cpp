@@ -137,15 +137,15 @@ QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> 
     const DictationModeInfo startMode = m_host.activeMode();
     // Only the speaker pass needs the untrimmed samples after the request.
     const bool diarizes = startMode.diarize && !startMode.usesDeepgramStreaming;
-    std::vector<float> speech;
-    if (silenceRemoval || diarizes)
-        speech = samples;
-    else
-        speech = std::move(samples);
+    // The recording is copied only where two forms of it must live at once:
+    // the cut beside the untrimmed samples, or the request beside the
+    // samples the speaker pass reads.
+    std::optional<std::vector<float>> speech;
     std::optional<SpeechSegments> cutSegments;
     if (silenceRemoval && !samples.empty()) {
         try {
-            const auto pass = co_await m_host.silenceRemovalSegments(samples);
+            auto passing = m_host.silenceRemovalSegments(samples);
+            const auto pass = co_await std::move(passing);
             // Cut here with the padding actually kept and overlaps merged, so
             // the speech audio has no repeated parts and its times map back exactly.
             SpeechCut cut = cutSpeech(samples, pass.segments, pass.applied ? kSilencePadding : 0);
@@ -158,9 +158,14 @@ QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> 
             logErrorMessage(QStringLiteral("Error while clipping silence: %1").arg(QString::fromUtf8(error.what())));
         }
     }
+    if (!speech)
+        speech = diarizes ? samples : std::move(samples);
+    else if (!diarizes)
+        std::vector<float>().swap(samples);
 
     VoiceModelRequest request;
-    request.samples = std::move(speech);
+    request.samples = std::move(*speech);
+    speech.reset();
     request.fieldText = fieldText;
     request.vocabulary = co_await transcriptionVocabulary();
     request.fromFile = fromFile;

@@ -61,11 +61,12 @@ public:
     /// `samples` stays valid until the task ends (no copy of a long recording).
     virtual QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>& samples) = 0;
     /// The engine's silence-removal segments (its voice-activity pass). Throws.
+    /// `samples` stays valid until the task ends (no copy of a long recording).
     struct SilencePass {
         SpeechSegments segments;
         bool applied = false;
     };
-    virtual QCoro::Task<SilencePass> silenceRemovalSegments(std::vector<float> samples) = 0;
+    virtual QCoro::Task<SilencePass> silenceRemovalSegments(const std::vector<float>& samples) = 0;
     /// The vocabulary of the active settings.
     virtual QStringList settingsVocabulary() const = 0;
     /// Texts of the frontmost application's UI trees.

@@ -458,10 +458,10 @@ std::vector<float> RecordingSession::loadSamples()
                 const qint64 onDisk = m_encoder ? m_encoder->samplesOnDisk() : m_opusSamplesOnDisk;
                 if (onDisk > 0)
                     samples.reserve(std::size_t(onDisk + kOpusSampleRate));
-                while (!reader.atEOF()) {
-                    auto piece = reader.readAvailable(65536);
-                    samples.insert(samples.end(), piece.begin(), piece.end());
-                }
+                // Decoded straight into the samples: a step of 64 kB is some
+                // 30 s of audio, which would otherwise be held twice.
+                while (!reader.atEOF())
+                    reader.readAvailableInto(samples, 65536);
                 return samples;
             }
             return WavIO::readSamples(chosen).value_or(std::vector<float>());

@@ -175,3 +175,29 @@ TEST(OggOpusReaderTest, StepLargerThanTheRestThenEOF)
     EXPECT_TRUE(reader.readAvailable(1 << 20).empty());
     EXPECT_TRUE(reader.atEOF());
 }
+
+TEST(OggOpusReaderTest, ReadingIntoOneBufferGivesTheSameSamplesInPlace)
+{
+    // A long dictation is read back into one buffer sized for it: every step
+    // appends there, the same samples the step-by-step pieces hold.
+    velm::test::TempDir dir;
+    const QString path = encodeFile(dir, "long.ogg", velm::test::sine(440, 40.0, 0.3));
+    std::vector<float> pieces;
+    {
+        OggOpusReader::Incremental reader(path);
+        while (!reader.atEOF()) {
+            const auto piece = reader.readAvailable(65536);
+            pieces.insert(pieces.end(), piece.begin(), piece.end());
+        }
+    }
+    std::vector<float> whole;
+    whole.reserve(pieces.size());
+    const float* storage = whole.data();
+    OggOpusReader::Incremental reader(path);
+    std::size_t appended = 0;
+    while (!reader.atEOF())
+        appended += reader.readAvailableInto(whole, 65536);
+    EXPECT_EQ(appended, pieces.size());
+    EXPECT_EQ(whole, pieces);
+    EXPECT_EQ(whole.data(), storage); // never moved to a larger buffer
+}

@@ -200,6 +200,33 @@ TEST(OpusOggStreamEncoderTest, OddSizedAppendsGiveTheSamePackets)
         EXPECT_EQ(a.packets[i].data, b.packets[i].data) << i;
 }
 
+TEST(OpusOggStreamEncoderTest, ALongFlushIsEncodedInPiecesToTheSamePagesAsLiveBuffers)
+{
+    // A dictation's timed flush hands 15 s at once: it gives the stream the
+    // live 20 ms buffers give, without a copy of the 15 s waiting beside it.
+    velm::test::TempDir dir;
+    const auto samples = ramp(16000 * 15 + 123);
+    OpusOggStreamEncoder whole(16000, dir.filePath("whole.ogg"));
+    whole.append(samples);
+    const std::size_t frame = 16000 * OpusOggStreamEncoder::kFrameMilliseconds / 1000;
+    EXPECT_LE(whole.pendingCapacity(), (OpusOggStreamEncoder::kPieceFrames + 1) * frame);
+    whole.finish();
+    OpusOggStreamEncoder live(16000, dir.filePath("live.ogg"));
+    for (std::size_t at = 0; at < samples.size(); at += frame)
+        live.append(std::vector<float>(samples.begin() + std::ptrdiff_t(at),
+                                       samples.begin() + std::ptrdiff_t(std::min(at + frame, samples.size()))));
+    live.finish();
+
+    const auto a = inspectOgg(dir.filePath("whole.ogg"));
+    const auto b = inspectOgg(dir.filePath("live.ogg"));
+    ASSERT_EQ(a.packets.size(), b.packets.size());
+    for (std::size_t i = 0; i < a.packets.size(); ++i)
+        EXPECT_EQ(a.packets[i].data, b.packets[i].data) << i;
+    ASSERT_EQ(a.pages.size(), b.pages.size());
+    for (std::size_t i = 0; i < a.pages.size(); ++i)
+        EXPECT_EQ(a.pages[i].granule, b.pages[i].granule) << i;
+}
+
 TEST(OpusOggStreamEncoderTest, PagesAreWrittenAtLeastEveryHalfSecond)
 {
     velm::test::TempDir dir;

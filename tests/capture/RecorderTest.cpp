@@ -206,6 +206,22 @@ TEST_F(RecorderFixture, TimedFlushesAndTheFinalFlushKeepOrderAndNothingFollowsTh
         EXPECT_LE(size, 16000u * 2);
 }
 
+TEST_F(RecorderFixture, TheChunkHasItsFlushIntervalsRoomFromTheStartAndGivesItBackAtTheStop)
+{
+    // Grown by reallocation, the chunk would hold its old and its new
+    // storage at once; kept after the stop, it would stay until the next one.
+    makeRecorder(2.0);
+    runToEnd(recorder->startRecording());
+    const size_t room = recorder->microphoneChunkCapacity();
+    EXPECT_GE(room, size_t(2 * 16000));
+    play(16000);
+    waitForCaptured(16000);
+    EXPECT_EQ(recorder->microphoneChunkCapacity(), room);
+    runToEnd(recorder->stopRecording());
+    EXPECT_EQ(recorder->microphoneChunkCapacity(), 0u);
+    expectRamp(writtenSamples(), 16000);
+}
+
 TEST_F(RecorderFixture, OggSessionGetsEveryChunkAndAFinishedStream)
 {
     session = std::make_shared<FileRecordingSession>(dir.path(), RecordingAudioFormat::ogg);

@@ -347,7 +347,6 @@ TEST_F(DictationEngineTest, VoiceActivityPassUsesTheLiveDetectorOrTheFullPass)
     m_recorder.deliver(audio);
     auto live = test::waitForValue(engine().runVoiceActivityPass(audio));
     EXPECT_TRUE(live.applied);
-    EXPECT_EQ(live.samples.size(), 48000u);
     EXPECT_FALSE(engine().hasLiveSilenceDetector());
     EXPECT_FALSE(m_recorder.liveSink); // detached before the finish
 

@@ -59,8 +59,10 @@ public:
         std::optional<SpeechSegments> copy = speech; // `co_return member;` would move it out
         co_return copy;
     }
-    QCoro::Task<SilencePass> silenceRemovalSegments(std::vector<float>) override
+    QCoro::Task<SilencePass> silenceRemovalSegments(const std::vector<float>&) override
     {
+        if (onSilencePass)
+            onSilencePass();
         co_await nextTurn();
         SilencePass copy = silencePass;
         co_return copy;
@@ -99,6 +101,8 @@ public:
     std::optional<SpeechSegments> speech;
     bool segmentationFails = false;
     SilencePass silencePass;
+    /// Called as the silence pass begins.
+    std::function<void()> onSilencePass;
     std::shared_ptr<RecordingSession> session;
     int unloadsScheduled = 0;
     std::vector<QString> conformerLoads;
@@ -116,6 +120,8 @@ public:
     {
         const int index = int(requests.size());
         requests.push_back(std::move(request));
+        if (onRequest)
+            onRequest(requests.back());
         maxInFlight = std::max(maxInFlight, ++inFlight);
         const int turns = turnsToAnswer ? turnsToAnswer(index) : 1;
         for (int turn = 0; turn < turns; ++turn)
@@ -126,6 +132,8 @@ public:
         co_return VoiceModelResult{QStringLiteral("hello world"), {}, nullptr};
     }
     std::function<VoiceModelResult(const VoiceModelRequest&, int index)> answer;
+    /// Called as each request arrives, before it is answered.
+    std::function<void(const VoiceModelRequest&)> onRequest;
     /// Event-loop turns until request `index` is answered (1 when unset).
     std::function<int(int index)> turnsToAnswer;
     int inFlight = 0;

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace velm {
 namespace {
 
@@ -253,6 +258,63 @@ TEST_F(TranscriptionRunTest, SilenceRemovalCutsPaddedSpeechOnceAndMapsTimesBack)
     EXPECT_FLOAT_EQ(segments[0].start, 64400.0f / 16000.0f);
     EXPECT_FALSE(segments[0].confidence.has_value());
     EXPECT_FLOAT_EQ((*segments[0].words)[0].start, 64400.0f / 16000.0f);
+}
+
+/// Bytes the allocator has handed out and not taken back.
+std::size_t bytesInUse()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#else
+    return 0;
+#endif
+}
+
+TEST_F(TranscriptionRunTest, ARecordingIsHeldOnceOrTwiceAtMostWhileItIsCutAndSent)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "counts the allocator's bytes in use through glibc";
+#endif
+    // Some four minutes: a copy of it stands far above anything else the run holds.
+    constexpr std::size_t kCount = 4'000'000;
+    constexpr double kBytes = double(kCount * sizeof(float));
+    struct Case {
+        bool silenceRemoval;
+        bool diarize;
+        long copiesAtSilencePass; ///< -1: no pass
+        long copiesAtRequest;
+    };
+    const Case cases[] = {
+        {true, false, 1, 1}, // the cut replaces the recording
+        {true, true, 1, 2},  // the speaker pass keeps the recording beside the cut
+        {false, false, -1, 1},
+        {false, true, -1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "silence removal " << c.silenceRemoval << ", diarize " << c.diarize);
+        m_host.settings[QStringLiteral("enableSilenceRemoval")] = c.silenceRemoval;
+        m_host.silencePass = {{{0.0, double(kCount)}}, true};
+        m_host.mode.diarize = c.diarize;
+        m_transcriber.requests.clear();
+        long atPass = -1;
+        long atRequest = -1;
+        const std::size_t before = bytesInUse();
+        const auto copies = [before, kBytes] { return std::lround((double(bytesInUse()) - double(before)) / kBytes); };
+        m_host.onSilencePass = [&] { atPass = copies(); };
+        m_transcriber.onRequest = [&](const VoiceModelRequest&) { atRequest = copies(); };
+        test::waitForValue([](TranscriptionRun& run) -> QCoro::Task<std::optional<QString>> {
+            auto running = run.run(std::vector<float>(kCount, 0.1f), std::nullopt, false, {});
+            std::optional<QString> delivered = co_await std::move(running);
+            co_return delivered;
+        }(m_run));
+        ASSERT_EQ(m_transcriber.requests.size(), 1u);
+        // The engine is sent every sample, whichever way the run went.
+        EXPECT_EQ(m_transcriber.requests[0].samples.size(), kCount);
+        EXPECT_EQ(atPass, c.copiesAtSilencePass);
+        EXPECT_EQ(atRequest, c.copiesAtRequest);
+    }
+    m_transcriber.requests.clear();
 }
 
 TEST_F(TranscriptionRunTest, HallucinationFilterUsesKnownDurationOnly)
