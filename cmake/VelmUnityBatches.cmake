@@ -3,15 +3,16 @@
 # are what the heaviest folders afford within the 15 s rebuild after touching
 # one file; a light target spends much of each batch on the precompiled
 # header and the headers all its files share (0.5 to 1.5 CPU-s a batch), so
-# it takes more files a batch. Each size keeps the target's largest batch,
-# measured file by file from a clean build (scripts/build-cost --keep, its
-# compile-cpu.log) and grown by the target's average file, under 12 CPU-s:
-# below the largest batch of the history library (13 CPU-s, the 14 s rebuild
-# of the rule). Columns: target, size, and the batches before and after.
+# it takes more files a batch. Each size keeps the target's largest batch of
+# a clean build (scripts/build-cost --keep, its compile-cpu.log), grown by
+# the target's average file for each file added, under 12 CPU-s: below the
+# largest batch of the history library (13 CPU-s, the 14 s rebuild of the
+# rule). Columns: target, size, and the batches before and after.
 # Left at the default: the content views' library, the audio and meeting
-# integration tests, the shell tests, the view tests of tests/ui, the tour's and
-# the end-to-end tests, whose files share helper names and cannot share one
-# batch.
+# integration tests, the shell tests, the view tests of tests/ui, the tour's
+# and the end-to-end tests, whose files share helper names and cannot share
+# one batch; and dictation, transcription and the history views, whose
+# larger batches measured 12.5 to 13.6 CPU-s (dictation's rebuild 14 s).
 # -DVELM_UNITY_MEASURED_BATCHES=OFF uses the default sizes everywhere.
 set(velm_unity_measured_batches
   brontel_core                        5  #  6 ->  5 batches
@@ -23,7 +24,6 @@ set(velm_unity_measured_batches
   velm_audio_tests                    4  #  9 ->  7 batches
   velm_cloud_tests                    4  #  5 ->  4 batches
   velm_diarization_tests              5  #  4 ->  2 batches
-  velm_dictation                      5  #  8 ->  6 batches
   velm_e2e_harness                    5  #  9 ->  5 batches
   velm_input                          6  #  6 ->  4 batches
   velm_input_tests                    5  #  6 ->  4 batches
@@ -33,7 +33,6 @@ set(velm_unity_measured_batches
   velm_processing                     8  #  6 ->  3 batches
   velm_processing_tests               7  #  5 ->  2 batches
   velm_shell                         10  #  5 ->  2 batches
-  velm_transcription                  6  # 10 ->  7 batches
   velm_ui                            10  # 28 -> 11 batches
   velm_ui_activation                  6  #  3 ->  2 batches
   velm_ui_activation_tests            5  #  2 ->  1 batches
@@ -42,7 +41,6 @@ set(velm_unity_measured_batches
   velm_ui_aurora                     16  #  3 ->  1 batches
   velm_ui_content_tests               6  #  3 ->  2 batches
   velm_ui_dialogs                     6  #  5 ->  4 batches
-  velm_ui_history                     5  #  8 ->  6 batches
   velm_ui_markdown_tests              4  #  8 ->  6 batches
   velm_ui_meetingtoasts              10  #  3 ->  2 batches
   velm_ui_meetingtoasts_tests         4  #  2 ->  1 batches
