@@ -77,6 +77,15 @@ set(VELM_UNITY_TEST_BATCH_SIZE 3 CACHE STRING "Source files per unity batch of a
 # Test programs (a regular expression of target names) that still compile
 # file by file; empty when every program shares its batches cleanly.
 set(VELM_UNITY_TESTS_UNBATCHED "" CACHE STRING "Test programs compiled file by file (regular expression)")
+# Light targets take larger batches, sized from their measured cost.
+option(VELM_UNITY_MEASURED_BATCHES "Give light targets the batch sizes of cmake/VelmUnityBatches.cmake" ON)
+include(${CMAKE_CURRENT_LIST_DIR}/VelmUnityBatches.cmake)
+if(VELM_UNITY_MEASURED_BATCHES)
+  while(velm_unity_measured_batches)
+    list(POP_FRONT velm_unity_measured_batches velm_name velm_size)
+    set(VELM_UNITY_BATCH_OF_${velm_name} ${velm_size})
+  endwhile()
+endif()
 
 # velm_unity_target(<target> [<batch size>]): compiles the target in unity
 # batches when VELM_UNITY_BUILD is on (velm_add_library does it for src/*,
@@ -85,6 +94,11 @@ function(velm_unity_target target)
   set(batch ${VELM_UNITY_BATCH_SIZE})
   if(ARGC GREATER 1)
     set(batch ${ARGV1})
+  endif()
+  # A light target's measured size, except in the one-batch check of the
+  # libraries.
+  if(VELM_UNITY_BATCH_OF_${target} AND NOT (ARGC EQUAL 1 AND VELM_UNITY_BATCH_SIZE EQUAL 0))
+    set(batch ${VELM_UNITY_BATCH_OF_${target}})
   endif()
   if(VELM_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES
@@ -455,6 +469,12 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _velm_trim_automoc)
 # the default build and are built by their own names, or all together by the
 # velm_benchmarks target (scripts/bench, scripts/tree-check and
 # scripts/build-cost build it). -DVELM_BENCHMARKS_IN_ALL=ON puts them back.
+# The other programs run by hand, never by a test, go with them: the view
+# galleries (velm_gallery_tests renders the gallery library itself), the
+# capture soak, the desktop checks scripts/desktop-check builds by name, and
+# the start-up benchmark's empty Qt program.
+set(VELM_BY_HAND_PROGRAMS velm_view_gallery velm_paper_drag_gallery velm_capture_soak
+  velm_desktop_dictation_check velm_portal_desktop_check velm_startup_reference)
 option(VELM_BENCHMARKS_IN_ALL "Build the benchmark programs with the default target" OFF)
 function(_velm_set_benchmarks_aside)
   _velm_targets_below(${CMAKE_SOURCE_DIR} targets)
@@ -462,7 +482,7 @@ function(_velm_set_benchmarks_aside)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     string(TOLOWER "${target}" name)
-    if(type STREQUAL "EXECUTABLE" AND name MATCHES "bench")
+    if(type STREQUAL "EXECUTABLE" AND (name MATCHES "bench" OR target IN_LIST VELM_BY_HAND_PROGRAMS))
       list(APPEND benchmarks ${target})
       if(NOT VELM_BENCHMARKS_IN_ALL)
         set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)

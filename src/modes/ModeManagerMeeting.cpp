@@ -4,6 +4,7 @@
 
 #include "catalog/ModelManager.h"
 #include "catalog/OrganizationPolicySource.h"
+#include "modes/DataFileSystem.h"
 #include "modes/ProductAccountModels.h"
 #include "util/Logger.h"
 
