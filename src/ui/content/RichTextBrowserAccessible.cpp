@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kBrowserName = "RichTextBrowser";
 
-QAccessibleInterface* factory(const QString&, QObject* object)
+QAccessibleInterface* richTextBrowserFactory(const QString&, QObject* object)
 {
     auto* browser = qobject_cast<QTextBrowser*>(object);
     if (browser && browser->objectName() == QLatin1String(kBrowserName))
@@ -37,7 +37,7 @@ void RichTextBrowserAccessible::install()
     if (installed)
         return;
     installed = true;
-    QAccessible::installFactory(&factory);
+    QAccessible::installFactory(&richTextBrowserFactory);
 }
 
 QTextBrowser* RichTextBrowserAccessible::browser() const

@@ -8,7 +8,7 @@ namespace velm {
 
 namespace {
 
-QAccessibleInterface* factory(const QString& className, QObject* object)
+QAccessibleInterface* toneSliderFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("velm::ToneSlider") && object && object->isWidgetType())
         return new ToneSliderAccessible(static_cast<ToneSlider*>(object));
@@ -22,7 +22,7 @@ ToneSliderAccessible::ToneSliderAccessible(ToneSlider* slider) : QAccessibleWidg
 void ToneSliderAccessible::installFactory()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(factory);
+        QAccessible::installFactory(toneSliderFactory);
         return true;
     }();
     Q_UNUSED(installed);
