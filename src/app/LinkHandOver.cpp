@@ -2,6 +2,7 @@
 
 #include "util/PrivateTmpFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,35 +66,47 @@ long long monotonicMs()
     return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-/// The first line the instance writes within `timeoutMs`, with its line
-/// end; what arrived so far when it closes or the time runs out.
-std::string awaitLine(int descriptor, long timeoutMs)
-{
-    std::string received;
-    timespec started{};
-    ::clock_gettime(CLOCK_MONOTONIC, &started);
-    // The instance writes nothing after its line before the command has
-    // spoken, so whatever arrives belongs to it.
-    while (received.empty() || received.back() != '\n') {
-        const long left = timeoutMs - elapsedMs(started);
-        if (left <= 0 || received.size() >= 64)
-            break;
-        pollfd waiting{descriptor, POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, int(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break;
-        char buffer[64];
-        const ssize_t count = ::recv(descriptor, buffer, sizeof buffer - received.size(), 0);
-        if (count < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (count <= 0)
-            break;
-        received.append(buffer, size_t(count));
+/// The instance's lines, one at a time: an instance that quits right after
+/// its greeting writes both lines before the command reads, and what came
+/// behind a line belongs to the next.
+class InstanceLines {
+public:
+    explicit InstanceLines(int descriptor) : m_descriptor(descriptor) {}
+
+    /// The next line within `timeoutMs`, with its line end; what arrived
+    /// so far when the instance closes or the time runs out. A line that
+    /// has arrived already is given even when no time is left.
+    std::string next(long timeoutMs)
+    {
+        timespec started{};
+        ::clock_gettime(CLOCK_MONOTONIC, &started);
+        while (m_received.find('\n') == std::string::npos && m_received.size() < kMostBytes) {
+            const long left = std::max(0L, timeoutMs - elapsedMs(started));
+            pollfd waiting{m_descriptor, POLLIN, 0};
+            const int ready = ::poll(&waiting, 1, int(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            char buffer[kMostBytes];
+            const ssize_t count = ::recv(m_descriptor, buffer, kMostBytes - m_received.size(), 0);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (count <= 0)
+                break;
+            m_received.append(buffer, size_t(count));
+        }
+        const size_t end = m_received.find('\n');
+        std::string line = end == std::string::npos ? m_received : m_received.substr(0, end + 1);
+        m_received.erase(0, line.size());
+        return line;
     }
-    return received;
-}
+
+private:
+    static constexpr size_t kMostBytes = 64;
+    int m_descriptor;
+    std::string m_received;
+};
 
 bool writeAll(int descriptor, const std::string& text)
 {
@@ -232,7 +245,8 @@ LinkHandOver::Outcome LinkHandOver::handOver(const std::string& socketPath, cons
     }
     // Closed without a word when the greeting does not come: a stopped
     // instance that wakes later finds an empty connection, not a press.
-    if (awaitLine(descriptor, kAnswerTimeoutMs - elapsedMs(started)) != kGreeting) {
+    InstanceLines lines(descriptor);
+    if (lines.next(kAnswerTimeoutMs - elapsedMs(started)) != kGreeting) {
         ::close(descriptor);
         return Outcome::notAnswering;
     }
@@ -242,13 +256,11 @@ LinkHandOver::Outcome LinkHandOver::handOver(const std::string& socketPath, cons
     for (const std::string& link : links)
         message += link + '\n';
     message += kMessageEnd;
-    if (!writeAll(descriptor, message)) {
-        ::close(descriptor);
-        return Outcome::unconfirmed;
-    }
     // Only the instance's word counts: a peer that takes the bytes and
-    // closes, or one that never reads them, has not taken the links.
-    const std::string answer = awaitLine(descriptor, takenTimeoutMs);
+    // closes, or one that never reads them, has not taken the links. One
+    // that began quitting may have closed before the links were written.
+    const bool written = writeAll(descriptor, message);
+    const std::string answer = lines.next(written ? takenTimeoutMs : 0);
     ::close(descriptor);
     if (answer == kTaken)
         return Outcome::handedOver;

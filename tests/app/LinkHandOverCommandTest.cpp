@@ -46,7 +46,10 @@ struct CommandRun {
 /// and closes, as a peer that is not the instance may.
 class StandInInstance {
 public:
-    StandInInstance(const QString& socketPath, const QString& received, int backlog, bool greetOnly = false)
+    /// `greetOnly`: greets and closes; `quitsAtOnce`: greets and says it is
+    /// quitting in one write, before the command has spoken, then closes.
+    StandInInstance(const QString& socketPath, const QString& received, int backlog, bool greetOnly = false,
+                    bool quitsAtOnce = false)
     {
         const QByteArray path = QFile::encodeName(socketPath);
         const QByteArray log = QFile::encodeName(received);
@@ -67,6 +70,15 @@ public:
                 const int connection = ::accept(listener, nullptr, nullptr);
                 if (connection < 0)
                     continue;
+                if (quitsAtOnce) {
+                    char both[64] = {};
+                    const size_t quittingSize = std::strlen(LinkHandOver::kQuitting);
+                    std::memcpy(both, LinkHandOver::kGreeting, greetingSize);
+                    std::memcpy(both + greetingSize, LinkHandOver::kQuitting, quittingSize);
+                    ::send(connection, both, greetingSize + quittingSize, MSG_NOSIGNAL);
+                    ::close(connection);
+                    continue;
+                }
                 ::send(connection, LinkHandOver::kGreeting, greetingSize, MSG_NOSIGNAL);
                 if (greetOnly) {
                     ::close(connection);
@@ -315,6 +327,16 @@ TEST_F(LinkHandOverCommandTest, WithoutTheInstancesAnswerTheCommandFails)
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.errors, "Velmorandine did not confirm that it took the link; it may not be carried out.");
+    }
+    QFile::remove(socketPath());
+    {
+        // The quit began right after the greeting: both lines come in one read.
+        StandInInstance quitsAtOnce(socketPath(), receivedPath(), 16, /*greetOnly=*/false, /*quitsAtOnce=*/true);
+        ASSERT_TRUE(quitsAtOnce.isRunning());
+        const CommandRun run = this->run({"velmorandine://record"}, environment(true));
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.errors, "Velmorandine is quitting; the link was not handled.");
     }
     QFile::remove(socketPath());
     SingleInstance quitting(socketPath());
