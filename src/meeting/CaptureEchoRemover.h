@@ -54,9 +54,13 @@ public:
     };
 
     /// Remote sound the canceller learns on before the call's first words
-    /// are cleaned (1 s), and the longest the microphone is held for it (2 s).
+    /// are cleaned (1 s), and the longest the microphone is held for it (3 s).
+    /// A call that opens with a short hello and a pause reaches a second of
+    /// speech only with the sentence after it: held 2 s, the canceller learnt
+    /// on the hello alone and left its echo 18 to 25 dB down in one call of
+    /// five, against 36 to 44 with the sentence's start learnt as well.
     static constexpr long kTrainingSpeechSamples = 16000;
-    static constexpr long kLongestHoldSamples = 32000;
+    static constexpr long kLongestHoldSamples = 48000;
     /// The longest echo delay measured behind the reference (500 ms).
     static constexpr long kLongestEchoLagSamples = 8000;
     /// Until the call's first remote sound, each stream's anchor is the
