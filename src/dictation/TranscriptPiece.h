@@ -12,6 +12,9 @@ namespace velm {
 struct TranscriptPiece {
     QString text;
     std::vector<RecordingSegment> segments;
+    /// The segments are timed on the whole recording (a live transcript),
+    /// not on the samples sent: a silence cut must not map them again.
+    bool timedOnWholeRecording = false;
 };
 
 } // namespace velm

@@ -185,7 +185,8 @@ QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> 
     }
 
     std::vector<RecordingSegment> segments = std::move(result.segments);
-    if (m_host.boolSetting(QString::fromLatin1(DictationEngine::kEnableSilenceRemoval)) && cutSegments)
+    if (m_host.boolSetting(QString::fromLatin1(DictationEngine::kEnableSilenceRemoval)) && cutSegments &&
+        !result.timedOnWholeRecording)
         segments = mapSegmentsToRecording(segments, *cutSegments);
     if (diarizes)
         segments = co_await m_host.diarize(samples, std::move(segments));

@@ -103,6 +103,8 @@ struct VoiceModelResult {
     QString text;
     std::vector<RecordingSegment> segments;
     std::exception_ptr error;
+    /// As TranscriptPiece::timedOnWholeRecording.
+    bool timedOnWholeRecording = false;
 };
 
 /// The engine choice with its retries. Main thread.

@@ -63,7 +63,7 @@ QCoro::Task<VoiceModelResult> VoiceModelChoice::transcribe(VoiceModelRequest req
         std::exception_ptr error;
         try {
             TranscriptPiece piece = co_await runVoiceModel(request, model);
-            co_return VoiceModelResult{piece.text, std::move(piece.segments), nullptr};
+            co_return VoiceModelResult{piece.text, std::move(piece.segments), nullptr, piece.timedOnWholeRecording};
         } catch (...) {
             error = std::current_exception();
         }
@@ -100,7 +100,7 @@ QCoro::Task<VoiceModelResult> VoiceModelChoice::transcribeStreamingModel(VoiceMo
         } else {
             TranscriptPiece realtime = m_engines.realtimeTranscript();
             if (!realtime.text.trimmed().isEmpty())
-                co_return VoiceModelResult{realtime.text, std::move(realtime.segments), nullptr};
+                co_return VoiceModelResult{realtime.text, std::move(realtime.segments), nullptr, true};
             logErrorMessage(
                 QStringLiteral("[%1] Realtime session produced no text — falling back to batch transcription")
                     .arg(provider));
@@ -138,6 +138,7 @@ QCoro::Task<TranscriptPiece> VoiceModelChoice::runVoiceModel(const VoiceModelReq
         if (model->engine == EngineType::argmax && mode.realtimeOutput && !request.fromFile &&
             !request.partOfLongRecording && !m_engines.realtimeAudioLost()) {
             TranscriptPiece realtime = m_engines.realtimeTranscript();
+            realtime.timedOnWholeRecording = true;
             if (!realtime.text.trimmed().isEmpty())
                 co_return realtime;
         }

@@ -260,6 +260,31 @@ TEST_F(TranscriptionRunTest, SilenceRemovalCutsPaddedSpeechOnceAndMapsTimesBack)
     EXPECT_FLOAT_EQ((*segments[0].words)[0].start, 64400.0f / 16000.0f);
 }
 
+TEST_F(TranscriptionRunTest, ALiveTranscriptKeepsItsTimesThroughTheSilenceCut)
+{
+    // The live stream heard the whole recording: its word at 4 s is at 4 s,
+    // whatever the cut sent to the engine left out before it.
+    useSilenceRemoval({{16000, 20000}, {64000, 80000}});
+    m_transcriber.answer = [](const VoiceModelRequest&, int) {
+        RecordingSegment segment;
+        segment.text = QStringLiteral("later");
+        segment.start = 4.0f;
+        segment.end = 4.5f;
+        segment.words = std::vector<RecordingWordTiming>{{QStringLiteral("later"), 4.0f, 4.5f}};
+        VoiceModelResult result{QStringLiteral("later"), {segment}, nullptr};
+        result.timedOnWholeRecording = true;
+        return result;
+    };
+    openSession();
+    run(100000);
+    ASSERT_EQ(m_transcriber.requests.size(), 1u);
+    EXPECT_TRUE(m_state.silenceRemovalTrimmedSamples);
+    const auto segments = m_host.session->metadata().segments;
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_FLOAT_EQ(segments[0].start, 4.0f);
+    EXPECT_FLOAT_EQ((*segments[0].words)[0].start, 4.0f);
+}
+
 /// Bytes the allocator has handed out and not taken back.
 std::size_t bytesInUse()
 {

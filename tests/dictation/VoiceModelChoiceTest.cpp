@@ -183,6 +183,8 @@ TEST_F(VoiceModelChoiceTest, DispatchesByModel)
         const auto result = transcribe(c.fromFile);
         EXPECT_EQ(m_engines.log, c.log);
         EXPECT_EQ(result.text, c.text);
+        // Only the live text is taken without a call, and it is timed on the whole recording.
+        EXPECT_EQ(result.timedOnWholeRecording, c.log.empty());
         EXPECT_EQ(m_leases.held, 0);
     }
 }
@@ -262,6 +264,7 @@ TEST_F(VoiceModelChoiceTest, StreamingModelsReuseRealtimeTextOrBatchWithOpus)
         const auto result = transcribe(c.fromFile, c.chunk);
         EXPECT_EQ(m_engines.log, c.log);
         EXPECT_FALSE(result.text.isEmpty());
+        EXPECT_EQ(result.timedOnWholeRecording, c.log.empty());
     }
 }
 
