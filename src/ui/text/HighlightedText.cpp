@@ -293,9 +293,11 @@ void HighlightedText::paintEvent(QPaintEvent* event)
     if (m_text.isEmpty())
         return;
     // Blending every glyph's coverage is most of a paint at 2x; the picture
-    // of the text is copied instead while the text, its layout, the
-    // selection and the colours stay as they were.
-    const std::optional<qreal> ratio = pixelAlignedRatio(p);
+    // of the text is copied instead while the text, its layout and its
+    // colours stay as they were. A selection is drawn directly: it changes
+    // with every move of a drag, and a picture of it would be drawn once and
+    // thrown away.
+    const std::optional<qreal> ratio = m_anchor == m_cursor ? pixelAlignedRatio(p) : std::nullopt;
     const QPixmap picture = ratio ? textPicture(*ratio) : QPixmap();
     if (picture.isNull())
         drawText(p);
@@ -321,19 +323,12 @@ void HighlightedText::drawText(QPainter& p) const
 
 QPixmap HighlightedText::textPicture(qreal ratio) const
 {
-    const bool selected = m_anchor != m_cursor;
-    const QPalette& colours = palette();
-    const PictureState state{m_layoutVersion,
-                             size(),
-                             ratio,
-                             selected ? std::min(m_anchor, m_cursor) : 0,
-                             selected ? std::max(m_anchor, m_cursor) : 0,
-                             colours.color(QPalette::Text).rgba(),
-                             selected ? colours.color(QPalette::Highlight).rgba() : 0,
-                             selected ? colours.color(QPalette::HighlightedText).rgba() : 0};
+    const PictureState state{m_layoutVersion, size(), ratio, palette().color(QPalette::Text).rgba()};
     QPixmap picture;
     if (state == m_pictureState && QPixmapCache::find(m_pictureKey, &picture))
         return picture;
+    QPixmapCache::remove(m_pictureKey);
+    m_pictureKey = {};
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
     // A picture that would take over the cache that other views share is
     // not kept: such a paragraph draws its glyphs on every paint.
@@ -349,7 +344,6 @@ QPixmap HighlightedText::textPicture(qreal ratio) const
         drawText(p);
     }
     picture = QPixmap::fromImage(std::move(image));
-    QPixmapCache::remove(m_pictureKey);
     m_pictureKey = QPixmapCache::insert(picture);
     m_pictureState = state;
     return picture;

@@ -27,10 +27,10 @@ struct TextPiece {
 /// A paragraph of text pieces that wraps to its width, can be selected and
 /// copied, and cannot be edited. The rounded backgrounds are drawn line by
 /// line before the text, so a piece wrapped over two lines gets two. Its
-/// height for a width comes from a layout of its own. The drawn text is kept
-/// as a picture in the shared pixmap cache between paints, so a repaint that
-/// changes nothing copies it instead of drawing every glyph again. Main
-/// thread only.
+/// height for a width comes from a layout of its own. The drawn text, when
+/// nothing is selected, is kept as a picture in the shared pixmap cache
+/// between paints, so a repaint that changes nothing copies it instead of
+/// drawing every glyph again. Main thread only.
 class HighlightedText : public QWidget {
     Q_OBJECT
 public:
@@ -79,8 +79,9 @@ private:
     void placeBackgrounds() const;
     /// The laid-out text and its selection in the palette's colours.
     void drawText(QPainter& painter) const;
-    /// The drawn text at `ratio` device pixels per point, from the cache when
-    /// nothing it shows changed; null when it is too large to keep.
+    /// The drawn text, unselected, at `ratio` device pixels per point, from
+    /// the cache when nothing it shows changed; null when it is too large to
+    /// keep.
     QPixmap textPicture(qreal ratio) const;
     int positionAt(const QPointF& point) const;
     void copySelection() const;
@@ -103,11 +104,7 @@ private:
         quint64 layoutVersion = 0;
         QSize size;
         qreal ratio = 0;
-        int selectionStart = 0;
-        int selectionEnd = 0;
         QRgb text = 0;
-        QRgb highlight = 0;
-        QRgb highlightedText = 0;
         bool operator==(const PictureState&) const = default;
     };
     mutable PictureState m_pictureState;
