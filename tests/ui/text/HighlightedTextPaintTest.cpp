@@ -208,12 +208,11 @@ QImage painted(HighlightedText& widget, qreal scale, const QRegion& region = {})
 } // namespace
 
 // The kept picture of the text lands on the pixels the glyphs drawn directly
-// land on, whole or through a partial repaint's region.
+// land on, over the backgrounds too, whole or through a partial repaint's
+// region.
 TEST(HighlightedTextPaintTest, CopiesThePixelsItWouldDraw)
 {
-    for (PaintCase c : paintCases()) {
-        for (TextPiece& piece : c.pieces)
-            piece.backgroundColor.reset();
+    for (const PaintCase& c : paintCases()) {
         HighlightedText widget;
         setUp(widget, c, c.pieces);
         const QRegion partial = QRegion(0, 0, widget.width() / 2, 12) + QRegion(widget.width() / 3, 10, 40, 30);
