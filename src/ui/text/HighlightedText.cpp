@@ -5,11 +5,14 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <optional>
 
 namespace velm {
 
@@ -76,6 +79,20 @@ QList<QTextLayout::FormatRange> textColours(const QList<TextPiece>& pieces)
     return colours;
 }
 
+/// The device pixels per point of a painter that lands on whole device
+/// pixels with the same scale both ways; none for any other painter (rotated,
+/// stretched, or at a fraction of a pixel), whose glyphs a picture drawn on
+/// the pixel grid would not reproduce.
+std::optional<qreal> pixelAlignedRatio(const QPainter& painter)
+{
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m11() != t.m22())
+        return std::nullopt;
+    if (t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()))
+        return std::nullopt;
+    return t.m11();
+}
+
 } // namespace
 
 HighlightedText::HighlightedText(QWidget* parent) : QWidget(parent)
@@ -94,6 +111,11 @@ HighlightedText::HighlightedText(QWidget* parent) : QWidget(parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     relayout();
+}
+
+HighlightedText::~HighlightedText()
+{
+    QPixmapCache::remove(m_pictureKey);
 }
 
 QFont HighlightedText::textFont() const
@@ -197,6 +219,7 @@ void HighlightedText::ensureLayout() const
 void HighlightedText::layOutShown() const
 {
     m_layoutWidth = width();
+    ++m_layoutVersion;
     layOut(m_layout, width());
     placeBackgrounds();
 }
@@ -242,7 +265,7 @@ QList<QRectF> HighlightedText::backgroundRects() const
     return rects;
 }
 
-void HighlightedText::paintEvent(QPaintEvent*)
+void HighlightedText::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -251,8 +274,13 @@ void HighlightedText::paintEvent(QPaintEvent*)
     // The painter's own rounded rectangle rasterises to the same pixels as a
     // rounded path without building one; a square corner would take the
     // painter's rectangle path instead, whose edges differ, so it stays a path.
+    // One path for all of them would fill the same pixels, but the raster
+    // engine takes several times longer over its larger outline.
+    const QRectF exposed(event->rect());
     p.setPen(Qt::NoPen);
     for (const Background& background : m_backgrounds) {
+        if (!background.rect.intersects(exposed))
+            continue;
         if (background.radius > 0) {
             p.setBrush(background.color);
             p.drawRoundedRect(background.rect, background.radius, background.radius);
@@ -262,6 +290,23 @@ void HighlightedText::paintEvent(QPaintEvent*)
             p.fillPath(path, background.color);
         }
     }
+    if (m_text.isEmpty())
+        return;
+    // Blending every glyph's coverage is most of a paint at 2x; the picture
+    // of the text is copied instead while the text, its layout and its
+    // colours stay as they were. A selection is drawn directly: it changes
+    // with every move of a drag, and a picture of it would be drawn once and
+    // thrown away.
+    const std::optional<qreal> ratio = m_anchor == m_cursor ? pixelAlignedRatio(p) : std::nullopt;
+    const QPixmap picture = ratio ? textPicture(*ratio) : QPixmap();
+    if (picture.isNull())
+        drawText(p);
+    else
+        p.drawPixmap(QPointF(0, 0), picture);
+}
+
+void HighlightedText::drawText(QPainter& p) const
+{
     p.setBrush(Qt::NoBrush);
     p.setPen(palette().color(QPalette::Text));
     QList<QTextLayout::FormatRange> selection;
@@ -274,6 +319,44 @@ void HighlightedText::paintEvent(QPaintEvent*)
         selection.append(range);
     }
     m_layout.draw(&p, QPointF(0, kInsetHeight), selection);
+}
+
+QPixmap HighlightedText::textPicture(qreal ratio) const
+{
+    const PictureState state{m_layoutVersion, size(), ratio, palette().color(QPalette::Text).rgba()};
+    QPixmap picture;
+    if (state == m_pictureState && QPixmapCache::find(m_pictureKey, &picture))
+        return picture;
+    QPixmapCache::remove(m_pictureKey);
+    m_pictureKey = {};
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    // A picture that would take over the cache that other views share is
+    // not kept: such a paragraph draws its glyphs on every paint.
+    const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+    if (pixels.isEmpty() || bytes > qint64(QPixmapCache::cacheLimit()) * 1024 / 2)
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawText(p);
+    }
+    picture = QPixmap::fromImage(std::move(image));
+    m_pictureKey = QPixmapCache::insert(picture);
+    m_pictureState = state;
+    return picture;
+}
+
+void HighlightedText::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The shown text is laid out in the widget's font (at its own size).
+    if (event->type() == QEvent::FontChange) {
+        relayout();
+        updateGeometry();
+    }
 }
 
 int HighlightedText::positionAt(const QPointF& point) const

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QMarginsF>
+#include <QPixmapCache>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
@@ -26,11 +27,15 @@ struct TextPiece {
 /// A paragraph of text pieces that wraps to its width, can be selected and
 /// copied, and cannot be edited. The rounded backgrounds are drawn line by
 /// line before the text, so a piece wrapped over two lines gets two. Its
-/// height for a width comes from a layout of its own. Main thread only.
+/// height for a width comes from a layout of its own. The drawn text, when
+/// nothing is selected, is kept as a picture in the shared pixmap cache
+/// between paints, so a repaint that changes nothing copies it instead of
+/// drawing every glyph again. Main thread only.
 class HighlightedText : public QWidget {
     Q_OBJECT
 public:
     explicit HighlightedText(QWidget* parent = nullptr);
+    ~HighlightedText() override;
 
     /// Same pieces: nothing changes. Same text: the selection is kept.
     void setPieces(const QList<TextPiece>& pieces);
@@ -54,6 +59,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -71,6 +77,12 @@ private:
     void layOutShown() const;
     /// The pieces' backgrounds over the lines laid out now.
     void placeBackgrounds() const;
+    /// The laid-out text and its selection in the palette's colours.
+    void drawText(QPainter& painter) const;
+    /// The drawn text, unselected, at `ratio` device pixels per point, from
+    /// the cache when nothing it shows changed; null when it is too large to
+    /// keep.
+    QPixmap textPicture(qreal ratio) const;
     int positionAt(const QPointF& point) const;
     void copySelection() const;
 
@@ -85,6 +97,18 @@ private:
         QColor color;
     };
     mutable QList<Background> m_backgrounds; ///< of m_layout, in piece order
+    mutable quint64 m_layoutVersion = 0;     ///< counts the layouts of m_layout
+    /// Everything the text picture shows: a picture drawn for other values
+    /// is stale.
+    struct PictureState {
+        quint64 layoutVersion = 0;
+        QSize size;
+        qreal ratio = 0;
+        QRgb text = 0;
+        bool operator==(const PictureState&) const = default;
+    };
+    mutable PictureState m_pictureState;
+    mutable QPixmapCache::Key m_pictureKey;
     int m_anchor = 0;
     int m_cursor = 0;
 };

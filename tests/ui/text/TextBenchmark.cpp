@@ -84,6 +84,36 @@ int main(int argc, char** argv)
     std::printf("HighlightedText, 200 pieces at 2x: paint %.3f ms (budget 2 ms)\n", highlightedMs);
     velm::bench::benchAtMost("highlighted-text-paint-2x", highlightedMs, "ms", 2);
 
+    // Paints right after a change: a search typed on moves the highlights
+    // over the same text; a selection dragged on changes the drawn text; new
+    // text is laid out and drawn again.
+    QList<TextPiece> shifted = pieces;
+    for (qsizetype i = 0; i < shifted.size(); ++i)
+        shifted[i].backgroundColor = i % 3 == 1 ? std::optional<QColor>(QColor(10, 132, 255, 70)) : std::nullopt;
+    bool moved = false;
+    const double movedMs = bestPaint(highlighted, 2, [&] {
+        moved = !moved;
+        highlighted.setPieces(moved ? shifted : pieces);
+    });
+    std::printf("HighlightedText, 200 pieces at 2x: paint after the highlights moved %.3f ms\n", movedMs);
+    velm::bench::benchFigure("highlighted-text-paint-2x-highlights-moved", movedMs, "ms");
+    highlighted.setPieces(pieces);
+    int selected = 0;
+    const double selectedMs = bestPaint(highlighted, 2, [&] { highlighted.setSelection(0, selected += 7); });
+    std::printf("HighlightedText, 200 pieces at 2x: paint after the selection grew %.3f ms\n", selectedMs);
+    velm::bench::benchFigure("highlighted-text-paint-2x-selection-grew", selectedMs, "ms");
+    highlighted.setSelection(0, 0);
+    QList<TextPiece> edited = pieces;
+    bool changed = false;
+    const double changedMs = bestPaint(highlighted, 2, [&] {
+        changed = !changed;
+        edited[100].text = changed ? QStringLiteral("piece one hundred ") : pieces[100].text;
+        highlighted.setPieces(edited);
+    });
+    std::printf("HighlightedText, 200 pieces at 2x: paint after the text changed %.3f ms\n", changedMs);
+    velm::bench::benchFigure("highlighted-text-paint-2x-text-changed", changedMs, "ms");
+    highlighted.setPieces(pieces);
+
     // The same text without its highlights: the share of the paint that is
     // Qt's glyph drawing alone.
     QList<TextPiece> plain = pieces;
