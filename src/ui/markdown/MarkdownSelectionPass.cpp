@@ -115,7 +115,7 @@ void MarkdownSelectionPass::run()
         m_c.m_needsRestyleAfterDrag = true;
     } else if (m_c.m_active != old || featuresChanged || m_c.m_needsRestyleAfterDrag) {
         m_c.m_needsRestyleAfterDrag = false;
-        m_c.restyle(restyledRanges());
+        MarkdownRestyler(m_c).restyleAfterCaretMove(restyledRanges());
     }
     if (!editPending && !dragging && sel.length == 0 &&
         (kind == MarkdownTextEdit::InputKind::mouseDown || kind == MarkdownTextEdit::InputKind::mouseUp)) {
