@@ -229,6 +229,10 @@ std::vector<TextRange> MarkdownRestyler::deferringLongParagraphs(const QString& 
                     const int to = pieceBoundary(text, windowEnd, end);
                     pieces.push_back({from, to - from});
                 }
+                // A move whose every revealed or hidden token is restyled
+                // here changes nothing else of the paragraph: its text and
+                // parse stand.
+                bool restyledAllChanges = m_caretMoved;
                 if (m_caretMoved) {
                     const MarkdownTokenList& tokens = *m_c.m_parsed.current().tokens;
                     for (const QSet<int>* set : {&m_c.m_active, &m_c.m_previousActive}) {
@@ -237,9 +241,15 @@ std::vector<TextRange> MarkdownRestyler::deferringLongParagraphs(const QString& 
                             if (other.contains(index) || index < 0 || index >= int(tokens.size())) {
                                 continue;
                             }
-                            const TextRange piece = tokenPiece(text, tokens[size_t(index)].range, at, end);
-                            if (piece.length > 0 && piece.length <= window) {
+                            const TextRange token = tokens[size_t(index)].range;
+                            if (token.end() <= at || token.location >= end) {
+                                continue;
+                            }
+                            const TextRange piece = tokenPiece(text, token, at, end);
+                            if (token.location >= at && token.end() <= end && piece.length <= kCaretWindowUnits) {
                                 pieces.push_back(piece);
+                            } else {
+                                restyledAllChanges = false;
                             }
                         }
                     }
@@ -251,7 +261,9 @@ std::vector<TextRange> MarkdownRestyler::deferringLongParagraphs(const QString& 
                     keep(std::max(piece.location, piecesEnd), piece.end());
                     piecesEnd = std::max(piecesEnd, piece.end());
                 }
-                defer({at, end - at});
+                if (!restyledAllChanges) {
+                    defer({at, end - at});
+                }
             }
             at = end;
         }

@@ -41,7 +41,8 @@ public:
     /// Restyles `ranges`, and the tables and pictures drawn for another width than the view's.
     void restyle(const std::vector<velmomarkdown::TextRange>& ranges);
     /// As `restyle`, after the caret moved with the text unchanged: of a long
-    /// paragraph, the narrower windows and the tokens revealed or hidden at once.
+    /// paragraph, the narrower windows and the tokens revealed or hidden at
+    /// once, and nothing in slices when that covered every such token.
     void restyleAfterCaretMove(const std::vector<velmomarkdown::TextRange>& ranges);
     void restyleForWidth();
     void reparseAndRestyle(const std::vector<velmomarkdown::TextRange>& ranges);

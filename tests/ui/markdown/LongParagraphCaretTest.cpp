@@ -52,7 +52,7 @@ bool labelIsLink(const MarkdownTextEdit& edit, int n)
 }
 
 /// The positions where `document` differs from a note of its text opened
-/// with the caret at `caret`, at most a few.
+/// with the caret at `caret` and styled whole, at most a few.
 std::vector<int> differencesFromOpened(const QTextDocument& document, const QString& text, int caret)
 {
     MarkdownEditorWidget opened(noteInputs(text, u"opened"_s));
@@ -63,6 +63,8 @@ std::vector<int> differencesFromOpened(const QTextDocument& document, const QStr
     QTextCursor at(opened.textEdit().document());
     at.setPosition(caret);
     opened.textEdit().setTextCursor(at);
+    // All of it styled again with the caret there, not only what the move changed.
+    opened.coordinator().restyle({{0, int(text.size())}});
     EXPECT_TRUE(test::waitUntil([&] { return ready(opened); }, 120'000));
     const QTextDocument& reference = *opened.textEdit().document();
     EXPECT_EQ(reference.characterCount(), document.characterCount());
@@ -84,7 +86,10 @@ std::vector<int> differencesFromOpened(const QTextDocument& document, const QStr
 TEST(LongParagraphCaret, MovesThroughAParagraphOfLinksShowWhatAnOpenedNoteShows)
 {
     constexpr int kLinks = 600; // longer than what is restyled at once
-    const QString note = u"[x](https://example.org) "_s.repeated(kLinks) + u"\nafter **b**"_s;
+    // A bold run longer than what is restyled around a caret ends the paragraph.
+    const QString bold = u"**"_s + u"word "_s.repeated(1'000) + u"end**"_s;
+    const int boldAt = kLinks * kLinkUnits;
+    const QString note = u"[x](https://example.org) "_s.repeated(kLinks) + bold + u"\nafter **b**"_s;
     MarkdownEditorWidget widget(noteInputs(note, u"caret moves"_s));
     widget.resize(800, 600);
     widget.show();
@@ -94,19 +99,24 @@ TEST(LongParagraphCaret, MovesThroughAParagraphOfLinksShowWhatAnOpenedNoteShows)
 
     struct Move {
         const char* name;
-        int link; // the link the caret goes onto, -1 for the line after
+        int link; // the link the caret goes onto, -1 for the line after, -2 into the bold run
     };
     const Move moves[] = {
         {"onto the first link", 0},
         {"onto the last link (the paragraph's end comes into view)", kLinks - 1},
         {"back to the middle", kLinks / 2},
         {"onto the next link", kLinks / 2 + 1},
+        {"into the bold run", -2},
         {"off the paragraph", -1},
+        {"back into the bold run", -2},
+        {"onto the first link again", 0},
     };
     int left = -1;
     for (const Move& move : moves) {
         SCOPED_TRACE(move.name);
-        const int caret = move.link >= 0 ? move.link * kLinkUnits + 2 : int(note.size()) - 2;
+        const int caret = move.link >= 0    ? move.link * kLinkUnits + 2
+                          : move.link == -2 ? boldAt + int(bold.size()) / 2
+                                            : int(note.size()) - 2;
         QTextCursor cursor(edit.document());
         cursor.setPosition(caret);
         edit.setTextCursor(cursor);
