@@ -302,7 +302,9 @@ void MarkdownRestyler::restyle(const std::vector<TextRange>& rangesIn)
     std::vector<TextRange> ranges = rangesIn;
     const int width = m_c.m_edit->viewport()->width();
     if (width != m_c.m_styledWidth) {
-        // What was drawn for another width is drawn again.
+        // What was drawn for another width is drawn again, whole: more than
+        // what a caret move changed.
+        m_caretMoved = false;
         m_c.m_styledWidth = width;
         const std::vector<TextRange> more = widthDependentRanges(text, parsed);
         ranges.insert(ranges.end(), more.begin(), more.end());
