@@ -355,7 +355,8 @@ constexpr std::array<MarkdownProperty, 6> kPaintedProperties{
 std::vector<MarkdownTextEdit::Run> MarkdownTextEdit::runsOf(const QTextBlock& block, int property) const
 {
     if (m_collectingPaintedRuns) {
-        const auto painted = std::find(kPaintedProperties.begin(), kPaintedProperties.end(), MarkdownProperty(property));
+        const auto painted =
+            std::find(kPaintedProperties.begin(), kPaintedProperties.end(), MarkdownProperty(property));
         if (painted != kPaintedProperties.end()) {
             auto it = m_paintedRuns.find(block.blockNumber());
             if (it == m_paintedRuns.end()) {

@@ -102,14 +102,10 @@ TEST(LongParagraphCaret, MovesThroughAParagraphOfLinksShowWhatAnOpenedNoteShows)
         int link; // the link the caret goes onto, -1 for the line after, -2 into the bold run
     };
     const Move moves[] = {
-        {"onto the first link", 0},
-        {"onto the last link (the paragraph's end comes into view)", kLinks - 1},
-        {"back to the middle", kLinks / 2},
-        {"onto the next link", kLinks / 2 + 1},
-        {"into the bold run", -2},
-        {"off the paragraph", -1},
-        {"back into the bold run", -2},
-        {"onto the first link again", 0},
+        {"onto the first link", 0},         {"onto the last link (the paragraph's end comes into view)", kLinks - 1},
+        {"back to the middle", kLinks / 2}, {"onto the next link", kLinks / 2 + 1},
+        {"into the bold run", -2},          {"off the paragraph", -1},
+        {"back into the bold run", -2},     {"onto the first link again", 0},
     };
     int left = -1;
     for (const Move& move : moves) {
