@@ -5,6 +5,9 @@
 #include "velmomarkdown/Utf16Text.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 namespace velmomarkdown::BlockTree {
 
@@ -20,9 +23,57 @@ bool overlapsAny(TextRange range, const std::optional<std::vector<TextRange>>& r
     return !ranges || std::any_of(ranges->begin(), ranges->end(), [range](TextRange r) { return overlaps(range, r); });
 }
 
+// Blocks at least this long keep their parse: a long paragraph is restyled
+// in pieces (around the caret, then in slices), and each piece needs the
+// whole paragraph's inline nodes. Parsing a paragraph of links again for
+// each piece cost most of every slice.
+constexpr qsizetype kLeastKeptParseUnits = 8192;
+// Two: the paragraph the caret left and the one it entered.
+constexpr size_t kKeptParses = 2;
+
+struct KeptParse {
+    QString units;
+    std::shared_ptr<const std::vector<InlineNode>> nodes;
+};
+
+struct ParseCache {
+    std::mutex lock;
+    std::deque<KeptParse> entries;
+};
+
+ParseCache& parseCache()
+{
+    static ParseCache cache;
+    return cache;
+}
+
+/// The inline nodes of `units`, relative to its start.
+std::shared_ptr<const std::vector<InlineNode>> parsedInlines(QStringView units)
+{
+    if (units.size() < kLeastKeptParseUnits) {
+        return std::make_shared<const std::vector<InlineNode>>(InlineParser::parse(units));
+    }
+    ParseCache& cache = parseCache();
+    {
+        std::lock_guard guard(cache.lock);
+        for (const KeptParse& kept : cache.entries) {
+            if (kept.units == units) {
+                return kept.nodes;
+            }
+        }
+    }
+    auto nodes = std::make_shared<const std::vector<InlineNode>>(InlineParser::parse(units));
+    std::lock_guard guard(cache.lock);
+    cache.entries.push_front({units.toString(), nodes});
+    if (cache.entries.size() > kKeptParses) {
+        cache.entries.pop_back();
+    }
+    return nodes;
+}
+
 std::vector<InlineNode> inlinesOf(QStringView text, TextRange range)
 {
-    return offsetNodes(InlineParser::parse(text.sliced(range.location, range.length)), range.location);
+    return offsetNodes(*parsedInlines(text.sliced(range.location, range.length)), range.location);
 }
 
 int endWithoutBreaks(QStringView text, int start, int end)

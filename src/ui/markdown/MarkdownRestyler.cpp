@@ -217,25 +217,79 @@ std::vector<TextRange> MarkdownRestyler::deferringLongParagraphs(const QString& 
                 if (m_c.m_previousCaret && *m_c.m_previousCaret != caret) {
                     carets.push_back(*m_c.m_previousCaret);
                 }
-                std::sort(carets.begin(), carets.end());
-                int windowsEnd = at;
+                const int window = m_caretMoved ? kCaretMoveWindowUnits : kCaretWindowUnits;
+                std::vector<TextRange> pieces;
                 for (const int c : carets) {
                     if (c < paragraph.location || c > paragraph.end()) {
                         continue;
                     }
-                    const int windowEnd = std::clamp(c + kCaretWindowUnits / 2, at, end);
-                    const int windowStart = std::max(at, windowEnd - kCaretWindowUnits);
+                    const int windowEnd = std::clamp(c + window / 2, at, end);
+                    const int windowStart = std::max(at, windowEnd - window);
                     const int from = windowStart > at ? pieceBoundary(text, windowStart, end) : at;
                     const int to = pieceBoundary(text, windowEnd, end);
-                    keep(std::max(from, windowsEnd), to);
-                    windowsEnd = std::max(windowsEnd, to);
+                    pieces.push_back({from, to - from});
                 }
-                defer({at, end - at});
+                // A move whose every revealed or hidden token is restyled
+                // here changes nothing else of the paragraph: its text and
+                // parse stand.
+                bool restyledAllChanges = m_caretMoved;
+                if (m_caretMoved) {
+                    const MarkdownTokenList& tokens = *m_c.m_parsed.current().tokens;
+                    for (const QSet<int>* set : {&m_c.m_active, &m_c.m_previousActive}) {
+                        for (const int index : *set) {
+                            const QSet<int>& other = set == &m_c.m_active ? m_c.m_previousActive : m_c.m_active;
+                            if (other.contains(index) || index < 0 || index >= int(tokens.size())) {
+                                continue;
+                            }
+                            const TextRange token = tokens[size_t(index)].range;
+                            if (token.end() <= at || token.location >= end) {
+                                continue;
+                            }
+                            const TextRange piece = tokenPiece(text, token, at, end);
+                            if (token.location >= at && token.end() <= end && piece.length <= kCaretWindowUnits) {
+                                pieces.push_back(piece);
+                            } else {
+                                restyledAllChanges = false;
+                            }
+                        }
+                    }
+                }
+                std::sort(pieces.begin(), pieces.end(),
+                          [](TextRange a, TextRange b) { return a.location < b.location; });
+                int piecesEnd = at;
+                for (const TextRange& piece : pieces) {
+                    keep(std::max(piece.location, piecesEnd), piece.end());
+                    piecesEnd = std::max(piecesEnd, piece.end());
+                }
+                if (!restyledAllChanges) {
+                    defer({at, end - at});
+                }
             }
             at = end;
         }
     }
     return now;
+}
+
+TextRange MarkdownRestyler::tokenPiece(const QString& text, TextRange token, int from, int to) const
+{
+    int start = std::clamp(token.location, from, to);
+    const int furthest = std::max(from, start - kFurthestPieceBoundary);
+    while (start > furthest && text.at(start - 1) != u' ' && text.at(start - 1) != u'\t') {
+        --start;
+    }
+    if (start > from && start < to && text.at(start).isLowSurrogate()) {
+        --start;
+    }
+    const int end = pieceBoundary(text, std::clamp(token.end(), start, to), to);
+    return {start, end - start};
+}
+
+void MarkdownRestyler::restyleAfterCaretMove(const std::vector<TextRange>& ranges)
+{
+    m_caretMoved = true;
+    restyle(ranges);
+    m_caretMoved = false;
 }
 
 void MarkdownRestyler::restyle(const std::vector<TextRange>& rangesIn)
@@ -248,7 +302,9 @@ void MarkdownRestyler::restyle(const std::vector<TextRange>& rangesIn)
     std::vector<TextRange> ranges = rangesIn;
     const int width = m_c.m_edit->viewport()->width();
     if (width != m_c.m_styledWidth) {
-        // What was drawn for another width is drawn again.
+        // What was drawn for another width is drawn again, whole: more than
+        // what a caret move changed.
+        m_caretMoved = false;
         m_c.m_styledWidth = width;
         const std::vector<TextRange> more = widthDependentRanges(text, parsed);
         ranges.insert(ranges.end(), more.begin(), more.end());

@@ -25,6 +25,11 @@ public:
     static constexpr int kLongestRestyledAtOnce = 8192;
     /// What is restyled at once of such a paragraph around each caret.
     static constexpr int kCaretWindowUnits = 4096;
+    /// The same when the caret only moved: its text and parse stand, so
+    /// only what the caret touched there and the tokens it revealed or hid
+    /// show differently (a paragraph of links has hundreds of runs in the
+    /// wider window, restyled on every arrow key).
+    static constexpr int kCaretMoveWindowUnits = 512;
     /// Where a piece of a long paragraph that would end at `at` ends: after
     /// the next space or tab before `end` and not far off, since the text
     /// patterns (addresses, mentions) are searched within the piece and run
@@ -35,6 +40,10 @@ public:
     void textPass();
     /// Restyles `ranges`, and the tables and pictures drawn for another width than the view's.
     void restyle(const std::vector<velmomarkdown::TextRange>& ranges);
+    /// As `restyle`, after the caret moved with the text unchanged: of a long
+    /// paragraph, the narrower windows and the tokens revealed or hidden at
+    /// once, and nothing in slices when that covered every such token.
+    void restyleAfterCaretMove(const std::vector<velmomarkdown::TextRange>& ranges);
     void restyleForWidth();
     void reparseAndRestyle(const std::vector<velmomarkdown::TextRange>& ranges);
     /// The tokens whose markers `selection` reveals.
@@ -52,7 +61,11 @@ private:
     void defer(velmomarkdown::TextRange range);
     std::vector<velmomarkdown::TextRange> widthDependentRanges(const QString& text, const ParsedMarkdown& parsed) const;
 
+    /// A changed token's range within [from, to), widened to the spaces around it.
+    velmomarkdown::TextRange tokenPiece(const QString& text, velmomarkdown::TextRange token, int from, int to) const;
+
     MarkdownEditorCoordinator& m_c;
+    bool m_caretMoved = false;
 };
 
 } // namespace velm

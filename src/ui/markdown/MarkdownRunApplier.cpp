@@ -177,6 +177,38 @@ private:
     int m_end;
 };
 
+// The character format of each run's attributes. A paragraph of links
+// holds thousands of runs with a handful of different attributes (the label,
+// the hidden markers, the body between): each distinct set is turned into a
+// format once per restyle instead of once per run.
+class RunFormats {
+public:
+    RunFormats(const MarkdownEditorTheme& theme, Appearance appearance) : m_theme(theme), m_appearance(appearance) {}
+
+    const QTextCharFormat& of(const TextAttributes& attributes)
+    {
+        // The last few sets made: runs alternate between a few of them.
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) {
+            if (it->first == attributes) {
+                return it->second;
+            }
+        }
+        if (m_made.size() == kKept) {
+            m_made.erase(m_made.begin());
+        }
+        QTextCharFormat format;
+        MarkdownTextFormats::mergeCharacterAttributes(format, attributes, m_theme, m_appearance);
+        m_made.emplace_back(attributes, std::move(format));
+        return m_made.back().second;
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+    const MarkdownEditorTheme& m_theme;
+    Appearance m_appearance;
+    std::vector<std::pair<TextAttributes, QTextCharFormat>> m_made;
+};
+
 // The characters of a paragraph, without its separator.
 int unitsOf(const QTextBlock& block)
 {
@@ -454,6 +486,7 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
                 blockFormats[block.blockNumber()] = baseBlock;
             });
             FormatSegments segments(r, base);
+            RunFormats runFormats(theme, appearance);
             for (const AttributeRun& run : plan.runs) {
                 const int start = std::max(run.range.location, r.location);
                 const int end = std::min(run.range.end(), r.end());
@@ -465,8 +498,7 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
                     forEachBlock(document, {start, end - start},
                                  [&](QTextBlock block) { blockFormats[block.blockNumber()] = format; });
                 }
-                QTextCharFormat format;
-                MarkdownTextFormats::mergeCharacterAttributes(format, run.attributes, theme, appearance);
+                QTextCharFormat format = runFormats.of(run.attributes);
                 if (run.attributes.kern && !run.attributes.font) {
                     // The zero-width rule reads the font the characters have
                     // by now: the one a cursor after `start` reports.
@@ -485,7 +517,7 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
                     format.setFontLetterSpacing(kern < 0 && points < MarkdownTextFormats::kZeroWidthFontPoints ? 0.0
                                                                                                                : kern);
                 }
-                if (format.properties().isEmpty()) {
+                if (format.propertyCount() == 0) {
                     continue;
                 }
                 segments.merge(start, end, format);

@@ -13,6 +13,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <utility>
 
 namespace velm {
 
@@ -114,8 +115,13 @@ void MarkdownSelectionPass::run()
     } else if (dragging) {
         m_c.m_needsRestyleAfterDrag = true;
     } else if (m_c.m_active != old || featuresChanged || m_c.m_needsRestyleAfterDrag) {
-        m_c.m_needsRestyleAfterDrag = false;
-        m_c.restyle(restyledRanges());
+        // After a drag the styling shown is that of where the drag began,
+        // not of the caret before this pass.
+        if (std::exchange(m_c.m_needsRestyleAfterDrag, false)) {
+            m_c.restyle(restyledRanges());
+        } else {
+            MarkdownRestyler(m_c).restyleAfterCaretMove(restyledRanges());
+        }
     }
     if (!editPending && !dragging && sel.length == 0 &&
         (kind == MarkdownTextEdit::InputKind::mouseDown || kind == MarkdownTextEdit::InputKind::mouseUp)) {

@@ -33,6 +33,8 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -340,8 +342,29 @@ std::vector<QTextBlock> MarkdownTextEdit::visibleBlocks(const QRectF& clip) cons
     return blocks;
 }
 
+namespace {
+
+// What the paint draws over or under the text, looked for in every painted block.
+constexpr std::array<MarkdownProperty, 6> kPaintedProperties{
+    MarkdownProperty::latexRenderedImage, MarkdownProperty::mentionChip,   MarkdownProperty::taskCheckbox,
+    MarkdownProperty::bulletListMarker,   MarkdownProperty::thematicBreak, MarkdownProperty::blockquoteLevel,
+};
+
+} // namespace
+
 std::vector<MarkdownTextEdit::Run> MarkdownTextEdit::runsOf(const QTextBlock& block, int property) const
 {
+    if (m_collectingPaintedRuns) {
+        const auto painted =
+            std::find(kPaintedProperties.begin(), kPaintedProperties.end(), MarkdownProperty(property));
+        if (painted != kPaintedProperties.end()) {
+            auto it = m_paintedRuns.find(block.blockNumber());
+            if (it == m_paintedRuns.end()) {
+                it = m_paintedRuns.emplace(block.blockNumber(), paintedRunsOf(block)).first;
+            }
+            return it->second[size_t(painted - kPaintedProperties.begin())];
+        }
+    }
     std::vector<Run> runs;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
@@ -359,6 +382,30 @@ std::vector<MarkdownTextEdit::Run> MarkdownTextEdit::runsOf(const QTextBlock& bl
     return runs;
 }
 
+MarkdownTextEdit::PaintedRuns MarkdownTextEdit::paintedRunsOf(const QTextBlock& block) const
+{
+    PaintedRuns painted;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        for (size_t i = 0; i < kPaintedProperties.size(); ++i) {
+            const int property = int(kPaintedProperties[i]);
+            if (!format.hasProperty(property)) {
+                continue;
+            }
+            std::vector<Run>& runs = painted[i];
+            const QVariant value = format.property(property);
+            if (!runs.empty() && runs.back().end == fragment.position() &&
+                runs.back().format.property(property) == value) {
+                runs.back().end = fragment.position() + fragment.length();
+            } else {
+                runs.push_back({fragment.position(), fragment.position() + fragment.length(), format});
+            }
+        }
+    }
+    return painted;
+}
+
 bool MarkdownTextEdit::selectionIntersects(int start, int end) const
 {
     const QTextCursor cursor = textCursor();
@@ -373,6 +420,7 @@ void MarkdownTextEdit::paintEvent(QPaintEvent* event)
         lazy->setPainting(true);
     }
     const std::vector<QTextBlock> blocks = visibleBlocks(clip);
+    m_collectingPaintedRuns = true;
     // The lazy layout's lines keep their glyphs already; asking blocks for
     // their own layouts would keep those of every block ever painted.
     if (lazy) {
@@ -399,6 +447,8 @@ void MarkdownTextEdit::paintEvent(QPaintEvent* event)
     for (const QTextBlock& block : blocks) {
         paintOver(painter, block, scale);
     }
+    m_collectingPaintedRuns = false;
+    m_paintedRuns.clear();
     if (lazy) {
         lazy->setPainting(false);
     }

@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include <array>
 
@@ -154,11 +156,20 @@ private:
         QTextCharFormat format; // of the run's first character
     };
     std::vector<Run> runsOf(const QTextBlock& block, int property) const;
+    /// The runs of each painted property in `block`, from one walk of its fragments.
+    using PaintedRuns = std::array<std::vector<Run>, 6>;
+    PaintedRuns paintedRunsOf(const QTextBlock& block) const;
     QPointF scrollOffset() const;
     std::vector<QTextBlock> visibleBlocks(const QRectF& clip) const;
     bool selectionIntersects(int start, int end) const;
     std::optional<QRectF> boxRect(const QTextBlock& block, const Run& run, QPointF origin, double scale) const;
     void openLinkExternally(const QString& link);
+
+    // While a paint runs: the runs of its blocks, by block number. A
+    // paragraph of links holds thousands of fragments, walked once a paint
+    // instead of once for each decoration looked for.
+    mutable std::unordered_map<int, PaintedRuns> m_paintedRuns;
+    bool m_collectingPaintedRuns = false;
 
     void paintUnder(QPainter& painter, const QTextBlock& block, double scale);
     void paintOver(QPainter& painter, const QTextBlock& block, double scale);

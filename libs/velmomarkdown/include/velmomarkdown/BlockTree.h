@@ -47,7 +47,8 @@ struct BlockNode {
 
 /// The parsed document the tree styler walks: the block scanner's blocks
 /// given their structure. Built fresh on every call; inline parsing is spent
-/// only on blocks that overlap the given ranges. Any thread.
+/// only on blocks that overlap the given ranges, and the parse of the last
+/// long blocks is kept (a long paragraph is restyled in pieces). Any thread.
 namespace BlockTree {
 
 /// All blocks without ranges; with ranges only those overlapping one by at least a unit.
