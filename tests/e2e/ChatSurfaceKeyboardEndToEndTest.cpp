@@ -38,9 +38,24 @@ protected:
         const QRect last = this->accessibility->characterExtents(message, start + int(command.size()) - 1);
         auto& keys = *this->run.keys;
         if (!keys.moveTo(QPoint(first.left() + 1, first.center().y())) || !keys.button(1, true) ||
-            !keys.moveTo(first.center()) || !keys.moveTo(QPoint(last.right(), last.center().y())) ||
-            !keys.button(1, false))
+            !keys.moveTo(first.center()) || !keys.moveTo(QPoint(last.right(), last.center().y())))
             return ::testing::AssertionFailure() << "the drag could not be sent";
+        // The button goes up once the highlight covers the command, as the
+        // user lets go once they see it.
+        const std::pair<int, int> wanted(start, start + int(command.size()));
+        std::optional<std::pair<int, int>> selected;
+        const bool covered = waitUntil(
+            [&] {
+                selected = this->accessibility->selection(message);
+                return selected == wanted;
+            },
+            10000);
+        if (!keys.button(1, false))
+            return ::testing::AssertionFailure() << "the drag could not be sent";
+        if (!covered)
+            return ::testing::AssertionFailure()
+                   << "the drag selected " << (selected ? selected->first : -1) << " to "
+                   << (selected ? selected->second : -1) << " instead of " << wanted.first << " to " << wanted.second;
         return ::testing::AssertionSuccess();
     }
 

@@ -313,6 +313,19 @@ int AtspiClient::caretOffset(const AtspiNode& node) const
     return known ? caret : -1;
 }
 
+std::optional<std::pair<int, int>> AtspiClient::selection(const AtspiNode& node) const
+{
+    const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetSelection"),
+                                    {QVariant::fromValue(0)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+        return std::nullopt;
+    const int start = reply.arguments().at(0).toInt();
+    const int end = reply.arguments().at(1).toInt();
+    if (start == end)
+        return std::nullopt;
+    return std::pair(std::min(start, end), std::max(start, end));
+}
+
 QRect AtspiClient::characterExtents(const AtspiNode& node, int offset) const
 {
     const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetCharacterExtents"),

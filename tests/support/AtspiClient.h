@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace velm::test {
 
@@ -96,6 +97,8 @@ public:
     QRect characterExtents(const AtspiNode& node, int offset) const;
     /// A text element's caret offset; -1 when unknown.
     int caretOffset(const AtspiNode& node) const;
+    /// The text's first selected range [start, end); none without a selection.
+    std::optional<std::pair<int, int>> selection(const AtspiNode& node) const;
 
     /// The first element under `from` (depth first, at most `maxNodes`
     /// visited) that is showing, carries an action and is named `name`.
