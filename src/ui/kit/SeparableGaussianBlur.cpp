@@ -255,6 +255,10 @@ bool rowsOpaque(const std::uint8_t* bits, qsizetype stride, int width, int first
 
 /// One picture's rows, handed out a band at a time to whoever asks; shared
 /// with the helpers, as one may get there after the caller has returned.
+/// A helper only takes a band whose source rows are drawn and leaves when
+/// none is: it never waits on a pool thread for the caller, whose own
+/// drawing may need that thread (the raster engine shares large fills out
+/// over the same pool).
 struct SeparableGaussianBlurStream::Job {
     const std::uint8_t* in = nullptr;
     qsizetype inStride = 0;
@@ -268,11 +272,31 @@ struct SeparableGaussianBlurStream::Job {
     QRgb over = 0;
 
     std::atomic<int> next{0};
+    std::atomic<int> drawn{0};   ///< rows of `in` final; released by the caller
+    std::atomic<int> helping{0}; ///< helpers started and not yet left
     std::atomic<bool> opaque{true};
     std::mutex mutex;
     std::condition_variable changed;
-    int drawn = 0; ///< rows of `in` final
     int done = 0;
+
+    int bandFirst(int band) const { return int(qint64(height) * band / bandCount); }
+
+    /// The band's source rows, a reach below it included, are drawn.
+    bool ready(int band) const
+    {
+        const int reach = int(weights.size() / 2);
+        return drawn.load(std::memory_order_acquire) >= std::min(height, bandFirst(band + 1) + reach);
+    }
+
+    /// A band that is ready and not yet taken, or -1.
+    int take()
+    {
+        int band = next.load();
+        while (band < bandCount && ready(band))
+            if (next.compare_exchange_weak(band, band + 1))
+                return band;
+        return -1;
+    }
 
     void blurBand(int band, std::vector<std::int16_t>& line)
     {
@@ -281,14 +305,8 @@ struct SeparableGaussianBlurStream::Job {
         const int pad = 4 * reach;
         line.assign(std::size_t(n + 2 * pad), 0);
         std::vector<const std::uint8_t*> rows(weights.size());
-        const int first = int(qint64(height) * band / bandCount);
-        const int end = int(qint64(height) * (band + 1) / bandCount);
-        {
-            // The source rows a reach below the band drawn first.
-            std::unique_lock lock(mutex);
-            const int needed = std::min(height, end + reach);
-            changed.wait(lock, [&] { return drawn >= needed; });
-        }
+        const int first = bandFirst(band);
+        const int end = bandFirst(band + 1);
         if (!rowsOpaque(in, inStride, width, first, end))
             opaque = false;
         // A strip at a time, top to bottom: the source rows a reach either
@@ -306,13 +324,11 @@ struct SeparableGaussianBlurStream::Job {
             layOver(out + qsizetype(y) * outStride, width, over);
     }
 
+    /// Blurs the bands that are ready, then returns.
     void work()
     {
         std::vector<std::int16_t> line;
-        for (;;) {
-            const int band = next.fetch_add(1);
-            if (band >= bandCount)
-                return;
+        for (int band = take(); band >= 0; band = take()) {
             blurBand(band, line);
             std::lock_guard lock(mutex);
             if (++done == bandCount)
@@ -344,20 +360,11 @@ SeparableGaussianBlurStream::SeparableGaussianBlurStream(const QImage& image, qr
     m_job->zeros.assign(std::size_t(4 * m_job->width), 0);
     m_streaming = true;
 
-    if (!pool)
-        pool = QThreadPool::globalInstance();
-    const int threads = std::clamp(pool->maxThreadCount() + 1, 1, kMostThreads);
+    m_pool = pool ? pool : QThreadPool::globalInstance();
+    const int threads = std::clamp(m_pool->maxThreadCount() + 1, 1, kMostThreads);
     m_job->bandCount = std::clamp(m_job->height / kLeastBandRows, 1, threads * kBandsPerThread);
-    // Only threads free now help: none waits behind the pool's other work.
-    auto job = m_job;
-    for (int i = 1; i < std::min(m_job->bandCount, threads); ++i) {
-        if (!pool->tryStart([job] { job->work(); }))
-            break;
-        ++m_helpers;
-    }
     // While the caller draws, one more helper may take its place.
-    if (m_helpers == threads - 1 && m_helpers + 1 < m_job->bandCount)
-        m_pool = pool;
+    m_helpers = std::min(threads, m_job->bandCount);
 }
 
 SeparableGaussianBlurStream::~SeparableGaussianBlurStream()
@@ -371,15 +378,29 @@ void SeparableGaussianBlurStream::rowsDrawn(int rows)
 {
     if (!m_streaming)
         return;
-    if (m_pool && rows < m_job->height) {
-        auto job = m_job;
-        m_pool->tryStart([job] { job->work(); });
-        m_pool = nullptr;
-    }
-    std::lock_guard lock(m_job->mutex);
-    if (rows > m_job->drawn) {
-        m_job->drawn = rows;
-        m_job->changed.notify_all();
+    Job& job = *m_job;
+    rows = std::min(rows, job.height);
+    if (rows <= job.drawn.load(std::memory_order_relaxed))
+        return;
+    job.drawn.store(rows, std::memory_order_release);
+    // Helpers for the bands now ready; only threads free now help, so none
+    // waits behind the pool's other work.
+    const int ready = [&job] {
+        int band = job.next.load();
+        while (band < job.bandCount && job.ready(band))
+            ++band;
+        return band - job.next.load();
+    }();
+    auto shared = m_job;
+    for (int started = 0; started < ready && job.helping.load() < m_helpers; ++started) {
+        job.helping.fetch_add(1);
+        if (!m_pool->tryStart([shared] {
+                shared->work();
+                shared->helping.fetch_sub(1);
+            })) {
+            job.helping.fetch_sub(1);
+            break;
+        }
     }
 }
 
@@ -397,9 +418,11 @@ QImage SeparableGaussianBlurStream::finish(bool* sourceOpaque)
                 layOver(out.scanLine(y), out.width(), m_job->over);
         return out;
     }
-    m_pool = nullptr;
+    // The caller no longer draws: one helper fewer beside it.
+    m_helpers = std::max(0, m_helpers - 1);
     rowsDrawn(m_job->height);
     m_job->work();
+    // Every band is taken now; the helpers still at one finish it without waiting.
     std::unique_lock lock(m_job->mutex);
     m_job->changed.wait(lock, [this] { return m_job->done == m_job->bandCount; });
     if (sourceOpaque)

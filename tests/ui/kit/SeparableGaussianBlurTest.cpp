@@ -1,6 +1,7 @@
 #include "ui/kit/SeparableGaussianBlur.h"
 
 #include <QPainter>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -126,4 +127,34 @@ TEST(SeparableGaussianBlur, APictureBlurredAsItIsDrawnInBandsMatchesItsWholeBlur
     bool sourceOpaque = true;
     EXPECT_LE(std::abs(qRed(none.finish(&sourceOpaque).pixel(5, 3)) - qRed(plain.pixel(5, 3))), 1);
     EXPECT_FALSE(sourceOpaque);
+}
+
+TEST(SeparableGaussianBlur, DrawingThatNeedsThePoolGoesOnWhileThePictureIsBlurred)
+{
+    // The raster engine shares a large fill out over the global pool: the
+    // helpers must leave the pool's threads free for it while they wait for
+    // rows, however few threads the pool has.
+    const QImage source = stripes();
+    const QImage reference = separableGaussianBlurred(source, 2, nullptr);
+    for (const int threads : {1, 2, 3}) {
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        QImage drawn(source.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        SeparableGaussianBlurStream stream(drawn, 2, 0, &pool);
+        for (int top = 0; top < source.height(); top += 100) {
+            QSemaphore painted;
+            pool.start([&] {
+                QPainter p(&drawn);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(QPoint(0, top), source, QRect(0, top, source.width(), 100));
+                p.end();
+                painted.release();
+            });
+            // Bounded only so that a stuck pool fails the test instead of hanging it.
+            ASSERT_TRUE(painted.tryAcquire(1, 60000)) << threads << " threads, rows from " << top;
+            stream.rowsDrawn(std::min(source.height(), top + 100));
+        }
+        EXPECT_EQ(stream.finish(), reference) << threads << " threads";
+    }
 }
