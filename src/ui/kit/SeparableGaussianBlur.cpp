@@ -217,6 +217,50 @@ void blurRow(const RowPass& pass)
     horizontalPlain(pass, pass.from, pass.to);
 }
 
+/// Values of a block told flat or not as a whole: a strip's quarter.
+constexpr int kFlatValues = kStripValues / 4;
+/// No one colour.
+constexpr std::uint64_t kNotFlat = ~std::uint64_t(0);
+
+/// The one colour of the values [from, to) (whole pixels) of a row, or kNotFlat.
+std::uint64_t flatColour(const std::uint8_t* row, int from, int to)
+{
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(row);
+    const int end = to / 4;
+    int i = from / 4;
+    const std::uint32_t colour = pixels[i];
+    // Sixteen at a time, compared without a branch each.
+    for (; i + 16 <= end; i += 16) {
+        std::uint32_t differs = 0;
+        for (int j = 0; j < 16; ++j)
+            differs |= pixels[i + j] ^ colour;
+        if (differs)
+            return kNotFlat;
+    }
+    for (; i < end; ++i)
+        if (pixels[i] != colour)
+            return kNotFlat;
+    return colour;
+}
+
+/// What both passes make of an area of one colour, worked out with the
+/// same rounding as the passes: where every tap falls on that colour the
+/// rows need not be blurred.
+QRgb flatBlurred(QRgb colour, const std::int16_t* weights, int reach)
+{
+    const auto channel = [&](int shift) {
+        const std::int32_t value = std::int32_t((colour >> shift) & 0xffu);
+        std::int32_t vertical = weighted(value << 6, weights[reach]);
+        for (int k = 1; k <= reach; ++k)
+            vertical += weighted((2 * value) << 6, weights[reach + k]);
+        std::int32_t sum = weighted(vertical, weights[reach]);
+        for (int k = 1; k <= reach; ++k)
+            sum += weighted(2 * vertical, weights[reach + k]);
+        return QRgb(level(sum)) << shift;
+    };
+    return channel(0) | channel(8) | channel(16) | channel(24);
+}
+
 /// `over` (premultiplied) laid over each pixel of a row: two channels at a
 /// time scaled by what the colour leaves through, rounded.
 void layOver(std::uint8_t* row, int width, QRgb over)
@@ -298,7 +342,7 @@ struct SeparableGaussianBlurStream::Job {
         return -1;
     }
 
-    void blurBand(int band, std::vector<std::int16_t>& line)
+    void blurBand(int band, std::vector<std::int16_t>& line, std::vector<std::uint64_t>& flat)
     {
         const int reach = int(weights.size() / 2);
         const int n = 4 * width;
@@ -309,15 +353,59 @@ struct SeparableGaussianBlurStream::Job {
         const int end = bandFirst(band + 1);
         if (!rowsOpaque(in, inStride, width, first, end))
             opaque = false;
+        // Each source row's blocks, with the taps a reach either side: one
+        // colour or not. Past the picture's edges all is transparent.
+        const int blocks = (n + kFlatValues - 1) / kFlatValues;
+        const int top = first - reach;
+        flat.assign(std::size_t(end + reach - top) * std::size_t(blocks), 0);
+        for (int y = std::max(0, top); y < std::min(height, end + reach); ++y) {
+            const std::uint8_t* row = in + qsizetype(y) * inStride;
+            for (int b = 0; b < blocks; ++b) {
+                const int from = b * kFlatValues - pad;
+                const int to = std::min(n, (b + 1) * kFlatValues) + pad;
+                std::uint64_t colour = flatColour(row, std::max(0, from), std::min(n, to));
+                if ((from < 0 || to > n) && colour != 0)
+                    colour = kNotFlat; // fades into the transparency past the edge
+                flat[std::size_t(y - top) * std::size_t(blocks) + std::size_t(b)] = colour;
+            }
+        }
+        const auto flatAt = [&](int y, int b) {
+            const std::uint64_t colour = flat[std::size_t(y - top) * std::size_t(blocks) + std::size_t(b)];
+            for (int k = -reach; k <= reach && colour != kNotFlat; ++k)
+                if (flat[std::size_t(y + k - top) * std::size_t(blocks) + std::size_t(b)] != colour)
+                    return kNotFlat;
+            return colour;
+        };
+        QRgb lastColour = 0;
+        QRgb lastBlurred = flatBlurred(0, weights.data(), reach);
         // A strip at a time, top to bottom: the source rows a reach either
         // side of a row stay in the nearest cache for the rows below it.
         for (int strip = 0; strip < n; strip += kStripValues) {
+            const int stripEnd = std::min(n, strip + kStripValues);
             for (int y = first; y < end; ++y) {
                 for (int k = -reach; k <= reach; ++k) // past the edge: transparent
                     rows[std::size_t(k + reach)] =
                         y + k < 0 || y + k >= height ? zeros.data() : in + qsizetype(y + k) * inStride;
-                blurRow({rows.data(), weights.data(), reach, line.data(), pad, n, out + qsizetype(y) * outStride, strip,
-                         std::min(n, strip + kStripValues)});
+                std::uint8_t* outRow = out + qsizetype(y) * outStride;
+                // Runs of blocks that are not one colour blurred, the others filled.
+                int blurFrom = strip;
+                for (int from = strip; from < stripEnd; from += kFlatValues) {
+                    const int to = std::min(stripEnd, from + kFlatValues);
+                    const std::uint64_t colour = flatAt(y, from / kFlatValues);
+                    if (colour == kNotFlat)
+                        continue;
+                    if (blurFrom < from)
+                        blurRow({rows.data(), weights.data(), reach, line.data(), pad, n, outRow, blurFrom, from});
+                    if (QRgb(colour) != lastColour) {
+                        lastColour = QRgb(colour);
+                        lastBlurred = flatBlurred(lastColour, weights.data(), reach);
+                    }
+                    std::fill(reinterpret_cast<QRgb*>(outRow) + from / 4, reinterpret_cast<QRgb*>(outRow) + to / 4,
+                              lastBlurred);
+                    blurFrom = to;
+                }
+                if (blurFrom < stripEnd)
+                    blurRow({rows.data(), weights.data(), reach, line.data(), pad, n, outRow, blurFrom, stripEnd});
             }
         }
         for (int y = first; y < end; ++y)
@@ -328,8 +416,9 @@ struct SeparableGaussianBlurStream::Job {
     void work()
     {
         std::vector<std::int16_t> line;
+        std::vector<std::uint64_t> flat;
         for (int band = take(); band >= 0; band = take()) {
-            blurBand(band, line);
+            blurBand(band, line, flat);
             std::lock_guard lock(mutex);
             if (++done == bandCount)
                 changed.notify_all();

@@ -158,3 +158,98 @@ TEST(SeparableGaussianBlur, DrawingThatNeedsThePoolGoesOnWhileThePictureIsBlurre
         EXPECT_EQ(stream.finish(), reference) << threads << " threads";
     }
 }
+
+namespace {
+
+/// `image` blurred in doubles by a sampled Gaussian reaching six sigmas,
+/// each way in turn, pixels past the edges transparent: the blur as it
+/// should be, to within the rounding to levels.
+std::vector<double> trueGaussian(const QImage& image, double sigma)
+{
+    const int reach = int(std::ceil(6 * sigma));
+    std::vector<double> kernel;
+    double sum = 0;
+    for (int k = -reach; k <= reach; ++k)
+        sum += kernel.emplace_back(std::exp(-double(k) * k / (2 * sigma * sigma)));
+    const int w = image.width();
+    const int h = image.height();
+    const auto at = [w](int x, int y, int c) {
+        return (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + std::size_t(c);
+    };
+    std::vector<double> across(std::size_t(w) * std::size_t(h) * 4);
+    std::vector<double> out(across.size());
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            for (int k = std::max(-reach, -x); k <= std::min(reach, w - 1 - x); ++k) {
+                const QRgb p = row[x + k];
+                const double g = kernel[std::size_t(k + reach)] / sum;
+                const int channels[] = {qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
+                for (int c = 0; c < 4; ++c)
+                    across[at(x, y, c)] += g * channels[c];
+            }
+    }
+    for (int y = 0; y < h; ++y)
+        for (int k = std::max(-reach, -y); k <= std::min(reach, h - 1 - y); ++k)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c)
+                    out[at(x, y, c)] += kernel[std::size_t(k + reach)] / sum * across[at(x, y + k, c)];
+    return out;
+}
+
+} // namespace
+
+TEST(SeparableGaussianBlur, AreasOfOneColourBlurAsTheGaussianDoesBesideDetailAndAtTheEdges)
+{
+    // A window's picture: wide flat areas (opaque, see-through, half
+    // transparent) around lines of text, a plate square or cut round, the
+    // detail on and beside the places where rows are shared out in blocks.
+    struct Case {
+        const char* name;
+        bool rounded;
+        QColor plate;
+    };
+    const Case cases[] = {
+        {"opaque square", false, QColor(236, 230, 220)},
+        {"opaque rounded", true, QColor(236, 230, 220)},
+        {"translucent rounded", true, QColor(255, 255, 255, 236)},
+        {"see-through square", false, Qt::transparent},
+    };
+    for (const Case& c : cases) {
+        QImage image(1100, 230, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c.plate);
+            if (c.rounded)
+                p.drawRoundedRect(QRectF(image.rect()), 24, 24);
+            else
+                p.fillRect(image.rect(), c.plate);
+            p.fillRect(QRect(0, 0, image.width(), 40), QColor(40, 50, 70)); // a toolbar
+            for (const int x : {20, 250, 255, 256, 300, 511, 700, 1023, 1090})
+                p.fillRect(QRect(x, 70 + x % 50, 9, 5), Qt::black); // glyphs across the blocks
+            p.fillRect(QRect(64, 150, 1, 1), QColor(200, 20, 20, 200));
+        }
+        for (const qreal sigma : {1.0, 2.0, 4.0}) {
+            const QImage blurred = separableGaussianBlurred(image, sigma);
+            const std::vector<double> expected = trueGaussian(image, sigma);
+            double worst = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(blurred.constScanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    const int channels[] = {qRed(row[x]), qGreen(row[x]), qBlue(row[x]), qAlpha(row[x])};
+                    for (int ch = 0; ch < 4; ++ch)
+                        worst =
+                            std::max(worst, std::abs(channels[ch] - expected[(std::size_t(y) * 1100 + x) * 4 + ch]));
+                }
+            }
+            EXPECT_LE(worst, 2) << c.name << ", sigma " << sigma;
+            // Inside the flat plate its colour to the level.
+            const QRgb plate = image.pixel(600, 200);
+            EXPECT_EQ(blurred.pixel(600, 200), plate) << c.name << ", sigma " << sigma;
+            EXPECT_EQ(blurred.pixel(900, 20), image.pixel(900, 20)) << c.name << ", sigma " << sigma;
+        }
+    }
+}
