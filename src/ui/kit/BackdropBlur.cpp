@@ -149,6 +149,14 @@ void layBeneathAtEdges(QImage& picture, const QImage& beneath, int band)
     }
 }
 
+/// `widget` rendered with its window background first fills all it covers
+/// with its palette's opaque window colour (whole pixels at a whole pixel ratio).
+bool rendersOverOpaqueFill(const QWidget& widget)
+{
+    return !widget.testAttribute(Qt::WA_OpaquePaintEvent) && !widget.testAttribute(Qt::WA_NoSystemBackground) &&
+           widget.mask().isEmpty() && widget.palette().brush(QPalette::Window).isOpaque();
+}
+
 /// Every pixel of `image` (premultiplied) fully opaque.
 bool opaqueAllOver(const QImage& image)
 {
@@ -215,10 +223,12 @@ void BackdropBlur::refreshBackdrop()
         window->isAncestorOf(this) ? mapTo(window, QPoint(0, 0)) : window->mapFromGlobal(mapToGlobal(QPoint(0, 0)));
     const auto flags = QWidget::DrawWindowBackground | QWidget::DrawChildren;
     const int bands = stream ? kDrawnBands : 1;
-    // A source that paints every pixel it covers leaves nothing of the
-    // last picture: no need to clear it first.
+    // A source that paints every pixel it covers, or is rendered over its
+    // opaque window colour, leaves nothing of the last picture: no need to
+    // clear it first.
     const bool paintsAll =
-        m_source && sourcePaintsAllItCovers() && QRect(QPoint(0, 0), m_source->size()).contains(QRect(origin, size()));
+        QRect(QPoint(0, 0), window->size()).contains(QRect(origin, size())) &&
+        ((m_source && sourcePaintsAllItCovers()) || (rendersOverOpaqueFill(*window) && dpr == std::floor(dpr)));
     int cleared = paintsAll ? pixels.height() : 0;
     for (int i = 0; i < bands; ++i) {
         const int top = height() * i / bands;
