@@ -120,6 +120,17 @@ void horizontalPlain(const RowPass& pass, int from, int to)
     }
 }
 
+/// The processor has the 256-bit integer instructions.
+bool hasAvx2()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -207,8 +218,7 @@ void blurRowAvx2(const RowPass& pass)
 void blurRow(const RowPass& pass)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && pass.reach <= kMostReach) {
+    if (hasAvx2() && pass.reach <= kMostReach) {
         blurRowAvx2(pass);
         return;
     }
@@ -261,15 +271,12 @@ QRgb flatBlurred(QRgb colour, const std::int16_t* weights, int reach)
     return channel(0) | channel(8) | channel(16) | channel(24);
 }
 
-/// `over` (premultiplied) laid over each pixel of a row: two channels at a
-/// time scaled by what the colour leaves through, rounded.
-void layOver(std::uint8_t* row, int width, QRgb over)
+/// `over` (premultiplied) laid over the pixels [from, width) of a row: two
+/// channels at a time scaled by what the colour leaves through, rounded.
+void layOverPlain(std::uint32_t* pixels, int from, int width, QRgb over)
 {
-    if (qAlpha(over) == 0)
-        return;
-    auto* pixels = reinterpret_cast<std::uint32_t*>(row);
     const std::uint32_t keep = 255 - qAlpha(over);
-    for (int x = 0; x < width; ++x) {
+    for (int x = from; x < width; ++x) {
         const std::uint32_t p = pixels[x];
         std::uint32_t low = (p & 0xff00ffu) * keep;
         low = ((low + ((low >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
@@ -279,17 +286,75 @@ void layOver(std::uint8_t* row, int width, QRgb over)
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+/// layOverPlain() eight pixels at a time, each channel its own 16 bits: the
+/// same rounding to the bit. Returns where the plain loop goes on.
+int layOverAvx2(std::uint32_t* pixels, int width, QRgb over)
+{
+    const __m256i keep = _mm256_set1_epi16(std::int16_t(255 - qAlpha(over)));
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i colour = _mm256_set1_epi32(std::int32_t(over));
+    const __m256i zero = _mm256_setzero_si256();
+    const auto scaled = [&](__m256i c) {
+        const __m256i t = _mm256_mullo_epi16(c, keep);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), half), 8);
+    };
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        auto* at = reinterpret_cast<__m256i*>(pixels + x);
+        const __m256i p = _mm256_loadu_si256(at);
+        const __m256i kept =
+            _mm256_packus_epi16(scaled(_mm256_unpacklo_epi8(p, zero)), scaled(_mm256_unpackhi_epi8(p, zero)));
+        _mm256_storeu_si256(at, _mm256_add_epi8(kept, colour));
+    }
+    return x;
+}
+
+/// Every pixel of a row of `width` opaque, eight at a time, from the pixel
+/// returned on left to the plain loop.
+bool rowOpaqueAvx2(const std::uint32_t* pixels, int width, int& from)
+{
+    __m256i all = _mm256_set1_epi32(-1);
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x)));
+    from = x;
+    const __m256i alpha = _mm256_set1_epi32(std::int32_t(0xff000000u));
+    return _mm256_testc_si256(all, alpha);
+}
+#pragma GCC pop_options
+#endif
+
+/// `over` (premultiplied) laid over each pixel of a row.
+void layOver(std::uint8_t* row, int width, QRgb over)
+{
+    if (qAlpha(over) == 0)
+        return;
+    auto* pixels = reinterpret_cast<std::uint32_t*>(row);
+    int from = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2())
+        from = layOverAvx2(pixels, width, over);
+#endif
+    layOverPlain(pixels, from, width, over);
+}
+
 /// Every pixel of the rows [first, end) fully opaque.
 bool rowsOpaque(const std::uint8_t* bits, qsizetype stride, int width, int first, int end)
 {
     for (int y = first; y < end; ++y) {
-        const auto* row = reinterpret_cast<const std::uint64_t*>(bits + qsizetype(y) * stride);
-        std::uint64_t all = ~std::uint64_t(0);
-        for (int i = 0; i < width / 2; ++i)
-            all &= row[i];
-        if (width % 2)
-            all &= reinterpret_cast<const QRgb*>(row)[width - 1] | (std::uint64_t(0xff000000u) << 32);
-        if ((all & 0xff000000ff000000u) != 0xff000000ff000000u)
+        const auto* row = reinterpret_cast<const std::uint32_t*>(bits + qsizetype(y) * stride);
+        int from = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx2() && !rowOpaqueAvx2(row, width, from))
+            return false;
+#endif
+        std::uint32_t all = ~std::uint32_t(0);
+        for (int x = from; x < width; ++x)
+            all &= row[x];
+        if (qAlpha(all) != 255)
             return false;
     }
     return true;

@@ -253,3 +253,33 @@ TEST(SeparableGaussianBlur, AreasOfOneColourBlurAsTheGaussianDoesBesideDetailAnd
         }
     }
 }
+
+TEST(SeparableGaussianBlur, TheColourLaidOverRoundsAlikeAlongTheWholeRow)
+{
+    // Rows are laid over eight pixels at a time and the rest one at a time:
+    // a pixel and its twin eight along, one in each, come out the same, and
+    // as the colour over it rounds.
+    QImage image(12, 256, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < 4; ++x) {
+            const int alpha = (y * 7 + x * 61) % 256;
+            row[x] = row[x + 8] = qRgba(alpha * x / 3, alpha * (255 - y) / 255, alpha * y / 255, alpha);
+            row[x + 4] = row[x];
+        }
+    }
+    for (const QColor veil : {QColor(0, 0, 0, 31), QColor(120, 110, 100, 130), QColor(255, 255, 255, 254)}) {
+        SeparableGaussianBlurStream none(image, 0.01, qPremultiply(veil.rgba())); // too narrow to blur
+        const QImage laid = none.finish();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < 4; ++x) {
+                ASSERT_EQ(laid.pixel(x, y), laid.pixel(x + 8, y)) << x << ", " << y;
+                const QRgb p = image.pixel(x, y);
+                const QRgb o = qPremultiply(veil.rgba());
+                const int keep = 255 - veil.alpha();
+                const auto channel = [keep](int over, int value) { return over + (value * keep + 127) / 255; };
+                EXPECT_LE(std::abs(qAlpha(laid.pixel(x, y)) - channel(qAlpha(o), qAlpha(p))), 1) << x << ", " << y;
+                EXPECT_LE(std::abs(qRed(laid.pixel(x, y)) - channel(qRed(o), qRed(p))), 1) << x << ", " << y;
+            }
+    }
+}
