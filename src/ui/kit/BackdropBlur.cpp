@@ -1,5 +1,6 @@
 #include "ui/kit/BackdropBlur.h"
 
+#include "ui/kit/ReusedPicture.h"
 #include "ui/kit/SeparableGaussianBlur.h"
 
 #include <QGraphicsBlurEffect>
@@ -208,19 +209,19 @@ void BackdropBlur::refreshBackdrop()
     // The blur's helpers read the picture until it is finished, perhaps after this returns.
     QImage& behind = streaming ? m_taking : fresh;
     if (streaming) {
-        if (m_behind.size() == pixels && m_behind.isDetached())
-            behind = std::move(m_behind);
-        // The last blur's memory freed first, for the new one to take over.
+        // The last pictures let go of their memory, for the new ones to take it over.
         m_behind = QImage();
         m_blurred = QImage();
         m_composed = QImage();
+        behind = reusedPicture(m_pictureMemory, pixels);
     }
     if (behind.isNull())
         behind = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     behind.setDevicePixelRatio(dpr);
     std::unique_ptr<SeparableGaussianBlurStream> stream;
     if (streaming)
-        stream = std::make_unique<SeparableGaussianBlurStream>(behind, m_radius * dpr, qPremultiply(m_veil.rgba()));
+        stream = std::make_unique<SeparableGaussianBlurStream>(behind, m_radius * dpr, qPremultiply(m_veil.rgba()),
+                                                               nullptr, &m_blurMemory);
     // Rendered with this widget left out (its paint does nothing meanwhile,
     // and the window must not leave out what it covers).
     m_grabbing = true;

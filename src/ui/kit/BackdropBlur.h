@@ -99,7 +99,9 @@ private:
     qreal m_blurredRadius = -1;
     QColor m_blurredVeil; ///< laid over m_blurred
     int m_version = 0;
-    QImage m_taking; ///< the picture as its blur reads it, while m_pending
+    QImage m_pictureMemory; ///< what the pictures blurred as they are taken are drawn in
+    QImage m_blurMemory;    ///< what their blur is drawn in
+    QImage m_taking;        ///< the picture as its blur reads it, while m_pending
     /// The blur of m_behind into m_blurred, still under way; gone before
     /// the pictures it reads.
     std::unique_ptr<SeparableGaussianBlurStream> m_pending;

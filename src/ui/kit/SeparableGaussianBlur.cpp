@@ -1,5 +1,7 @@
 #include "ui/kit/SeparableGaussianBlur.h"
 
+#include "ui/kit/ReusedPicture.h"
+
 #include <QThreadPool>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -491,7 +493,8 @@ struct SeparableGaussianBlurStream::Job {
     }
 };
 
-SeparableGaussianBlurStream::SeparableGaussianBlurStream(const QImage& image, qreal sigma, QRgb over, QThreadPool* pool)
+SeparableGaussianBlurStream::SeparableGaussianBlurStream(const QImage& image, qreal sigma, QRgb over, QThreadPool* pool,
+                                                         QImage* memory)
     : m_image(&image), m_job(std::make_shared<Job>())
 {
     // No copy is kept: the caller's drawing would detach its picture from
@@ -503,7 +506,7 @@ SeparableGaussianBlurStream::SeparableGaussianBlurStream(const QImage& image, qr
     m_job->over = over;
     if (m_job->weights.size() < 3 || image.format() != QImage::Format_ARGB32_Premultiplied)
         return; // made whole in finish()
-    m_out = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+    m_out = memory ? reusedPicture(*memory, image.size()) : QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
     m_out.setDevicePixelRatio(image.devicePixelRatio());
     m_job->in = image.constBits();
     m_job->inStride = image.bytesPerLine();

@@ -29,7 +29,9 @@ QImage separableGaussianBlurred(const QImage& image, qreal sigma, QThreadPool* p
 /// thread.
 class SeparableGaussianBlurStream {
 public:
-    SeparableGaussianBlurStream(const QImage& image, qreal sigma, QRgb over, QThreadPool* pool = nullptr);
+    /// The blur is drawn into `memory`'s pixels where they fit (see reusedPicture()).
+    SeparableGaussianBlurStream(const QImage& image, qreal sigma, QRgb over, QThreadPool* pool = nullptr,
+                                QImage* memory = nullptr);
     ~SeparableGaussianBlurStream();
     SeparableGaussianBlurStream(const SeparableGaussianBlurStream&) = delete;
     SeparableGaussianBlurStream& operator=(const SeparableGaussianBlurStream&) = delete;
