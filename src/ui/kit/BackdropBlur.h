@@ -10,10 +10,8 @@
 class QPainter;
 
 namespace velm {
-class SeparableGaussianBlurStream;
-}
 
-namespace velm {
+class SeparableGaussianBlurStream;
 
 /// A Gaussian blur of `image` by `radius` pixels; transparent edges blur
 /// into transparency. The image unchanged for a radius of 0 or less.

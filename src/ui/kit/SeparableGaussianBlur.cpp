@@ -314,8 +314,8 @@ int layOverAvx2(std::uint32_t* pixels, int width, QRgb over)
     return x;
 }
 
-/// Every pixel of a row of `width` opaque, eight at a time, from the pixel
-/// returned on left to the plain loop.
+/// Whether a row's pixels are opaque, eight at a time; `from` tells where
+/// the plain loop takes over the rest.
 bool rowOpaqueAvx2(const std::uint32_t* pixels, int width, int& from)
 {
     __m256i all = _mm256_set1_epi32(-1);
