@@ -1,5 +1,6 @@
 #include "ui/kit/BackdropBlur.h"
 
+#include "ui/kit/ReusedPicture.h"
 #include "ui/kit/SeparableGaussianBlur.h"
 
 #include <QGraphicsBlurEffect>
@@ -149,6 +150,14 @@ void layBeneathAtEdges(QImage& picture, const QImage& beneath, int band)
     }
 }
 
+/// `widget` rendered with its window background first fills all it covers
+/// with its palette's opaque window colour (whole pixels at a whole pixel ratio).
+bool rendersOverOpaqueFill(const QWidget& widget)
+{
+    return !widget.testAttribute(Qt::WA_OpaquePaintEvent) && !widget.testAttribute(Qt::WA_NoSystemBackground) &&
+           widget.mask().isEmpty() && widget.palette().brush(QPalette::Window).isOpaque();
+}
+
 /// Every pixel of `image` (premultiplied) fully opaque.
 bool opaqueAllOver(const QImage& image)
 {
@@ -174,6 +183,8 @@ BackdropBlur::BackdropBlur(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+BackdropBlur::~BackdropBlur() = default;
+
 void BackdropBlur::setRadius(qreal radius)
 {
     m_radius = std::isfinite(radius) && radius > 0 ? radius : 0;
@@ -192,21 +203,25 @@ void BackdropBlur::refreshBackdrop()
     // into the last picture's memory where it fits (fresh pages of a
     // window-sized picture cost more than drawing into them).
     const bool streaming = m_coversBeneath && m_radius > 0 && shrinkingFor(m_radius * dpr) == 1 && !pixels.isEmpty();
-    QImage behind;
+    // A blur still under way reads the last picture: done before its memory is taken over.
+    finishPending();
+    QImage fresh;
+    // The blur's helpers read the picture until it is finished, perhaps after this returns.
+    QImage& behind = streaming ? m_taking : fresh;
     if (streaming) {
-        if (m_behind.size() == pixels && m_behind.isDetached())
-            behind = std::move(m_behind);
-        // The last blur's memory freed first, for the new one to take over.
+        // The last pictures let go of their memory, for the new ones to take it over.
         m_behind = QImage();
         m_blurred = QImage();
         m_composed = QImage();
+        behind = reusedPicture(m_pictureMemory, pixels);
     }
     if (behind.isNull())
         behind = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     behind.setDevicePixelRatio(dpr);
-    std::optional<SeparableGaussianBlurStream> stream;
+    std::unique_ptr<SeparableGaussianBlurStream> stream;
     if (streaming)
-        stream.emplace(behind, m_radius * dpr, qPremultiply(m_veil.rgba()));
+        stream = std::make_unique<SeparableGaussianBlurStream>(behind, m_radius * dpr, qPremultiply(m_veil.rgba()),
+                                                               nullptr, &m_blurMemory);
     // Rendered with this widget left out (its paint does nothing meanwhile,
     // and the window must not leave out what it covers).
     m_grabbing = true;
@@ -215,10 +230,12 @@ void BackdropBlur::refreshBackdrop()
         window->isAncestorOf(this) ? mapTo(window, QPoint(0, 0)) : window->mapFromGlobal(mapToGlobal(QPoint(0, 0)));
     const auto flags = QWidget::DrawWindowBackground | QWidget::DrawChildren;
     const int bands = stream ? kDrawnBands : 1;
-    // A source that paints every pixel it covers leaves nothing of the
-    // last picture: no need to clear it first.
+    // A source that paints every pixel it covers, or is rendered over its
+    // opaque window colour, leaves nothing of the last picture: no need to
+    // clear it first.
     const bool paintsAll =
-        m_source && sourcePaintsAllItCovers() && QRect(QPoint(0, 0), m_source->size()).contains(QRect(origin, size()));
+        QRect(QPoint(0, 0), window->size()).contains(QRect(origin, size())) &&
+        ((m_source && sourcePaintsAllItCovers()) || (rendersOverOpaqueFill(*window) && dpr == std::floor(dpr)));
     int cleared = paintsAll ? pixels.height() : 0;
     for (int i = 0; i < bands; ++i) {
         const int top = height() * i / bands;
@@ -242,7 +259,14 @@ void BackdropBlur::refreshBackdrop()
     m_grabbing = false;
     bool opaque = false;
     if (stream) {
-        m_blurred = stream->finish(&opaque);
+        if (sourcePaintsAllItCovers()) {
+            // Whether it stands in for what lies beneath is known once blurred.
+            m_blurred = stream->finish(&opaque);
+        } else {
+            // It cannot stand in: the helpers go on blurring while the
+            // window paints what lies beneath, and the paint takes the blur.
+            m_pending = std::move(stream);
+        }
         m_blurredBlock = 1;
         m_blurredMargin = 0;
         m_blurredRadius = m_radius;
@@ -255,12 +279,28 @@ void BackdropBlur::refreshBackdrop()
         m_blurredRadius = -1;
         opaque = m_coversBeneath && opaqueAllOver(behind);
     }
-    m_behind = std::move(behind);
+    if (streaming) {
+        m_behind = behind;
+        if (!m_pending)
+            m_taking = QImage(); // m_behind alone holds it again
+    } else {
+        m_behind = std::move(behind);
+    }
     m_shrunk = QImage();
     m_shrinking = 1;
     ++m_version;
     setCovering(m_coversBeneath && opaque && sourcePaintsAllItCovers());
     update();
+}
+
+void BackdropBlur::finishPending()
+{
+    if (!m_pending)
+        return;
+    m_blurred = m_pending->finish();
+    m_pending.reset();
+    // The picture is the blur's no more: its memory can be taken over again.
+    m_taking = QImage();
 }
 
 void BackdropBlur::setCoversBeneath(bool covers)
@@ -337,6 +377,7 @@ void BackdropBlur::moveEvent(QMoveEvent* event)
 
 void BackdropBlur::makeBlurred()
 {
+    finishPending();
     // A wide blur at full size costs many frames: blur a shrunk copy
     // (kept while the picture stays) and draw it back stretched.
     const qreal deviceRadius = m_radius * m_behind.devicePixelRatio();
@@ -407,6 +448,7 @@ void BackdropBlur::paintEvent(QPaintEvent*)
 {
     if (m_grabbing || m_behind.isNull())
         return;
+    finishPending();
     QPainter p(this);
     if (m_covering) {
         if (m_composedVersion != m_version || m_composedRadius != m_radius)

@@ -5,9 +5,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QPainter;
 
 namespace velm {
+
+class SeparableGaussianBlurStream;
 
 /// A Gaussian blur of `image` by `radius` pixels; transparent edges blur
 /// into transparency. The image unchanged for a radius of 0 or less.
@@ -27,6 +31,7 @@ class BackdropBlur : public QWidget {
     Q_PROPERTY(qreal radius READ radius WRITE setRadius)
 public:
     explicit BackdropBlur(QWidget* parent = nullptr);
+    ~BackdropBlur() override;
 
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
@@ -72,6 +77,7 @@ private:
     void makeBlurred();
     void drawBlurred(QPainter& painter) const;
     void compose();
+    void finishPending();
 
     qreal m_radius = 0;
     QPointer<QWidget> m_source;
@@ -91,6 +97,12 @@ private:
     qreal m_blurredRadius = -1;
     QColor m_blurredVeil; ///< laid over m_blurred
     int m_version = 0;
+    QImage m_pictureMemory; ///< what the pictures blurred as they are taken are drawn in
+    QImage m_blurMemory;    ///< what their blur is drawn in
+    QImage m_taking;        ///< the picture as its blur reads it, while m_pending
+    /// The blur of m_behind into m_blurred, still under way; gone before
+    /// the pictures it reads.
+    std::unique_ptr<SeparableGaussianBlurStream> m_pending;
 };
 
 } // namespace velm

@@ -1,5 +1,7 @@
 #include "ui/kit/SeparableGaussianBlur.h"
 
+#include "ui/kit/ReusedPicture.h"
+
 #include <QThreadPool>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -120,6 +122,17 @@ void horizontalPlain(const RowPass& pass, int from, int to)
     }
 }
 
+/// The processor has the 256-bit integer instructions.
+bool hasAvx2()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -207,8 +220,7 @@ void blurRowAvx2(const RowPass& pass)
 void blurRow(const RowPass& pass)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && pass.reach <= kMostReach) {
+    if (hasAvx2() && pass.reach <= kMostReach) {
         blurRowAvx2(pass);
         return;
     }
@@ -217,15 +229,56 @@ void blurRow(const RowPass& pass)
     horizontalPlain(pass, pass.from, pass.to);
 }
 
-/// `over` (premultiplied) laid over each pixel of a row: two channels at a
-/// time scaled by what the colour leaves through, rounded.
-void layOver(std::uint8_t* row, int width, QRgb over)
+/// Values of a block told flat or not as a whole: a strip's quarter.
+constexpr int kFlatValues = kStripValues / 4;
+/// No one colour.
+constexpr std::uint64_t kNotFlat = ~std::uint64_t(0);
+
+/// The one colour of the values [from, to) (whole pixels) of a row, or kNotFlat.
+std::uint64_t flatColour(const std::uint8_t* row, int from, int to)
 {
-    if (qAlpha(over) == 0)
-        return;
-    auto* pixels = reinterpret_cast<std::uint32_t*>(row);
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(row);
+    const int end = to / 4;
+    int i = from / 4;
+    const std::uint32_t colour = pixels[i];
+    // Sixteen at a time, compared without a branch each.
+    for (; i + 16 <= end; i += 16) {
+        std::uint32_t differs = 0;
+        for (int j = 0; j < 16; ++j)
+            differs |= pixels[i + j] ^ colour;
+        if (differs)
+            return kNotFlat;
+    }
+    for (; i < end; ++i)
+        if (pixels[i] != colour)
+            return kNotFlat;
+    return colour;
+}
+
+/// What both passes make of an area of one colour, worked out with the
+/// same rounding as the passes: where every tap falls on that colour the
+/// rows need not be blurred.
+QRgb flatBlurred(QRgb colour, const std::int16_t* weights, int reach)
+{
+    const auto channel = [&](int shift) {
+        const std::int32_t value = std::int32_t((colour >> shift) & 0xffu);
+        std::int32_t vertical = weighted(value << 6, weights[reach]);
+        for (int k = 1; k <= reach; ++k)
+            vertical += weighted((2 * value) << 6, weights[reach + k]);
+        std::int32_t sum = weighted(vertical, weights[reach]);
+        for (int k = 1; k <= reach; ++k)
+            sum += weighted(2 * vertical, weights[reach + k]);
+        return QRgb(level(sum)) << shift;
+    };
+    return channel(0) | channel(8) | channel(16) | channel(24);
+}
+
+/// `over` (premultiplied) laid over the pixels [from, width) of a row: two
+/// channels at a time scaled by what the colour leaves through, rounded.
+void layOverPlain(std::uint32_t* pixels, int from, int width, QRgb over)
+{
     const std::uint32_t keep = 255 - qAlpha(over);
-    for (int x = 0; x < width; ++x) {
+    for (int x = from; x < width; ++x) {
         const std::uint32_t p = pixels[x];
         std::uint32_t low = (p & 0xff00ffu) * keep;
         low = ((low + ((low >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
@@ -235,17 +288,75 @@ void layOver(std::uint8_t* row, int width, QRgb over)
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+/// layOverPlain() eight pixels at a time, each channel its own 16 bits: the
+/// same rounding to the bit. Returns where the plain loop goes on.
+int layOverAvx2(std::uint32_t* pixels, int width, QRgb over)
+{
+    const __m256i keep = _mm256_set1_epi16(std::int16_t(255 - qAlpha(over)));
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i colour = _mm256_set1_epi32(std::int32_t(over));
+    const __m256i zero = _mm256_setzero_si256();
+    const auto scaled = [&](__m256i c) {
+        const __m256i t = _mm256_mullo_epi16(c, keep);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), half), 8);
+    };
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        auto* at = reinterpret_cast<__m256i*>(pixels + x);
+        const __m256i p = _mm256_loadu_si256(at);
+        const __m256i kept =
+            _mm256_packus_epi16(scaled(_mm256_unpacklo_epi8(p, zero)), scaled(_mm256_unpackhi_epi8(p, zero)));
+        _mm256_storeu_si256(at, _mm256_add_epi8(kept, colour));
+    }
+    return x;
+}
+
+/// Whether a row's pixels are opaque, eight at a time; `from` tells where
+/// the plain loop takes over the rest.
+bool rowOpaqueAvx2(const std::uint32_t* pixels, int width, int& from)
+{
+    __m256i all = _mm256_set1_epi32(-1);
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x)));
+    from = x;
+    const __m256i alpha = _mm256_set1_epi32(std::int32_t(0xff000000u));
+    return _mm256_testc_si256(all, alpha);
+}
+#pragma GCC pop_options
+#endif
+
+/// `over` (premultiplied) laid over each pixel of a row.
+void layOver(std::uint8_t* row, int width, QRgb over)
+{
+    if (qAlpha(over) == 0)
+        return;
+    auto* pixels = reinterpret_cast<std::uint32_t*>(row);
+    int from = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2())
+        from = layOverAvx2(pixels, width, over);
+#endif
+    layOverPlain(pixels, from, width, over);
+}
+
 /// Every pixel of the rows [first, end) fully opaque.
 bool rowsOpaque(const std::uint8_t* bits, qsizetype stride, int width, int first, int end)
 {
     for (int y = first; y < end; ++y) {
-        const auto* row = reinterpret_cast<const std::uint64_t*>(bits + qsizetype(y) * stride);
-        std::uint64_t all = ~std::uint64_t(0);
-        for (int i = 0; i < width / 2; ++i)
-            all &= row[i];
-        if (width % 2)
-            all &= reinterpret_cast<const QRgb*>(row)[width - 1] | (std::uint64_t(0xff000000u) << 32);
-        if ((all & 0xff000000ff000000u) != 0xff000000ff000000u)
+        const auto* row = reinterpret_cast<const std::uint32_t*>(bits + qsizetype(y) * stride);
+        int from = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx2() && !rowOpaqueAvx2(row, width, from))
+            return false;
+#endif
+        std::uint32_t all = ~std::uint32_t(0);
+        for (int x = from; x < width; ++x)
+            all &= row[x];
+        if (qAlpha(all) != 255)
             return false;
     }
     return true;
@@ -255,6 +366,10 @@ bool rowsOpaque(const std::uint8_t* bits, qsizetype stride, int width, int first
 
 /// One picture's rows, handed out a band at a time to whoever asks; shared
 /// with the helpers, as one may get there after the caller has returned.
+/// A helper only takes a band whose source rows are drawn and leaves when
+/// none is: it never waits on a pool thread for the caller, whose own
+/// drawing may need that thread (the raster engine shares large fills out
+/// over the same pool).
 struct SeparableGaussianBlurStream::Job {
     const std::uint8_t* in = nullptr;
     qsizetype inStride = 0;
@@ -268,52 +383,109 @@ struct SeparableGaussianBlurStream::Job {
     QRgb over = 0;
 
     std::atomic<int> next{0};
+    std::atomic<int> drawn{0};   ///< rows of `in` final; released by the caller
+    std::atomic<int> helping{0}; ///< helpers started and not yet left
     std::atomic<bool> opaque{true};
     std::mutex mutex;
     std::condition_variable changed;
-    int drawn = 0; ///< rows of `in` final
     int done = 0;
 
-    void blurBand(int band, std::vector<std::int16_t>& line)
+    int bandFirst(int band) const { return int(qint64(height) * band / bandCount); }
+
+    /// The band's source rows, a reach below it included, are drawn.
+    bool ready(int band) const
+    {
+        const int reach = int(weights.size() / 2);
+        return drawn.load(std::memory_order_acquire) >= std::min(height, bandFirst(band + 1) + reach);
+    }
+
+    /// A band that is ready and not yet taken, or -1.
+    int take()
+    {
+        int band = next.load();
+        while (band < bandCount && ready(band))
+            if (next.compare_exchange_weak(band, band + 1))
+                return band;
+        return -1;
+    }
+
+    void blurBand(int band, std::vector<std::int16_t>& line, std::vector<std::uint64_t>& flat)
     {
         const int reach = int(weights.size() / 2);
         const int n = 4 * width;
         const int pad = 4 * reach;
         line.assign(std::size_t(n + 2 * pad), 0);
         std::vector<const std::uint8_t*> rows(weights.size());
-        const int first = int(qint64(height) * band / bandCount);
-        const int end = int(qint64(height) * (band + 1) / bandCount);
-        {
-            // The source rows a reach below the band drawn first.
-            std::unique_lock lock(mutex);
-            const int needed = std::min(height, end + reach);
-            changed.wait(lock, [&] { return drawn >= needed; });
-        }
+        const int first = bandFirst(band);
+        const int end = bandFirst(band + 1);
         if (!rowsOpaque(in, inStride, width, first, end))
             opaque = false;
+        // Each source row's blocks, with the taps a reach either side: one
+        // colour or not. Past the picture's edges all is transparent.
+        const int blocks = (n + kFlatValues - 1) / kFlatValues;
+        const int top = first - reach;
+        flat.assign(std::size_t(end + reach - top) * std::size_t(blocks), 0);
+        for (int y = std::max(0, top); y < std::min(height, end + reach); ++y) {
+            const std::uint8_t* row = in + qsizetype(y) * inStride;
+            for (int b = 0; b < blocks; ++b) {
+                const int from = b * kFlatValues - pad;
+                const int to = std::min(n, (b + 1) * kFlatValues) + pad;
+                std::uint64_t colour = flatColour(row, std::max(0, from), std::min(n, to));
+                if ((from < 0 || to > n) && colour != 0)
+                    colour = kNotFlat; // fades into the transparency past the edge
+                flat[std::size_t(y - top) * std::size_t(blocks) + std::size_t(b)] = colour;
+            }
+        }
+        const auto flatAt = [&](int y, int b) {
+            const std::uint64_t colour = flat[std::size_t(y - top) * std::size_t(blocks) + std::size_t(b)];
+            for (int k = -reach; k <= reach && colour != kNotFlat; ++k)
+                if (flat[std::size_t(y + k - top) * std::size_t(blocks) + std::size_t(b)] != colour)
+                    return kNotFlat;
+            return colour;
+        };
+        QRgb lastColour = 0;
+        QRgb lastBlurred = flatBlurred(0, weights.data(), reach);
         // A strip at a time, top to bottom: the source rows a reach either
         // side of a row stay in the nearest cache for the rows below it.
         for (int strip = 0; strip < n; strip += kStripValues) {
+            const int stripEnd = std::min(n, strip + kStripValues);
             for (int y = first; y < end; ++y) {
                 for (int k = -reach; k <= reach; ++k) // past the edge: transparent
                     rows[std::size_t(k + reach)] =
                         y + k < 0 || y + k >= height ? zeros.data() : in + qsizetype(y + k) * inStride;
-                blurRow({rows.data(), weights.data(), reach, line.data(), pad, n, out + qsizetype(y) * outStride, strip,
-                         std::min(n, strip + kStripValues)});
+                std::uint8_t* outRow = out + qsizetype(y) * outStride;
+                // Runs of blocks that are not one colour blurred, the others filled.
+                int blurFrom = strip;
+                for (int from = strip; from < stripEnd; from += kFlatValues) {
+                    const int to = std::min(stripEnd, from + kFlatValues);
+                    const std::uint64_t colour = flatAt(y, from / kFlatValues);
+                    if (colour == kNotFlat)
+                        continue;
+                    if (blurFrom < from)
+                        blurRow({rows.data(), weights.data(), reach, line.data(), pad, n, outRow, blurFrom, from});
+                    if (QRgb(colour) != lastColour) {
+                        lastColour = QRgb(colour);
+                        lastBlurred = flatBlurred(lastColour, weights.data(), reach);
+                    }
+                    std::fill(reinterpret_cast<QRgb*>(outRow) + from / 4, reinterpret_cast<QRgb*>(outRow) + to / 4,
+                              lastBlurred);
+                    blurFrom = to;
+                }
+                if (blurFrom < stripEnd)
+                    blurRow({rows.data(), weights.data(), reach, line.data(), pad, n, outRow, blurFrom, stripEnd});
             }
         }
         for (int y = first; y < end; ++y)
             layOver(out + qsizetype(y) * outStride, width, over);
     }
 
+    /// Blurs the bands that are ready, then returns.
     void work()
     {
         std::vector<std::int16_t> line;
-        for (;;) {
-            const int band = next.fetch_add(1);
-            if (band >= bandCount)
-                return;
-            blurBand(band, line);
+        std::vector<std::uint64_t> flat;
+        for (int band = take(); band >= 0; band = take()) {
+            blurBand(band, line, flat);
             std::lock_guard lock(mutex);
             if (++done == bandCount)
                 changed.notify_all();
@@ -321,7 +493,8 @@ struct SeparableGaussianBlurStream::Job {
     }
 };
 
-SeparableGaussianBlurStream::SeparableGaussianBlurStream(const QImage& image, qreal sigma, QRgb over, QThreadPool* pool)
+SeparableGaussianBlurStream::SeparableGaussianBlurStream(const QImage& image, qreal sigma, QRgb over, QThreadPool* pool,
+                                                         QImage* memory)
     : m_image(&image), m_job(std::make_shared<Job>())
 {
     // No copy is kept: the caller's drawing would detach its picture from
@@ -333,7 +506,7 @@ SeparableGaussianBlurStream::SeparableGaussianBlurStream(const QImage& image, qr
     m_job->over = over;
     if (m_job->weights.size() < 3 || image.format() != QImage::Format_ARGB32_Premultiplied)
         return; // made whole in finish()
-    m_out = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+    m_out = memory ? reusedPicture(*memory, image.size()) : QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
     m_out.setDevicePixelRatio(image.devicePixelRatio());
     m_job->in = image.constBits();
     m_job->inStride = image.bytesPerLine();
@@ -344,20 +517,11 @@ SeparableGaussianBlurStream::SeparableGaussianBlurStream(const QImage& image, qr
     m_job->zeros.assign(std::size_t(4 * m_job->width), 0);
     m_streaming = true;
 
-    if (!pool)
-        pool = QThreadPool::globalInstance();
-    const int threads = std::clamp(pool->maxThreadCount() + 1, 1, kMostThreads);
+    m_pool = pool ? pool : QThreadPool::globalInstance();
+    const int threads = std::clamp(m_pool->maxThreadCount() + 1, 1, kMostThreads);
     m_job->bandCount = std::clamp(m_job->height / kLeastBandRows, 1, threads * kBandsPerThread);
-    // Only threads free now help: none waits behind the pool's other work.
-    auto job = m_job;
-    for (int i = 1; i < std::min(m_job->bandCount, threads); ++i) {
-        if (!pool->tryStart([job] { job->work(); }))
-            break;
-        ++m_helpers;
-    }
     // While the caller draws, one more helper may take its place.
-    if (m_helpers == threads - 1 && m_helpers + 1 < m_job->bandCount)
-        m_pool = pool;
+    m_helpers = std::min(threads, m_job->bandCount);
 }
 
 SeparableGaussianBlurStream::~SeparableGaussianBlurStream()
@@ -371,15 +535,29 @@ void SeparableGaussianBlurStream::rowsDrawn(int rows)
 {
     if (!m_streaming)
         return;
-    if (m_pool && rows < m_job->height) {
-        auto job = m_job;
-        m_pool->tryStart([job] { job->work(); });
-        m_pool = nullptr;
-    }
-    std::lock_guard lock(m_job->mutex);
-    if (rows > m_job->drawn) {
-        m_job->drawn = rows;
-        m_job->changed.notify_all();
+    Job& job = *m_job;
+    rows = std::min(rows, job.height);
+    if (rows <= job.drawn.load(std::memory_order_relaxed))
+        return;
+    job.drawn.store(rows, std::memory_order_release);
+    // Helpers for the bands now ready; only threads free now help, so none
+    // waits behind the pool's other work.
+    const int ready = [&job] {
+        int band = job.next.load();
+        while (band < job.bandCount && job.ready(band))
+            ++band;
+        return band - job.next.load();
+    }();
+    auto shared = m_job;
+    for (int started = 0; started < ready && job.helping.load() < m_helpers; ++started) {
+        job.helping.fetch_add(1);
+        if (!m_pool->tryStart([shared] {
+                shared->work();
+                shared->helping.fetch_sub(1);
+            })) {
+            job.helping.fetch_sub(1);
+            break;
+        }
     }
 }
 
@@ -397,9 +575,11 @@ QImage SeparableGaussianBlurStream::finish(bool* sourceOpaque)
                 layOver(out.scanLine(y), out.width(), m_job->over);
         return out;
     }
-    m_pool = nullptr;
+    // The caller no longer draws: one helper fewer beside it.
+    m_helpers = std::max(0, m_helpers - 1);
     rowsDrawn(m_job->height);
     m_job->work();
+    // Every band is taken now; the helpers still at one finish it without waiting.
     std::unique_lock lock(m_job->mutex);
     m_job->changed.wait(lock, [this] { return m_job->done == m_job->bandCount; });
     if (sourceOpaque)

@@ -21,14 +21,17 @@ QImage separableGaussianBlurred(const QImage& image, qreal sigma, QThreadPool* p
 /// being drawn: the caller draws it from the top down and tells how many
 /// rows are final, and a few free threads of the pool (one more while the
 /// caller draws) blur the bands whose rows (and a reach below them) are
-/// drawn meanwhile. `over` (premultiplied)
+/// drawn meanwhile. A helper never waits on its thread for the caller:
+/// the caller's drawing may itself need the pool. `over` (premultiplied)
 /// is laid over every blurred pixel. The picture (premultiplied, not shared
 /// with another QImage while drawn) must stay until finish(), which the
 /// destructor calls if the caller did not. Made, fed and finished on one
 /// thread.
 class SeparableGaussianBlurStream {
 public:
-    SeparableGaussianBlurStream(const QImage& image, qreal sigma, QRgb over, QThreadPool* pool = nullptr);
+    /// The blur is drawn into `memory`'s pixels where they fit (see reusedPicture()).
+    SeparableGaussianBlurStream(const QImage& image, qreal sigma, QRgb over, QThreadPool* pool = nullptr,
+                                QImage* memory = nullptr);
     ~SeparableGaussianBlurStream();
     SeparableGaussianBlurStream(const SeparableGaussianBlurStream&) = delete;
     SeparableGaussianBlurStream& operator=(const SeparableGaussianBlurStream&) = delete;
@@ -44,8 +47,8 @@ private:
     const QImage* m_image;
     QImage m_out;
     std::shared_ptr<Job> m_job;
-    QThreadPool* m_pool = nullptr; ///< where a helper may stand in for the drawing caller
-    int m_helpers = 0;
+    QThreadPool* m_pool = nullptr;
+    int m_helpers = 0; ///< at most this many helpers at once
     bool m_streaming = false;
     bool m_finished = false;
 };

@@ -307,3 +307,43 @@ TEST(BackdropBlur, ALiveResizeTakesOnePictureAFrame)
     QApplication::sendEvent(layer->blur, &stayed);
     EXPECT_EQ(source->painted - before, 1);
 }
+
+TEST(BackdropBlur, APictureTakenIntoTheLastOnesMemoryHoldsNothingOfIt)
+{
+    // The picture blurred as it is taken is drawn into the last one's
+    // memory: whatever the source leaves unpainted must not keep the last
+    // picture there. A source that paints a square where it is told, over
+    // its window colour or over nothing.
+    struct Square : QWidget {
+        QPoint at;
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(at, QSize(20, 20)), Qt::white); }
+    };
+    struct Probe : BackdropBlur {
+        using BackdropBlur::BackdropBlur;
+        using BackdropBlur::backdropPicture;
+    };
+    for (const bool seeThrough : {false, true}) {
+        QWidget window;
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(20, 40, 60));
+        window.setPalette(palette);
+        window.resize(200, 100);
+        auto* source = new Square;
+        source->setParent(&window);
+        source->setAttribute(Qt::WA_NoSystemBackground, seeThrough);
+        source->setGeometry(window.rect());
+        auto* blur = new Probe(&window);
+        blur->setGeometry(window.rect());
+        blur->setRadius(2);
+        blur->setCoversBeneath(true);
+        blur->setBackdropSource(source);
+        blur->refreshBackdrop();
+        source->at = QPoint(150, 60);
+        blur->refreshBackdrop();
+        QImage fresh(window.size(), QImage::Format_ARGB32_Premultiplied);
+        fresh.fill(Qt::transparent);
+        source->render(&fresh, QPoint(), QRegion(), seeThrough ? QWidget::DrawChildren : QWidget::DrawWindowBackground);
+        EXPECT_EQ(blur->backdropPicture().convertToFormat(QImage::Format_ARGB32_Premultiplied), fresh)
+            << "see-through " << seeThrough;
+    }
+}

@@ -279,3 +279,37 @@ TEST(MeetingModalBackdrop, ContentWithSeeThroughPartsStillShowsChangesBeneathAsB
     EXPECT_LT(qAlpha(actual.pixel(actual.width() / 2, 0)), 255) << "the edge sees the window through";
     EXPECT_EQ(qAlpha(actual.pixel(0, 0)), 0);
 }
+
+TEST(MeetingModalBackdrop, OverSeeThroughContentLooksAsBeforeThroughALiveResize)
+{
+    // Over content the window shows through, the blur is finished as the
+    // backdrop paints, after the window painted what lies beneath: square
+    // and opaque, and translucent cut round, at each frame of a live resize.
+    for (const bool rounded : {false, true}) {
+        Window reference(true, rounded, true);
+        Window shown(false, rounded, true);
+        const int tolerance = qApp->devicePixelRatio() == 1 ? 2 : 6;
+        EXPECT_LE(worstDifference(shown.shown(), reference.shown()), tolerance) << "rounded " << rounded;
+        for (const QSize size : {QSize(199, 159), QSize(230, 140), QSize(200, 160)}) {
+            reference.resize(size);
+            shown.resize(size);
+            QApplication::processEvents();
+            const QImage expected = reference.shown();
+            const QImage actual = shown.shown();
+            ASSERT_EQ(actual.size(), expected.size());
+            EXPECT_LE(worstDifference(actual, expected), tolerance)
+                << "rounded " << rounded << " at " << size.width() << "x" << size.height();
+        }
+        // Shown again over changed content: the new picture, not the last blur.
+        shown.backdrop->hide();
+        reference.backdrop->hide();
+        for (Window* w : {&reference, &shown}) {
+            w->content->lines = 5;
+            w->backdrop->show();
+        }
+        QApplication::processEvents();
+        EXPECT_LE(worstDifference(shown.shown(), reference.shown()), tolerance) << "rounded " << rounded;
+    }
+    if (qApp->devicePixelRatio() == 1)
+        runAtPixelRatioTwo("MeetingModalBackdrop.OverSeeThroughContentLooksAsBeforeThroughALiveResize");
+}
