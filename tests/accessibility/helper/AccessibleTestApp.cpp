@@ -7,6 +7,8 @@
 //   hang <milliseconds>      block the main thread (a hung application)
 //   join <text>              add a push button with that text (one joins a call)
 //   leave <text>             remove the push buttons with that text
+//   rename <text>|<new>      give the push buttons with that text a new one
+//   describe <text>|<desc>   give them an accessible description
 // and answers each with "ok" once done. Options: --buttons N adds N buttons;
 // for call windows --call-title T names the window, --button T and
 // --disabled-button T add a push button with that text, --tabs "a|b" adds a
@@ -165,6 +167,16 @@ int main(int argc, char** argv)
             for (QPushButton* button : window.findChildren<QPushButton*>())
                 if (button->text() == rest)
                     delete button;
+        } else if (command == QLatin1String("rename") || command == QLatin1String("describe")) {
+            const QString text = rest.section(QLatin1Char('|'), 0, 0);
+            const QString change = rest.section(QLatin1Char('|'), 1);
+            for (QPushButton* button : window.findChildren<QPushButton*>())
+                if (button->text() == text) {
+                    if (command == QLatin1String("rename"))
+                        button->setText(change);
+                    else
+                        button->setAccessibleDescription(change);
+                }
         } else if (command == QLatin1String("hang")) {
             fputs("ok\n", stdout);
             fflush(stdout);
