@@ -233,6 +233,21 @@ TEST_F(SpeakerCaptureDesktopTest, RememberedTextsGiveWayToChanges)
     const MeetingAXCapture last = captureCounted(changed);
     EXPECT_EQ(roster(last), QStringLiteral("Ben Ode (muted), Cara Diaz (muted)"));
     EXPECT_EQ(freshCapture().roots, last.roots);
+
+    // An application started after the events were asked for sends them too.
+    startApplication(
+        {"--call-title", "Weekly sync | Microsoft Teams", "--buttons", "600", "--button", "Dan Ruiz, muted"});
+    EXPECT_EQ(roster(captureCounted(first)), QStringLiteral("Dan Ruiz (muted)"));
+    EXPECT_EQ(roster(captureCounted(again)), QStringLiteral("Dan Ruiz (muted)"));
+    EXPECT_LE(again, quint64(3 * warm.nodesRead / 2));
+    ASSERT_TRUE(application->command(QStringLiteral("rename Dan Ruiz, muted|Eva Sato, muted")));
+    EXPECT_EQ(roster(captureCounted(changed)), QStringLiteral("Eva Sato (muted)"));
+
+    // A hung application answers nothing, whatever is remembered of it.
+    ASSERT_TRUE(application->command(QStringLiteral("hang 3000")));
+    const MeetingAXCapture hung = captureCounted(changed);
+    EXPECT_GE(hung.readErrors, 1);
+    EXPECT_TRUE(MeetingCaptureReading::speakerReading(hung).participants.isEmpty());
 }
 
 // Reads started on children ahead of time are only of use when the reader
