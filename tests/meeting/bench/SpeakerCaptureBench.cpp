@@ -137,6 +137,19 @@ int main(int argc, char** argv)
         if (connection)
             std::printf("  (%.1f messages an element over the runs)\n",
                         double(connection->messagesSent() - before) / double(std::max(1, nodes * repetitions)));
+        // The same on a connection that remembers no texts: what a capture
+        // costs where names and descriptions are asked (new elements, and
+        // every element once the memory has aged).
+        AtspiApplicationElements asking;
+        MeetingAXCaptureWalk askingWalk(asking, nullptr, [](const QString&) { return false; });
+        report("  the same, names and descriptions asked each time",
+               measure(
+                   repetitions,
+                   [&] {
+                       nodes =
+                           askingWalk.capture(MeetingApp::teams, QStringLiteral("com.microsoft.teams2"), pid).nodesRead;
+                   }),
+               1e9, nodes);
     }
 
     // Chromium with a Meet roster page of about 2,000 elements.
