@@ -26,8 +26,11 @@ AtspiChangeListener::AtspiChangeListener(QDBusConnection bus, int timeoutMs) : m
         QDBusMessage::createMethodCall(kRegistryName, kRegistryPath, kRegistryName, QStringLiteral("RegisterEvent"));
     request.setArguments({kPropertyChanges, QStringList(), QString()});
     QDBusMessage reply = m_bus.call(request, QDBus::Block, timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        // Registries before at-spi2-core 2.40 take the event name alone.
+    if (reply.type() == QDBusMessage::ErrorMessage &&
+        reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
+        reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
+        // Older registries take the event name alone; a silent one is not
+        // asked again.
         request.setArguments({kPropertyChanges});
         reply = m_bus.call(request, QDBus::Block, timeoutMs);
     }

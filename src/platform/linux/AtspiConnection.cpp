@@ -101,7 +101,8 @@ bool AtspiConnection::remembersTexts()
         return false;
     if (!m_listeningSinceMs) {
         m_listeningSinceMs = m_clock.elapsed();
-        m_listener = std::make_unique<AtspiChangeListener>(m_bus, 1000);
+        // Asked within a capture: bounded like its messages.
+        m_listener = std::make_unique<AtspiChangeListener>(m_bus, 250);
         if (!m_listener->isListening())
             m_listener.reset();
     }
