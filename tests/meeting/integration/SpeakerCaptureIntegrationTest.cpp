@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -185,14 +186,24 @@ TEST_F(SpeakerCaptureDesktopTest, RememberedTextsGiveWayToChanges)
     const auto connection = AtspiConnection::open(1000);
     ASSERT_TRUE(connection);
     AtspiApplicationElements counted(connection, AtspiApplicationElements::TextMemory::betweenLooks);
-    startApplication(
-        {"--call-title", "Weekly sync | Microsoft Teams", "--buttons", "600", "--button", "Ana Lima, muted"});
+    startApplication({"--call-title", "Weekly sync | Microsoft Teams", "--buttons", "600", "--button",
+                      "Ana Lima, muted", "--label", "Recording"});
     MeetingAXCaptureWalk walk(counted, nullptr, [](const QString&) { return false; });
     const auto captureCounted = [&](quint64& messages) {
         const quint64 before = connection->messagesSent();
         MeetingAXCapture read = walk.capture(MeetingApp::teams, QStringLiteral("com.microsoft.teams2"), pid);
         messages = connection->messagesSent() - before;
         return read;
+    };
+    // A label's text is its value.
+    const auto hasLabel = [](const MeetingAXCapture& read, const QString& text) {
+        const std::function<bool(const QList<MeetingAXNode>&)> find = [&](const QList<MeetingAXNode>& nodes) {
+            for (const MeetingAXNode& node : nodes)
+                if (node.value == text || find(node.children))
+                    return true;
+            return false;
+        };
+        return find(read.roots);
     };
     const auto roster = [](const MeetingAXCapture& read) {
         return rosterLogLine(MeetingCaptureReading::speakerReading(read).participants);
@@ -209,6 +220,7 @@ TEST_F(SpeakerCaptureDesktopTest, RememberedTextsGiveWayToChanges)
     ASSERT_GT(warm.nodesRead, 600);
     EXPECT_EQ(warm.readErrors, 0);
     EXPECT_EQ(roster(warm), QStringLiteral("Ana Lima (muted)"));
+    EXPECT_TRUE(hasLabel(warm, QStringLiteral("Recording")));
     // The children of each element, and a margin for reads a loaded machine
     // let go stale.
     EXPECT_LE(again, quint64(3 * warm.nodesRead / 2)) << "first capture: " << first;
@@ -218,6 +230,10 @@ TEST_F(SpeakerCaptureDesktopTest, RememberedTextsGiveWayToChanges)
     const MeetingAXCapture renamed = captureCounted(changed);
     EXPECT_EQ(roster(renamed), QStringLiteral("Cara Diaz (muted)"));
     EXPECT_EQ(renamed.readErrors, 0);
+    ASSERT_TRUE(application->command(QStringLiteral("rename Recording|Recording paused")));
+    const MeetingAXCapture relabelled = captureCounted(changed);
+    EXPECT_TRUE(hasLabel(relabelled, QStringLiteral("Recording paused")));
+    EXPECT_FALSE(hasLabel(relabelled, QStringLiteral("Recording")));
 
     ASSERT_TRUE(application->command(QStringLiteral("describe Cara Diaz, muted|In the lobby")));
     const MeetingAXCapture described = captureCounted(changed);
