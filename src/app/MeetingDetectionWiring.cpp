@@ -254,7 +254,9 @@ MeetingDetectionWiring::MeetingDetectionWiring(Dependencies dependencies, QObjec
     // The call roster: read on a poll thread of its own, with its own bus
     // connection, under the same holds.
     AccessibilityMeetingSpeakerPlatform::Dependencies speakers;
-    speakers.elements = std::make_unique<AtspiApplicationElements>();
+    // Each capture starts with the application's window list.
+    speakers.elements =
+        std::make_unique<AtspiApplicationElements>(nullptr, AtspiApplicationElements::TextMemory::betweenLooks);
     speakers.attribution = m_attribution.get();
     speakers.holds = m_holds.get();
     speakers.isTrusted = m_deps.isAccessibilityTrusted;

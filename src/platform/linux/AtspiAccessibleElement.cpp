@@ -229,7 +229,10 @@ void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
         m_prefetched.clear();
         m_prefetchedProperties.reset();
         m_prefetchedChildren.reset();
+        m_momentName.reset();
+        m_momentDescription.reset();
         m_prefetchedAt.start();
+        m_prefetchedAtMs = m_connection->elapsedMs();
     }
     const auto start = [&](const QString& interface, const QString& method, const QVariantList& arguments = {}) {
         const QString key = interface + QLatin1Char('.') + method;
@@ -276,9 +279,11 @@ void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
                    name == QLatin1String("AXEditable") || name == QLatin1String("AXSingleLine")) {
             start(kAccessible, QStringLiteral("GetState"));
         } else if (name == QLatin1String("AXTitle")) {
-            startProperty(kAccessible, QStringLiteral("Name"));
+            if (!m_momentName && !takeRememberedText(AtspiConnection::Text::name))
+                startProperty(kAccessible, QStringLiteral("Name"));
         } else if (name == QLatin1String("AXDescription")) {
-            startProperty(kAccessible, QStringLiteral("Description"));
+            if (!m_momentDescription && !takeRememberedText(AtspiConnection::Text::description))
+                startProperty(kAccessible, QStringLiteral("Description"));
         } else if (name == QLatin1String("AXPlaceholderValue") || name == QLatin1String("AXDOMClassList") ||
                    name == QLatin1String("AXRoleDescription")) {
             if (!m_connection->skipsObjectAttributes(m_reference.busName))
@@ -336,12 +341,58 @@ AccessibilityRead<atspi::StateSet> AtspiAccessibleElement::states()
     return {states};
 }
 
+std::optional<AccessibilityError> AtspiAccessibleElement::momentRefusal() const
+{
+    // One answer of the moment tells: an object that vanished or hangs
+    // answers nothing at all.
+    for (auto it = m_prefetched.cbegin(); it != m_prefetched.cend(); ++it) {
+        QDBusPendingCall pending = *it;
+        pending.waitForFinished();
+        const AccessibilityError error = AtspiConnection::errorOf(pending.reply());
+        if (error == AccessibilityError::cannotComplete || error == AccessibilityError::invalidElement)
+            return error;
+        break;
+    }
+    return std::nullopt;
+}
+
+bool AtspiAccessibleElement::takeRememberedText(AtspiConnection::Text text)
+{
+    if (!m_role || isTextRole(*m_role) || *m_role == atspi::rolePasswordText || !m_connection->remembersTexts())
+        return false;
+    auto remembered = m_connection->rememberedText(m_reference, text);
+    if (!remembered)
+        return false;
+    (text == AtspiConnection::Text::name ? m_momentName : m_momentDescription) = std::move(remembered);
+    return true;
+}
+
 AccessibilityRead<QString> AtspiAccessibleElement::stringProperty(const QString& interface, const QString& name)
 {
+    const bool isName = interface == kAccessible && name == QLatin1String("Name");
+    const bool isDescription = interface == kAccessible && name == QLatin1String("Description");
+    const bool ofMoment = m_prefetchedAt.isValid() && m_prefetchedAt.elapsed() < kPrefetchValidityMs;
+    if (ofMoment && (isName || isDescription) && !m_prefetched.isEmpty()) {
+        // A remembered text, confirmed by an answer of this moment.
+        if (const std::optional<QString>& remembered = isName ? m_momentName : m_momentDescription) {
+            if (const auto refusal = momentRefusal()) {
+                m_connection->forgetTexts(m_reference);
+                return failed<QString>(*refusal);
+            }
+            if (remembered->isEmpty())
+                return failed<QString>(AccessibilityError::noValue);
+            return {*remembered};
+        }
+    }
     const QDBusMessage reply = readProperty(interface, name);
     if (!isReply(reply))
         return errorOrMissing<QString>(reply);
     const QString value = reply.arguments().first().toString();
+    if (ofMoment && (isName || isDescription) &&
+        m_prefetched.contains(QStringLiteral("property:") + interface + QLatin1Char('.') + name))
+        m_connection->rememberText(m_reference,
+                                   isName ? AtspiConnection::Text::name : AtspiConnection::Text::description, value,
+                                   m_prefetchedAtMs);
     if (value.isEmpty())
         return failed<QString>(AccessibilityError::noValue);
     return {value};
@@ -624,15 +675,10 @@ AccessibilityRead<AccessibilityValue> AtspiAccessibleElement::roleValue()
     if (m_roleRemembered && m_prefetchedAt.isValid() && m_prefetchedAt.elapsed() < kPrefetchValidityMs) {
         // A remembered role says nothing about the object now: an object that
         // vanished or hangs must answer no role, as when it was asked.
-        for (auto it = m_prefetched.cbegin(); it != m_prefetched.cend(); ++it) {
-            QDBusPendingCall pending = *it;
-            pending.waitForFinished();
-            const AccessibilityError error = AtspiConnection::errorOf(pending.reply());
-            if (error == AccessibilityError::cannotComplete || error == AccessibilityError::invalidElement) {
-                m_connection->forgetRole(m_reference);
-                return failed<AccessibilityValue>(error);
-            }
-            break;
+        if (const auto refusal = momentRefusal()) {
+            m_connection->forgetRole(m_reference);
+            m_connection->forgetTexts(m_reference);
+            return failed<AccessibilityValue>(*refusal);
         }
     }
     atspi::StateSet stateSet;
@@ -778,6 +824,10 @@ AccessibilityRead<AccessibilityValue> AtspiAccessibleElement::windows()
     const auto list = children(kSearchNodeLimit, false);
     if (list.failed())
         return failed<AccessibilityValue>(list.error);
+    // Each look at an application's tree starts here: what it changed
+    // before this answer is known now, so nothing remembered from before
+    // the change is used.
+    m_connection->takeChanges();
     AccessibleElementList result;
     for (const auto& child : *list.value) {
         const auto childRole = static_cast<AtspiAccessibleElement&>(*child).role();

@@ -87,6 +87,11 @@ private:
     AccessibleElementPtr searchShowing(const std::function<bool(uint32_t role, atspi::StateSet)>& matches,
                                        QDeadlineTimer deadline, bool throughVisible = false);
     bool isPassword();
+    /// The refusal (silence, a vanished object) in one answer of the moment.
+    std::optional<AccessibilityError> momentRefusal() const;
+    /// Takes the remembered text for this moment; false when there is none
+    /// to use, and it is asked.
+    bool takeRememberedText(AtspiConnection::Text text);
 
     std::shared_ptr<AtspiConnection> m_connection;
     AtspiObjectReference m_reference;
@@ -97,6 +102,12 @@ private:
     /// Answers started by prefetchAttributes, by call; used for a moment.
     mutable QHash<QString, QDBusPendingCall> m_prefetched;
     QElapsedTimer m_prefetchedAt;
+    /// The same moment's start on the connection's clock.
+    qint64 m_prefetchedAtMs = 0;
+    /// Name and description of this moment taken from the connection's
+    /// memory instead of being asked.
+    std::optional<QString> m_momentName;
+    std::optional<QString> m_momentDescription;
     /// The children built from the prefetched GetChildren answer: every
     /// read of the moment hands out the same elements, so reads started on
     /// them ahead of time are the ones the reader later takes.

@@ -18,13 +18,21 @@ public:
     /// reader sets its own.
     static constexpr int kTimeoutMs = 150;
 
-    explicit AtspiApplicationElements(std::shared_ptr<AtspiConnection> connection = nullptr);
+    /// `betweenLooks`: names and descriptions are remembered between looks
+    /// at an application until its events say they changed (see
+    /// AtspiConnection::rememberTextsBetweenLooks); for readers that start
+    /// each look with the application's window list.
+    enum class TextMemory { none, betweenLooks };
+
+    explicit AtspiApplicationElements(std::shared_ptr<AtspiConnection> connection = nullptr,
+                                      TextMemory memory = TextMemory::none);
     ~AtspiApplicationElements() override;
 
     AccessibleElementPtr applicationElement(qint32 processIdentifier) override;
 
 private:
     std::shared_ptr<AtspiConnection> m_connection;
+    TextMemory m_memory;
 };
 
 } // namespace velm

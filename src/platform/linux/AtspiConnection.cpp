@@ -1,5 +1,6 @@
 #include "platform/linux/AtspiConnection.h"
 
+#include "platform/linux/AtspiChangeListener.h"
 #include "platform/linux/AtspiRoles.h"
 
 #include <QAtomicInteger>
@@ -94,8 +95,74 @@ void AtspiConnection::rememberRole(const AtspiObjectReference& object, uint32_t 
     m_roles.insert(object.busName + object.path, {role, m_clock.elapsed()});
 }
 
+bool AtspiConnection::remembersTexts()
+{
+    if (!m_textMemoryWanted)
+        return false;
+    if (!m_listeningSinceMs) {
+        m_listeningSinceMs = m_clock.elapsed();
+        // Asked within a capture: bounded like its messages.
+        m_listener = std::make_unique<AtspiChangeListener>(m_bus, 250);
+        if (!m_listener->isListening())
+            m_listener.reset();
+    }
+    return m_listener != nullptr;
+}
+
+void AtspiConnection::takeChanges()
+{
+    if (!m_listener)
+        return;
+    const AtspiChangeListener::Changes changes = m_listener->takeChanges();
+    if (changes.all) {
+        m_texts.clear();
+        m_roles.clear();
+        return;
+    }
+    // A changed role is asked again too.
+    for (const QString& object : changes.objects) {
+        m_texts.remove(object);
+        m_roles.remove(object);
+    }
+}
+
+std::optional<QString> AtspiConnection::rememberedText(const AtspiObjectReference& object, Text text) const
+{
+    if (!m_listener)
+        return std::nullopt;
+    const QString key = object.busName + object.path;
+    const auto it = m_texts.constFind(key);
+    if (it == m_texts.constEnd())
+        return std::nullopt;
+    const auto& value = text == Text::name ? it->name : it->description;
+    const qint64 readAtMs = text == Text::name ? it->nameAtMs : it->descriptionAtMs;
+    if (!value || m_clock.elapsed() - readAtMs >= kRoleMemoryMs)
+        return std::nullopt;
+    return value;
+}
+
+void AtspiConnection::rememberText(const AtspiObjectReference& object, Text text, const QString& value,
+                                   qint64 askedAtMs)
+{
+    if (!m_listener || !m_listeningSinceMs || askedAtMs < *m_listeningSinceMs)
+        return;
+    const QString key = object.busName + object.path;
+    const auto role = m_roles.constFind(key);
+    if (role == m_roles.constEnd())
+        return;
+    constexpr qsizetype kMostRemembered = 50000;
+    if (m_texts.size() >= kMostRemembered)
+        m_texts.clear();
+    RememberedTexts& texts = m_texts[key];
+    // Kept from when it was asked: a change after that and before the
+    // answer came is told by an event, taken later.
+    (text == Text::name ? texts.name : texts.description) = value;
+    (text == Text::name ? texts.nameAtMs : texts.descriptionAtMs) = askedAtMs;
+}
+
 AtspiConnection::~AtspiConnection()
 {
+    m_listener.reset();
     if (m_bus.name().startsWith(QLatin1String("velm-atspi-")))
         QDBusConnection::disconnectFromBus(m_bus.name());
 }

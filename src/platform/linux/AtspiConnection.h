@@ -15,6 +15,8 @@
 
 namespace velm {
 
+class AtspiChangeListener;
+
 /// A reference to one object on the accessibility bus.
 struct AtspiObjectReference {
     QString busName;
@@ -88,6 +90,31 @@ public:
     void rememberRole(const AtspiObjectReference& object, uint32_t role);
     void forgetRole(const AtspiObjectReference& object) { m_roles.remove(object.busName + object.path); }
 
+    /// Names and descriptions of objects, remembered as long as roles are
+    /// unless an event of the object's application says it changed: a walk
+    /// that comes back asks each object for its children alone. Only on a
+    /// connection whose readers start each look at an application's tree
+    /// with its window list (AXWindows), which takes the events in; only
+    /// where the events are heard (the registry took our request for them);
+    /// only for objects whose role is remembered (never text roles).
+    enum class Text { name, description };
+    /// Turns that memory on for this connection's readers.
+    void rememberTextsBetweenLooks() { m_textMemoryWanted = true; }
+    /// Whether texts are remembered; starts hearing the applications' events
+    /// on first use, and remembers nothing when they cannot be heard.
+    bool remembersTexts();
+    /// Applies the events heard so far. Every change an application made
+    /// before its last answer to us is seen then: called after the first
+    /// answer of each look at an application's tree (its window list).
+    void takeChanges();
+    std::optional<QString> rememberedText(const AtspiObjectReference& object, Text text) const;
+    /// `askedAtMs` (connection time): when the answer was asked for; answers
+    /// asked before the events were heard are not kept.
+    void rememberText(const AtspiObjectReference& object, Text text, const QString& value, qint64 askedAtMs);
+    void forgetTexts(const AtspiObjectReference& object) { m_texts.remove(object.busName + object.path); }
+    /// Milliseconds since the connection opened.
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+
     /// Whether an application's objects are not asked for their object
     /// attributes now: one that answered kEmptyAttributeReads reads in a row
     /// with empty sets (Qt's bridge answers every object so) is taken at its
@@ -126,6 +153,17 @@ private:
         std::optional<qint64> trustedSinceMs;
     };
     QHash<QString, AttributeAnswers> m_attributeAnswers;
+    struct RememberedTexts {
+        std::optional<QString> name;
+        std::optional<QString> description;
+        qint64 nameAtMs = 0;
+        qint64 descriptionAtMs = 0;
+    };
+    QHash<QString, RememberedTexts> m_texts;
+    bool m_textMemoryWanted = false;
+    std::unique_ptr<AtspiChangeListener> m_listener;
+    /// When the listener was asked for (connection time); none before.
+    std::optional<qint64> m_listeningSinceMs;
     QElapsedTimer m_clock;
 };
 

@@ -7,15 +7,19 @@
 //   hang <milliseconds>      block the main thread (a hung application)
 //   join <text>              add a push button with that text (one joins a call)
 //   leave <text>             remove the push buttons with that text
+//   rename <text>|<new>      give the push buttons and labels with that text a new one
+//   describe <text>|<desc>   give them an accessible description
 // and answers each with "ok" once done. Options: --buttons N adds N buttons;
 // for call windows --call-title T names the window, --button T and
-// --disabled-button T add a push button with that text, --tabs "a|b" adds a
+// --disabled-button T add a push button with that text, --label T a label,
+// --tabs "a|b" adds a
 // tab bar, --nest N puts the controls N containers deep, --cycle adds an
 // element whose last child is the window itself (a cycle in the tree).
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -102,6 +106,8 @@ int main(int argc, char** argv)
             auto* button = new QPushButton(arguments.at(at + 1));
             button->setEnabled(option == QLatin1String("--button"));
             layout->addWidget(button);
+        } else if (option == QLatin1String("--label")) {
+            layout->addWidget(new QLabel(arguments.at(at + 1)));
         } else if (option == QLatin1String("--cycle")) {
             auto* cycle = new CycleWidget;
             (new QVBoxLayout(cycle))->addWidget(new QPushButton(arguments.at(at + 1)));
@@ -165,6 +171,20 @@ int main(int argc, char** argv)
             for (QPushButton* button : window.findChildren<QPushButton*>())
                 if (button->text() == rest)
                     delete button;
+        } else if (command == QLatin1String("rename") || command == QLatin1String("describe")) {
+            const QString text = rest.section(QLatin1Char('|'), 0, 0);
+            const QString change = rest.section(QLatin1Char('|'), 1);
+            for (QPushButton* button : window.findChildren<QPushButton*>())
+                if (button->text() == text) {
+                    if (command == QLatin1String("rename"))
+                        button->setText(change);
+                    else
+                        button->setAccessibleDescription(change);
+                }
+            if (command == QLatin1String("rename"))
+                for (QLabel* label : window.findChildren<QLabel*>())
+                    if (label->text() == text)
+                        label->setText(change);
         } else if (command == QLatin1String("hang")) {
             fputs("ok\n", stdout);
             fflush(stdout);

@@ -14,6 +14,7 @@
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
 #include "meeting/speakers/MeetingSpeakerVotes.h"
 #include "platform/linux/AtspiApplicationElements.h"
+#include "platform/linux/AtspiConnection.h"
 #include "platform/linux/DbusScreenReaderFlag.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
@@ -22,11 +23,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
-#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -94,7 +95,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "desktop: %s\n", qPrintable(error));
         return 1;
     }
-    AtspiApplicationElements elements;
+    // Its own connection, whose messages a capture of the Qt application
+    // counts; texts are remembered between captures, as the speaker
+    // platform's are.
+    const std::shared_ptr<AtspiConnection> connection = AtspiConnection::open(1000);
+    AtspiApplicationElements elements(connection, AtspiApplicationElements::TextMemory::betweenLooks);
 
     // A check with no meeting application running: the main thread's part
     // (the running list is read off it) and the /proc scan behind it.
@@ -124,10 +129,27 @@ int main(int argc, char** argv)
         test::waitUntil([&] { return elements.applicationElement(pid) != nullptr; }, 20000);
         MeetingAXCaptureWalk walk(elements, nullptr, [](const QString&) { return false; });
         int nodes = 0;
+        const quint64 before = connection ? connection->messagesSent() : 0;
         const Figures figures = measure(repetitions, [&] {
             nodes = walk.capture(MeetingApp::teams, QStringLiteral("com.microsoft.teams2"), pid).nodesRead;
         });
         report("capture, Qt test application", figures, 300, nodes);
+        if (connection)
+            std::printf("  (%.1f messages an element over the runs)\n",
+                        double(connection->messagesSent() - before) / double(std::max(1, nodes * repetitions)));
+        // The same on a connection that remembers no texts: what a capture
+        // costs where names and descriptions are asked (new elements, and
+        // every element once the memory has aged).
+        AtspiApplicationElements asking;
+        MeetingAXCaptureWalk askingWalk(asking, nullptr, [](const QString&) { return false; });
+        report("  the same, names and descriptions asked each time",
+               measure(
+                   repetitions,
+                   [&] {
+                       nodes =
+                           askingWalk.capture(MeetingApp::teams, QStringLiteral("com.microsoft.teams2"), pid).nodesRead;
+                   }),
+               1e9, nodes);
     }
 
     // Chromium with a Meet roster page of about 2,000 elements.

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -163,6 +164,106 @@ TEST_F(SpeakerCaptureDesktopTest, RepeatedCapturesAskLessAndSeeChanges)
     EXPECT_EQ(rosterLogLine(MeetingCaptureReading::speakerReading(afterLeave).participants),
               QStringLiteral("Ben Ode (muted)"));
     EXPECT_EQ(afterLeave.readErrors, 0);
+}
+
+const MeetingAXNode* findNode(const QList<MeetingAXNode>& nodes, const QString& title)
+{
+    for (const MeetingAXNode& node : nodes) {
+        if (node.title == title)
+            return &node;
+        if (const MeetingAXNode* found = findNode(node.children, title))
+            return found;
+    }
+    return nullptr;
+}
+
+// Names and descriptions are remembered between captures, so a capture that
+// comes back asks each element for its children alone; a name or a
+// description changed just before a capture shows in it, and a capture from
+// memory is the same snapshot a fresh connection takes.
+TEST_F(SpeakerCaptureDesktopTest, RememberedTextsGiveWayToChanges)
+{
+    const auto connection = AtspiConnection::open(1000);
+    ASSERT_TRUE(connection);
+    AtspiApplicationElements counted(connection, AtspiApplicationElements::TextMemory::betweenLooks);
+    startApplication({"--call-title", "Weekly sync | Microsoft Teams", "--buttons", "600", "--button",
+                      "Ana Lima, muted", "--label", "Recording"});
+    MeetingAXCaptureWalk walk(counted, nullptr, [](const QString&) { return false; });
+    const auto captureCounted = [&](quint64& messages) {
+        const quint64 before = connection->messagesSent();
+        MeetingAXCapture read = walk.capture(MeetingApp::teams, QStringLiteral("com.microsoft.teams2"), pid);
+        messages = connection->messagesSent() - before;
+        return read;
+    };
+    // A label's text is its value.
+    const auto hasLabel = [](const MeetingAXCapture& read, const QString& text) {
+        const std::function<bool(const QList<MeetingAXNode>&)> find = [&](const QList<MeetingAXNode>& nodes) {
+            for (const MeetingAXNode& node : nodes)
+                if (node.value == text || find(node.children))
+                    return true;
+            return false;
+        };
+        return find(read.roots);
+    };
+    const auto roster = [](const MeetingAXCapture& read) {
+        return rosterLogLine(MeetingCaptureReading::speakerReading(read).participants);
+    };
+    // A connection of its own, which remembers nothing yet.
+    const auto freshCapture = [&] {
+        AtspiApplicationElements fresh;
+        MeetingAXCaptureWalk freshWalk(fresh, nullptr, [](const QString&) { return false; });
+        return freshWalk.capture(MeetingApp::teams, QStringLiteral("com.microsoft.teams2"), pid);
+    };
+    quint64 first = 0, again = 0, changed = 0;
+    captureCounted(first);
+    const MeetingAXCapture warm = captureCounted(again);
+    ASSERT_GT(warm.nodesRead, 600);
+    EXPECT_EQ(warm.readErrors, 0);
+    EXPECT_EQ(roster(warm), QStringLiteral("Ana Lima (muted)"));
+    EXPECT_TRUE(hasLabel(warm, QStringLiteral("Recording")));
+    // The children of each element, and a margin for reads a loaded machine
+    // let go stale.
+    EXPECT_LE(again, quint64(3 * warm.nodesRead / 2)) << "first capture: " << first;
+    EXPECT_EQ(freshCapture().roots, warm.roots);
+
+    ASSERT_TRUE(application->command(QStringLiteral("rename Ana Lima, muted|Cara Diaz, muted")));
+    const MeetingAXCapture renamed = captureCounted(changed);
+    EXPECT_EQ(roster(renamed), QStringLiteral("Cara Diaz (muted)"));
+    EXPECT_EQ(renamed.readErrors, 0);
+    ASSERT_TRUE(application->command(QStringLiteral("rename Recording|Recording paused")));
+    const MeetingAXCapture relabelled = captureCounted(changed);
+    EXPECT_TRUE(hasLabel(relabelled, QStringLiteral("Recording paused")));
+    EXPECT_FALSE(hasLabel(relabelled, QStringLiteral("Recording")));
+
+    ASSERT_TRUE(application->command(QStringLiteral("describe Cara Diaz, muted|In the lobby")));
+    const MeetingAXCapture described = captureCounted(changed);
+    const MeetingAXNode* tile = findNode(described.roots, QStringLiteral("Cara Diaz, muted"));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->description, QStringLiteral("In the lobby"));
+
+    // Back and forth within one memory's life: each change is seen.
+    ASSERT_TRUE(application->command(QStringLiteral("rename Cara Diaz, muted|Ana Lima, muted")));
+    EXPECT_EQ(roster(captureCounted(changed)), QStringLiteral("Ana Lima (muted)"));
+    ASSERT_TRUE(application->command(QStringLiteral("join Ben Ode, muted")));
+    ASSERT_TRUE(application->command(QStringLiteral("rename Ana Lima, muted|Cara Diaz, muted")));
+    const MeetingAXCapture last = captureCounted(changed);
+    EXPECT_EQ(roster(last), QStringLiteral("Ben Ode (muted), Cara Diaz (muted)"));
+    EXPECT_EQ(freshCapture().roots, last.roots);
+
+    // An application started after the events were asked for sends them too.
+    startApplication(
+        {"--call-title", "Weekly sync | Microsoft Teams", "--buttons", "600", "--button", "Dan Ruiz, muted"});
+    EXPECT_EQ(roster(captureCounted(first)), QStringLiteral("Dan Ruiz (muted)"));
+    EXPECT_EQ(roster(captureCounted(again)), QStringLiteral("Dan Ruiz (muted)"));
+    EXPECT_LE(again, quint64(3 * warm.nodesRead / 2));
+    ASSERT_TRUE(application->command(QStringLiteral("rename Dan Ruiz, muted|Eva Sato, muted")));
+    EXPECT_EQ(roster(captureCounted(changed)), QStringLiteral("Eva Sato (muted)"));
+
+    // A hung application answers nothing, whatever is remembered of it.
+    ASSERT_TRUE(application->command(QStringLiteral("hang 3000")));
+    const MeetingAXCapture hung = captureCounted(changed);
+    EXPECT_GE(hung.readErrors, 1);
+    EXPECT_TRUE(MeetingCaptureReading::speakerReading(hung).participants.isEmpty());
 }
 
 // Reads started on children ahead of time are only of use when the reader
