@@ -175,13 +175,49 @@ TEST(MeetingSessionTest, SpeakerLabels)
         QString name;
         QString label;
     } cases[] = {
-        {"  You ", "You"},          {"Speaker", "Speaker"},
-        {"speaker 3", "Speaker 3"}, {"Speaker 03", "Speaker 3"},
-        {"Speaker3", "Speaker3"},   {"Speaker 12345678901234567890", "Speaker 12345678901234567890"},
-        {" Ana ", " Ana "},         {"", ""},
+        {"  You ", "You"},
+        {"Speaker", "Speaker"},
+        {"speaker 3", "Speaker 3"},
+        {"Speaker 03", "Speaker 3"},
+        {"Speaker3", "Speaker3"},
+        {"Speaker 12345678901234567890", "Speaker 12345678901234567890"},
+        {" Ana ", " Ana "},
+        {"", ""},
+        // Blanks of any kind between, any letter case; nothing after the number.
+        {"SPEAKER\t 7", "Speaker 7"},
+        {"Speaker\n2", "Speaker 2"},
+        {"Speaker 3 4", "Speaker 3 4"},
+        {"Speaker 3.", "Speaker 3."},
+        {"Speaker name 5", "Speaker name 5"},
+        {"Speakers 5", "Speakers 5"},
+        {"SPEAKER", "SPEAKER"},
+        {"Speaker ", "Speaker"},
+        // Letters and digits beyond ASCII: the Kelvin sign folds to k; a
+        // digit of another script makes no default label.
+        {QString::fromUtf8("Spea\u212Aer 4"), "Speaker 4"},
+        {QString::fromUtf8("Speaker \uFF14"), QString::fromUtf8("Speaker \uFF14")},
+        {QString::fromUtf8("Speaker 4\u00E9"), QString::fromUtf8("Speaker 4\u00E9")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(localizedSpeakerLabel(c.name), c.label) << c.name.toStdString();
+    const struct {
+        const char* label;
+        bool isDefault;
+    } defaults[] = {
+        {"Speaker 1", true},
+        {"speaker\t\t22", true},
+        {"Speaker", false},
+        {"Speaker1", false},
+        {"Speaker 1 2", false},
+        {"Speaker x", false},
+        {"Ana", false},
+        {"", false},
+        {"Spea\u212Aer 4", true},
+        {"Speaker \u0664", false},
+        {"Speaker 4\u00E9", false},
+    };
+    for (const auto& c : defaults)
+        EXPECT_EQ(isDefaultSpeakerLabel(QString::fromUtf8(c.label)), c.isDefault) << c.label;
 }
 
 TEST(MeetingSessionTest, WordsOfARow)

@@ -516,7 +516,8 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording)
     loadReviewRecording(recording, MeetingSession::fromRecording(recording));
 }
 
-void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSession prepared, bool knownNamesFollow)
+void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSession prepared, bool knownNamesFollow,
+                                           std::optional<MeetingPreparedMentions> mentions)
 {
     m_applyingSavedMeeting = true;
     // The edits of the meeting shown so far go to disk first; their writes
@@ -586,6 +587,8 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
     setAuroraCompleting(false);
     cancel(m_summaryTask);
     setShowAurora(false);
+    if (mentions)
+        adoptPreparedMentions(std::move(*mentions));
     m_applyingSavedMeeting = false;
     emit savedMeetingApplied();
 }

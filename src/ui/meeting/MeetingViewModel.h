@@ -7,6 +7,7 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingEditsWriter.h"
 #include "ui/meeting/MeetingHaptics.h"
+#include "ui/meeting/MeetingMentionColors.h"
 #include "ui/meeting/MeetingPlayback.h"
 #include "ui/meeting/MeetingShare.h"
 #include "ui/meeting/MeetingSpeakerList.h"
@@ -306,7 +307,9 @@ public:
     /// meeting's transcript takes its time to convert). `knownNamesFollow`:
     /// the session holds no known names yet; they come with
     /// `adoptKnownSpeakerNames`, made from `knownSpeakerNameSource`.
-    void loadReviewRecording(const Recording& recording, MeetingSession prepared, bool knownNamesFollow = false);
+    /// `mentions`: the notes' mention colours, made from the session beside it.
+    void loadReviewRecording(const Recording& recording, MeetingSession prepared, bool knownNamesFollow = false,
+                             std::optional<MeetingPreparedMentions> mentions = std::nullopt);
     void resetTranscriptTools();
     void freezePresentation(bool frozen);
     void toggleSpeakers();
@@ -439,7 +442,8 @@ private:
     void updateSessionNotes(const std::function<void(MeetingSession&)>& change);
     MeetingNotesDraft notesDraft() const;
     void setEditsSaveError(std::optional<QString> value);
-    QCoro::Task<void> buildMentionIndex();
+    QCoro::Task<void> buildMentionIndex(std::vector<Speaker> speakers);
+    void adoptPreparedMentions(MeetingPreparedMentions prepared);
     void runWrite(std::function<QCoro::Task<bool>()> write);
     void forgetDeletedRecording(const QString& folderName);
 

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -328,17 +329,22 @@ std::vector<TranscriptAccessibleRows::Row> TranscriptLineModel::accessibleRows(d
     rows.reserve(m_visible.size());
     const std::optional<qint64> playing = activePlaybackSegmentID();
     // A meeting has few speakers and many blocks: each label is made once.
+    // A meeting file from elsewhere may have as many speakers as blocks:
+    // the labels are kept in a few slots, not in a table of every speaker.
     struct Label {
+        qint64 index = -1;
         QString speakerName;
         QString label;
+        bool made = false;
     };
-    QHash<qint64, Label> labels;
+    constexpr size_t kLabelSlots = 64;
+    std::array<Label, kLabelSlots> labels;
     for (const TranscriptLine* line : m_visible) {
         const Speaker& speaker = line->segment->speaker;
-        auto known = labels.find(speaker.index);
-        if (known == labels.end() || known->speakerName != speaker.name)
-            known = labels.insert(speaker.index, {speaker.name, speakerLabel(speaker)});
-        rows.push_back({line->segment->id, shownName(line->segment->id, known->label, now), line->text,
+        Label& known = labels[size_t(speaker.index) % kLabelSlots];
+        if (!known.made || known.index != speaker.index || known.speakerName != speaker.name)
+            known = {speaker.index, speaker.name, speakerLabel(speaker), true};
+        rows.push_back({line->segment->id, shownName(line->segment->id, known.label, now), line->text,
                         playing == line->segment->id});
     }
     return rows;

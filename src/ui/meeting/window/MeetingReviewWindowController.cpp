@@ -2,6 +2,8 @@
 
 #include "meeting/session/MeetingPlaybackEngine.h"
 #include "meeting/session/MeetingSession.h"
+#include "ui/kit/SpeakerColorPalette.h"
+#include "ui/meeting/MeetingMentionColors.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingRecordingDeletion.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
@@ -22,6 +24,12 @@
 namespace velm {
 
 namespace {
+
+/// A saved meeting converted off the GUI thread for its window.
+struct ConvertedReview {
+    MeetingSession session;
+    MeetingPreparedMentions mentions;
+};
 
 void removePrepared(const std::optional<MeetingPreparedAudio>& prepared)
 {
@@ -120,14 +128,22 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
                      qsizetype(metadata->speakers.size()) > kConvertedHere ||
                      (metadata->attendees && metadata->attendees->size() > kConvertedHere))) {
         // The known names (sorted, without duplicates) come after the
-        // window shows the meeting.
-        QFuture<MeetingSession> converting = QtConcurrent::run(
-            [recording] { return MeetingSession::fromRecording(recording, MeetingSession::KnownNames::left); });
+        // window shows the meeting. The notes' mention colours are made
+        // there too: a meeting file may have as many speakers as rows. The
+        // session is handed over, not copied out of the future. The
+        // speakers' palette reads the desktop's scheme here, on this thread.
+        SpeakerColorPalette::hueTable();
+        QFuture<std::shared_ptr<ConvertedReview>> converting = QtConcurrent::run([recording] {
+            auto made = std::make_shared<ConvertedReview>();
+            made->session = MeetingSession::fromRecording(recording, MeetingSession::KnownNames::left);
+            made->mentions = MeetingPreparedMentions::of(made->session.segments);
+            return made;
+        });
         auto converted = qCoro(converting).waitForFinished();
-        MeetingSession session = co_await converted;
+        const std::shared_ptr<ConvertedReview> made = co_await converted;
         if (!self || !self->isCurrent(generation, model))
             co_return;
-        model->loadReviewRecording(recording, std::move(session), true);
+        model->loadReviewRecording(recording, std::move(made->session), true, std::move(made->mentions));
         auto naming = nameSpeakers(model);
         QCoro::connect(std::move(naming), this, [] {});
     } else {

@@ -404,3 +404,34 @@ TEST(TranscriptLineModel, FindsEachShownRowWhateverOrderItsIdsCome)
         }
     }
 }
+
+TEST(TranscriptLineModel, AccessibleRowsNameEverySpeakerOfAManySpeakerMeeting)
+{
+    // Speakers whose numbers share the label slots, one of them named
+    // differently in two rows (a rename half taken), one renamed in the
+    // window, unattributed rows between: each row reads its own speaker.
+    const std::vector<qint64> speakers{0, 64, 128, 0, 64, -1, 3, 3 + 64 * 1000, 0, 200'000};
+    std::vector<MeetingTranscriptSegment> segments;
+    for (size_t i = 0; i < speakers.size(); ++i) {
+        segments.push_back(block(qint64(i + 1), 5.0 * double(i), QStringLiteral("row %1").arg(i), speakers[i]));
+        if (speakers[i] >= 0)
+            segments.back().speaker.name = QStringLiteral("Person %1").arg(speakers[i]);
+    }
+    segments[3].speaker.name = QStringLiteral("Person zero, renamed");
+    TranscriptViewInput input = inputOf(MeetingPhase::review, segments);
+    input.speakerNames.insert(128, QStringLiteral("Named here"));
+    TranscriptLineModel model;
+    model.setInput(input, true);
+    const std::vector<TranscriptAccessibleRows::Row> rows = model.accessibleRows(0);
+    ASSERT_EQ(rows.size(), segments.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].id, segments[i].id);
+        EXPECT_EQ(rows[i].text, segments[i].text);
+        EXPECT_EQ(rows[i].speaker, model.speakerLabel(segments[i].speaker));
+    }
+    EXPECT_EQ(rows[2].speaker, QStringLiteral("Named here"));
+    EXPECT_EQ(rows[3].speaker, QStringLiteral("Person zero, renamed"));
+    EXPECT_EQ(rows[8].speaker, QStringLiteral("Person 0"));
+    EXPECT_EQ(rows[7].speaker, QStringLiteral("Person 64003"));
+}

@@ -351,6 +351,101 @@ TEST_F(MeetingReviewBigContentTest, AMentionOfASpeakerPastTheListIsColouredLikeT
     EXPECT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }));
 }
 
+// A meeting of more speakers than its window converts on the GUI thread:
+// the notes' mention colours are made beside its rows off that thread. The
+// window shows the colours a window making them itself would, colours a
+// mention past the list once the rest have come, and shows a rename in the
+// notes, their colours and the transcript's rows as read aloud.
+TEST_F(MeetingReviewBigContentTest, AMeetingOfThousandsOfSpeakersShowsTheirMentionColoursAndARename)
+{
+    RecordingMetadata metadata = meetingMetadata();
+    metadata.segments.clear();
+    metadata.speakers.clear();
+    const int count = 6000;
+    for (int i = 0; i < count; ++i) {
+        metadata.segments.push_back({.text = "Yes.", .start = float(i), .end = float(i) + 0.9f, .speaker = i});
+        metadata.speakers.push_back({.name = QStringLiteral("Person %1").arg(i), .number = i});
+    }
+    metadata.duration = count * 1000LL;
+    metadata.privateNotes = QStringLiteral("Ask @Person 5 and @Person 5999");
+    metadata.llmResult.reset();
+    m_writer.write(m_folder, metadata);
+
+    MeetingReviewWindowController::Dependencies deps{m_center};
+    deps.loadMetadata = [this](Recording recording) { return m_history.loadFullMetadata(std::move(recording)); };
+    deps.makeViewModel = [this] {
+        return std::make_unique<MeetingViewModel>(false, false, MeetingTiming::system(),
+                                                  MeetingViewModelServices{&m_history, &m_center});
+    };
+    ContentWindow* window = nullptr;
+    deps.makeWindow = [&](MeetingViewModel& model, MeetingWindowDelegate& delegate) {
+        auto made = std::make_unique<ContentWindow>(model, delegate);
+        window = made.get();
+        return made;
+    };
+    MeetingReviewWindowController controller(deps);
+    Recording entry = Recording::fromFolder(m_folder);
+    entry.metadata = std::make_shared<RecordingMetadata>();
+    entry.fullMetadataLoaded = false;
+    controller.showReview(entry);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const MeetingViewModel* model = controller.viewModel();
+        return window && window->isShown() && model && !model->session().segments.empty();
+    }));
+    MeetingViewModel& model = *controller.viewModel();
+    ASSERT_EQ(model.session().segments.size(), size_t(count));
+
+    // A model given the same meeting on this thread makes its colours itself.
+    MeetingViewModel itself(false, false, MeetingTiming::system(), MeetingViewModelServices{&m_history, &m_center});
+    ASSERT_TRUE(model.reviewRecording());
+    itself.loadReviewRecording(*model.reviewRecording());
+    EXPECT_EQ(model.speakerMentionColors(), itself.speakerMentionColors());
+    EXPECT_EQ(model.speakerMentionColors().size(), ContentBudget::kListItems);
+
+    const auto colourOf = [&](int number) {
+        for (const auto& row : model.session().segments) {
+            if (row.speaker.index == number)
+                return SpeakerColorPalette::color(row.speaker.colorIndex.value_or(int(number))).light;
+        }
+        return QColor();
+    };
+    model.setShowPrivateNotes(true);
+    auto* pane = window->widget()->findChild<MeetingPrivateNotesPane*>();
+    ASSERT_TRUE(pane);
+    auto* editor = pane->findChild<MarkdownEditorWidget*>();
+    ASSERT_TRUE(editor);
+    QTextDocument& document = *editor->textEdit().document();
+    ASSERT_TRUE(test::waitUntil([&] { return document.toPlainText() == *metadata.privateNotes; }));
+    const auto mentionAt = [&](const QString& mention) { return int(document.toPlainText().indexOf(mention)) + 2; };
+    ASSERT_TRUE(test::waitUntil([&] { return drawnAt(document, mentionAt(u"@Person 5999"_s)) == colourOf(5999); }));
+    ASSERT_TRUE(test::waitUntil([&] { return drawnAt(document, mentionAt(u"@Person 5 "_s)) == colourOf(5); }))
+        << "the colour past the list never came";
+
+    // The transcript's rows as read aloud name their speakers, the last too.
+    auto* transcript = window->widget()->findChild<TranscriptView*>();
+    ASSERT_TRUE(transcript);
+    ASSERT_TRUE(test::waitUntil([&] { return transcript->accessibleRows().size() == size_t(count); }));
+    EXPECT_EQ(transcript->accessibleRows().back().speaker, u"Person 5999"_s);
+
+    Speaker five;
+    for (const auto& row : model.session().segments)
+        if (row.speaker.index == 5)
+            five = row.speaker;
+    model.speakers().renameSpeaker(five, u"Renamed person"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return document.toPlainText() == u"Ask @Renamed person and @Person 5999"_s; }))
+        << document.toPlainText().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return drawnAt(document, mentionAt(u"@Renamed person"_s)) == colourOf(5); }))
+        << "drawn " << drawnAt(document, mentionAt(u"@Renamed person"_s)).name().toStdString();
+    EXPECT_EQ(drawnAt(document, mentionAt(u"@Person 5999"_s)), colourOf(5999));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto& rows = transcript->accessibleRows();
+        return rows.size() == size_t(count) && rows[5].speaker == u"Renamed person"_s;
+    }));
+    EXPECT_EQ(transcript->accessibleRows()[6].speaker, u"Person 6"_s);
+    window->closeDirectly();
+    EXPECT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }));
+}
+
 TEST_F(MeetingReviewBigContentTest, ATranscriptReadBoundedSaysWhatIsNotShownAndKeepsItThroughAnEdit)
 {
     // As a meeting from another machine comes: more segments than are read.
