@@ -111,3 +111,19 @@ function(velm_add_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${weights})
   endif()
 endfunction()
+
+# velm_required_library(<source> <definition> <library file>): compiles
+# <source> with <definition> naming <library file>'s versioned name
+# (libfoo.so.N, the development link's target cut to its major version), for
+# a library loaded at its first use (util/RequiredLibrary.h). Call it in the
+# folder that builds <source>.
+function(velm_required_library source definition library)
+  get_filename_component(real ${library} REALPATH)
+  get_filename_component(real ${real} NAME)
+  string(REGEX MATCH "^lib[^/]*\\.so\\.[0-9]+" versioned "${real}")
+  if(NOT versioned)
+    message(FATAL_ERROR "No versioned name for ${library} (${real})")
+  endif()
+  set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+    COMPILE_DEFINITIONS ${definition}="${versioned}")
+endfunction()

@@ -52,9 +52,7 @@ struct ArchiveLibrary {
     VELM_ARCHIVE_FUNCTIONS(VELM_ARCHIVE_MEMBER)
 #undef VELM_ARCHIVE_MEMBER
 
-    /// Loads the library once for the life of the process; ends the program
-    /// with the reason when it cannot, as the system's loader would have
-    /// refused to start it with the library linked.
+    /// Loads the library once for the life of the process (RequiredLibrary).
     static const ArchiveLibrary& get();
 };
 

@@ -47,12 +47,8 @@ struct CryptoLibrary {
     VELM_CRYPTO_FUNCTIONS(VELM_CRYPTO_MEMBER)
 #undef VELM_CRYPTO_MEMBER
 
-    /// Loads the library once for the life of the process; ends the program
-    /// with the reason when it cannot, as the system's loader would have
-    /// refused to start it with the library linked.
+    /// Loads the library once for the life of the process (RequiredLibrary).
     static const CryptoLibrary& get();
-    /// Whether the library is loaded yet (it is never unloaded).
-    static bool isLoaded();
 };
 
 } // namespace velm

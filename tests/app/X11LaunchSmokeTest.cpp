@@ -306,10 +306,12 @@ TEST_F(X11LaunchSmokeTest, TheIdleProgramHoldsNoSettingsWindowNorFontsNorIconRen
         mappedFiles(m_application.processId(), {QStringLiteral("/iconengines/"), QStringLiteral("/imageformats/")});
     EXPECT_TRUE(plugins.isEmpty()) << "image plugins were loaded for the idle program: "
                                    << plugins.join(", ").toStdString();
-    // Libraries loaded at their first use: the idle program signs, seals
-    // and unpacks nothing.
+    // Libraries loaded at their first use: the idle program signs, seals,
+    // unpacks, resamples, spell-checks and tokenizes nothing.
     const QStringList unused =
-        mappedFiles(m_application.processId(), {QStringLiteral("/libcrypto.so"), QStringLiteral("/libarchive.so")});
+        mappedFiles(m_application.processId(),
+                    {QStringLiteral("/libcrypto.so"), QStringLiteral("/libarchive.so"), QStringLiteral("/libsoxr.so"),
+                     QStringLiteral("/libenchant-2.so"), QStringLiteral("/libmecab.so")});
     EXPECT_TRUE(unused.isEmpty()) << "libraries the idle program does not use were loaded: "
                                   << unused.join(", ").toStdString();
 
