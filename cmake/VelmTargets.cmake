@@ -111,3 +111,25 @@ function(velm_add_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${weights})
   endif()
 endfunction()
+
+# velm_required_library(<source> <definition> <library file>): compiles
+# <source> with <definition> naming <library file>'s versioned name
+# (libfoo.so.N, the development link's target cut to its major version), for
+# a library loaded at its first use (util/RequiredLibrary.h). Call it in the
+# folder that builds <source>.
+function(velm_required_library source definition library)
+  get_filename_component(real ${library} REALPATH)
+  get_filename_component(real ${real} NAME)
+  get_filename_component(folder ${library} DIRECTORY)
+  string(REGEX MATCH "^lib[^/]*\\.so\\.[0-9]+" versioned "${real}")
+  if(NOT versioned)
+    message(FATAL_ERROR "No versioned name for ${library} (${real})")
+  endif()
+  # A library versioned by its whole release (libcmark-gfm.so.0.29.0.gfm.6)
+  # has no link of the major version: its file's own name is the one.
+  if(NOT EXISTS ${folder}/${versioned})
+    set(versioned ${real})
+  endif()
+  set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS ${definition}="${versioned}")
+endfunction()

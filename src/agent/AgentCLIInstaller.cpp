@@ -9,8 +9,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "util/ArchiveLibrary.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,12 +20,17 @@ namespace velm {
 
 namespace {
 
+const ArchiveLibrary& archives()
+{
+    return ArchiveLibrary::get();
+}
+
 const QString kGenericFailure = QStringLiteral("Couldn't install the Velmorandine CLI. Try again.");
 const QString kProgramName = QStringLiteral("velmorandine");
 
 struct ArchiveReader {
-    archive* handle = archive_read_new();
-    ~ArchiveReader() { archive_read_free(handle); }
+    archive* handle = archives().archive_read_new();
+    ~ArchiveReader() { archives().archive_read_free(handle); }
 };
 
 /// Writes the whole buffer to a new file (never through a link, never over one).
@@ -152,31 +156,32 @@ void AgentCLIInstaller::verifySHA256(const QByteArray& bytes, const QString& exp
 QString AgentCLIInstaller::unpackSingleMember(const QByteArray& bytes, const QString& folder)
 {
     ArchiveReader reader;
-    archive_read_support_filter_gzip(reader.handle);
-    archive_read_support_format_tar(reader.handle);
-    if (archive_read_open_memory(reader.handle, bytes.constData(), size_t(bytes.size())) != ARCHIVE_OK)
+    archives().archive_read_support_filter_gzip(reader.handle);
+    archives().archive_read_support_format_tar(reader.handle);
+    if (archives().archive_read_open_memory(reader.handle, bytes.constData(), size_t(bytes.size())) != ARCHIVE_OK)
         throw SetupError(installFailure(QStringLiteral("CLI download is not a tar archive")));
     std::optional<QByteArray> program;
     archive_entry* entry = nullptr;
     int result = ARCHIVE_OK;
-    while ((result = archive_read_next_header(reader.handle, &entry)) == ARCHIVE_OK) {
-        const QString name = QString::fromUtf8(archive_entry_pathname(entry));
+    while ((result = archives().archive_read_next_header(reader.handle, &entry)) == ARCHIVE_OK) {
+        const QString name = QString::fromUtf8(archives().archive_entry_pathname(entry));
         const bool ours = name == kProgramName || name == QStringLiteral("./") + kProgramName;
         if (!ours || program)
             throw SetupError(installFailure(QStringLiteral("CLI download holds more than the program")));
-        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+        if (archives().archive_entry_filetype(entry) != AE_IFREG || archives().archive_entry_hardlink(entry) ||
+            archives().archive_entry_symlink(entry))
             throw SetupError(installFailure(QStringLiteral("CLI download did not contain a regular executable")));
-        const la_int64_t size = archive_entry_size(entry);
+        const la_int64_t size = archives().archive_entry_size(entry);
         if (size < 0 || size > kMaxArchiveBytes)
             throw SetupError(installFailure(QStringLiteral("CLI download did not contain a regular executable")));
         QByteArray data(qsizetype(size), Qt::Uninitialized);
-        if (archive_read_data(reader.handle, data.data(), size_t(size)) != la_ssize_t(size))
+        if (archives().archive_read_data(reader.handle, data.data(), size_t(size)) != la_ssize_t(size))
             throw SetupError(installFailure(QStringLiteral("CLI download is damaged")));
         program = data;
     }
     if (result != ARCHIVE_EOF)
         throw SetupError(installFailure(QStringLiteral("CLI download is damaged: ") +
-                                        QString::fromUtf8(archive_error_string(reader.handle))));
+                                        QString::fromUtf8(archives().archive_error_string(reader.handle))));
     if (!program)
         throw SetupError(installFailure(QStringLiteral("CLI download did not contain a regular executable")));
     const QString path = QDir(folder).filePath(kProgramName);

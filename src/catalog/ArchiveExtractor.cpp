@@ -7,31 +7,35 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "util/ArchiveLibrary.h"
 
 #include <memory>
 
 namespace velm {
 namespace {
 
-using ArchivePtr = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
+const ArchiveLibrary& archives()
+{
+    return ArchiveLibrary::get();
+}
+
+using ArchivePtr = std::unique_ptr<struct archive, decltype(&::archive_read_free)>;
 
 ArchivePtr openArchive(const QString& path)
 {
-    ArchivePtr reader(archive_read_new(), &archive_read_free);
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_all(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 1 << 20) != ARCHIVE_OK)
-        return ArchivePtr(nullptr, &archive_read_free);
+    ArchivePtr reader(archives().archive_read_new(), archives().archive_read_free);
+    archives().archive_read_support_filter_all(reader.get());
+    archives().archive_read_support_format_all(reader.get());
+    if (archives().archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 1 << 20) != ARCHIVE_OK)
+        return ArchivePtr(nullptr, archives().archive_read_free);
     return reader;
 }
 
 QString entryPath(struct archive_entry* entry)
 {
-    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+    if (const char* utf8 = archives().archive_entry_pathname_utf8(entry))
         return QString::fromUtf8(utf8);
-    return QFile::decodeName(archive_entry_pathname(entry));
+    return QFile::decodeName(archives().archive_entry_pathname(entry));
 }
 
 [[noreturn]] void fail(const QString& archivePath, const QString& detail)
@@ -41,7 +45,7 @@ QString entryPath(struct archive_entry* entry)
 
 QString archiveErrorText(struct archive* reader)
 {
-    const char* text = archive_error_string(reader);
+    const char* text = archives().archive_error_string(reader);
     return text ? QString::fromUtf8(text) : QStringLiteral("unreadable archive");
 }
 
@@ -70,10 +74,10 @@ std::optional<qint64> ArchiveExtractor::uncompressedSize(const QString& archiveP
     qint64 total = 0;
     struct archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        if (archive_entry_size_is_set(entry))
-            total += archive_entry_size(entry);
-        archive_read_data_skip(reader.get());
+    while ((status = archives().archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        if (archives().archive_entry_size_is_set(entry))
+            total += archives().archive_entry_size(entry);
+        archives().archive_read_data_skip(reader.get());
     }
     if (status != ARCHIVE_EOF)
         return std::nullopt;
@@ -92,16 +96,17 @@ void ArchiveExtractor::extract(const QString& archivePath, const QString& destin
             fail(archivePath, QStringLiteral("cannot open archive"));
         struct archive_entry* entry = nullptr;
         int status = ARCHIVE_OK;
-        while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        while ((status = archives().archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
             const QString path = entryPath(entry);
             if (const auto reason = unsafeEntryReason(path))
                 fail(archivePath, QStringLiteral("refused entry: ") + *reason);
-            const mode_t type = archive_entry_filetype(entry);
-            if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
+            const mode_t type = archives().archive_entry_filetype(entry);
+            if (archives().archive_entry_hardlink(entry) || archives().archive_entry_symlink(entry) ||
+                (type != AE_IFREG && type != AE_IFDIR))
                 fail(archivePath, QStringLiteral("refused entry: link or special file ") + path);
-            if (archive_entry_size_is_set(entry))
-                total += archive_entry_size(entry);
-            archive_read_data_skip(reader.get());
+            if (archives().archive_entry_size_is_set(entry))
+                total += archives().archive_entry_size(entry);
+            archives().archive_read_data_skip(reader.get());
         }
         if (status != ARCHIVE_EOF)
             fail(archivePath, archiveErrorText(reader.get()));
@@ -116,13 +121,13 @@ void ArchiveExtractor::extract(const QString& archivePath, const QString& destin
     sinceReport.start();
     struct archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+    while ((status = archives().archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
         const QString path = entryPath(entry);
         const QString target = QDir::cleanPath(root + QLatin1Char('/') + path);
         // The first pass already refused these; checked again on the cleaned form.
         if (!target.startsWith(root + QLatin1Char('/')))
             fail(archivePath, QStringLiteral("refused entry: path leaves the folder: ") + path);
-        if (archive_entry_filetype(entry) == AE_IFDIR) {
+        if (archives().archive_entry_filetype(entry) == AE_IFDIR) {
             if (!QDir().mkpath(target))
                 fail(archivePath, QStringLiteral("cannot create folder ") + path);
             continue;
@@ -136,7 +141,7 @@ void ArchiveExtractor::extract(const QString& archivePath, const QString& destin
         size_t size = 0;
         la_int64_t offset = 0;
         int read = ARCHIVE_OK;
-        while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+        while ((read = archives().archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
             if (!file.seek(offset) || file.write(static_cast<const char*>(block), qint64(size)) != qint64(size))
                 fail(archivePath, QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
             extracted += qint64(size);

@@ -3,7 +3,7 @@
 #include "audio/MediaStreamDecoder.h"
 #include "diarization/DiarizationError.h"
 
-#include <soxr.h>
+#include "audio/SoxrLibrary.h"
 
 #include <cmath>
 
@@ -45,7 +45,7 @@ std::unique_ptr<DiarizationAudioReader::Source> openFile(const QUrl& url)
 
 struct DiarizationAudioReader::Converter {
     soxr_t handle = nullptr;
-    ~Converter() { soxr_delete(handle); }
+    ~Converter() { SoxrLibrary::get().soxr_delete(handle); }
 };
 
 DiarizationAudioReader::DiarizationAudioReader(const QUrl& url) : m_source(openFile(url))
@@ -69,10 +69,10 @@ void DiarizationAudioReader::setUp()
     if (!std::isfinite(rate) || !(rate > 0) || channels < 1)
         throw DiarizationError::invalidAudioFile(kUnsupportedFormat);
     soxr_error_t error = nullptr;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_io_spec_t io = SoxrLibrary::get().soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = SoxrLibrary::get().soxr_quality_spec(SOXR_HQ, 0);
     m_converter = std::make_unique<Converter>();
-    m_converter->handle = soxr_create(rate, kTargetSampleRate, 1, &error, &io, &quality, nullptr);
+    m_converter->handle = SoxrLibrary::get().soxr_create(rate, kTargetSampleRate, 1, &error, &io, &quality, nullptr);
     if (error != nullptr || m_converter->handle == nullptr)
         throw DiarizationError::invalidAudioFile(kUnsupportedFormat);
     m_input.resize(kInputFrames * std::size_t(channels));
@@ -106,9 +106,10 @@ std::optional<std::vector<float>> DiarizationAudioReader::read()
         const bool flushing = m_monoOffset == m_mono.size();
         std::size_t consumed = 0;
         std::size_t made = 0;
-        const soxr_error_t error = soxr_process(m_converter->handle, flushing ? nullptr : m_mono.data() + m_monoOffset,
-                                                flushing ? 0 : m_mono.size() - m_monoOffset, &consumed,
-                                                output.data() + produced, kOutputFrames - produced, &made);
+        const soxr_error_t error =
+            SoxrLibrary::get().soxr_process(m_converter->handle, flushing ? nullptr : m_mono.data() + m_monoOffset,
+                                            flushing ? 0 : m_mono.size() - m_monoOffset, &consumed,
+                                            output.data() + produced, kOutputFrames - produced, &made);
         if (error != nullptr)
             throw DiarizationError::invalidAudioFile(QStringLiteral("PCM conversion failed"));
         m_monoOffset += consumed;

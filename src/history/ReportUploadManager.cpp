@@ -21,14 +21,18 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotask.h>
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "util/ArchiveLibrary.h"
 
 #include <sys/stat.h>
 
 namespace velm {
 
 namespace {
+
+const ArchiveLibrary& archives()
+{
+    return ArchiveLibrary::get();
+}
 
 QString translated(const char* text)
 {
@@ -41,22 +45,22 @@ void addFile(archive* zip, const QString& path, const QString& name)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ReportUploadError(ReportUploadError::Kind::zipCreationFailed, file.errorString());
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname_utf8(entry, name.toUtf8().constData());
-    archive_entry_set_size(entry, file.size());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0600);
-    archive_entry_set_mtime(entry, QFileInfo(path).lastModified().toSecsSinceEpoch(), 0);
-    const int header = archive_write_header(zip, entry);
-    archive_entry_free(entry);
+    archive_entry* entry = archives().archive_entry_new();
+    archives().archive_entry_set_pathname_utf8(entry, name.toUtf8().constData());
+    archives().archive_entry_set_size(entry, file.size());
+    archives().archive_entry_set_filetype(entry, AE_IFREG);
+    archives().archive_entry_set_perm(entry, 0600);
+    archives().archive_entry_set_mtime(entry, QFileInfo(path).lastModified().toSecsSinceEpoch(), 0);
+    const int header = archives().archive_write_header(zip, entry);
+    archives().archive_entry_free(entry);
     if (header != ARCHIVE_OK)
         throw ReportUploadError(ReportUploadError::Kind::zipCreationFailed,
-                                QString::fromUtf8(archive_error_string(zip)));
+                                QString::fromUtf8(archives().archive_error_string(zip)));
     while (!file.atEnd()) {
         const QByteArray chunk = file.read(1 << 16);
-        if (archive_write_data(zip, chunk.constData(), std::size_t(chunk.size())) < 0)
+        if (archives().archive_write_data(zip, chunk.constData(), std::size_t(chunk.size())) < 0)
             throw ReportUploadError(ReportUploadError::Kind::zipCreationFailed,
-                                    QString::fromUtf8(archive_error_string(zip)));
+                                    QString::fromUtf8(archives().archive_error_string(zip)));
     }
 }
 
@@ -116,11 +120,12 @@ QString ReportUploadManager::createZipWithMetadata(const QString& folderPath, co
         if (!QFileInfo(folderPath).isDir())
             throw ReportUploadError(ReportUploadError::Kind::zipCreationFailed,
                                     QStringLiteral("The recording folder %1 does not exist").arg(folderPath));
-        std::unique_ptr<archive, decltype(&archive_write_free)> zip(archive_write_new(), archive_write_free);
-        archive_write_set_format_zip(zip.get());
-        if (archive_write_open_filename(zip.get(), QFile::encodeName(zipPath).constData()) != ARCHIVE_OK)
+        std::unique_ptr<archive, decltype(&::archive_write_free)> zip(archives().archive_write_new(),
+                                                                      archives().archive_write_free);
+        archives().archive_write_set_format_zip(zip.get());
+        if (archives().archive_write_open_filename(zip.get(), QFile::encodeName(zipPath).constData()) != ARCHIVE_OK)
             throw ReportUploadError(ReportUploadError::Kind::zipCreationFailed,
-                                    QString::fromUtf8(archive_error_string(zip.get())));
+                                    QString::fromUtf8(archives().archive_error_string(zip.get())));
         const QString metadataPath = QDir(working).filePath(QStringLiteral("metadata.json"));
         QFile metadataFile(metadataPath);
         if (!metadataFile.open(QIODevice::WriteOnly) ||
@@ -134,9 +139,9 @@ QString ReportUploadManager::createZipWithMetadata(const QString& folderPath, co
             const QString path = entries.next();
             addFile(zip.get(), path, QDir(folderPath).relativeFilePath(path));
         }
-        if (archive_write_close(zip.get()) != ARCHIVE_OK)
+        if (archives().archive_write_close(zip.get()) != ARCHIVE_OK)
             throw ReportUploadError(ReportUploadError::Kind::zipCreationFailed,
-                                    QString::fromUtf8(archive_error_string(zip.get())));
+                                    QString::fromUtf8(archives().archive_error_string(zip.get())));
     } catch (...) {
         QDir(working).removeRecursively();
         throw;

@@ -1,15 +1,10 @@
 #include "util/Encryption.h"
 
+#include "util/CryptoLibrary.h"
 #include "util/Logger.h"
 
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
-
-#include <openssl/core_names.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/kdf.h>
-#include <openssl/rand.h>
 
 #include <memory>
 
@@ -21,7 +16,7 @@ constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
 constexpr int kKeySize = 32;
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&::EVP_CIPHER_CTX_free)>;
 
 auto bytes(const QByteArray& data)
 {
@@ -35,12 +30,13 @@ auto bytes(QByteArray& data)
 
 QString openSslReason()
 {
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
+    const CryptoLibrary& crypto = CryptoLibrary::get();
+    const unsigned long code = crypto.ERR_get_error();
+    crypto.ERR_clear_error();
     if (code == 0)
         return QStringLiteral("unknown error");
     char text[256];
-    ERR_error_string_n(code, text, sizeof text);
+    crypto.ERR_error_string_n(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -59,23 +55,24 @@ QString lastCharacters(const QString& text, int count)
 std::optional<QByteArray> seal(const QByteArray& key, const QByteArray& nonce, const QByteArray& plaintext,
                                QString* reason)
 {
+    const CryptoLibrary& crypto = CryptoLibrary::get();
     if (key.size() != kKeySize || nonce.size() != kNonceSize) {
         *reason = QStringLiteral("incorrect key or nonce size");
         return std::nullopt;
     }
-    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    CipherContext context(crypto.EVP_CIPHER_CTX_new(), crypto.EVP_CIPHER_CTX_free);
     QByteArray combined = nonce;
     combined.resize(kNonceSize + plaintext.size() + kTagSize);
     unsigned char* out = bytes(combined) + kNonceSize;
     int length = 0;
     int finalLength = 0;
-    const bool ok = context && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-                    && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
-                    && EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(nonce)) == 1
-                    && EVP_EncryptUpdate(context.get(), out, &length, bytes(plaintext), int(plaintext.size())) == 1
-                    && EVP_EncryptFinal_ex(context.get(), out + length, &finalLength) == 1
-                    && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
-                                           out + plaintext.size()) == 1;
+    const bool ok =
+        context && crypto.EVP_EncryptInit_ex(context.get(), crypto.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        crypto.EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+        crypto.EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(nonce)) == 1 &&
+        crypto.EVP_EncryptUpdate(context.get(), out, &length, bytes(plaintext), int(plaintext.size())) == 1 &&
+        crypto.EVP_EncryptFinal_ex(context.get(), out + length, &finalLength) == 1 &&
+        crypto.EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out + plaintext.size()) == 1;
     if (!ok) {
         *reason = openSslReason();
         return std::nullopt;
@@ -85,6 +82,7 @@ std::optional<QByteArray> seal(const QByteArray& key, const QByteArray& nonce, c
 
 std::optional<QByteArray> open(const QByteArray& key, const QByteArray& combined, QString* reason)
 {
+    const CryptoLibrary& crypto = CryptoLibrary::get();
     if (key.size() != kKeySize || combined.size() < kNonceSize + kTagSize) {
         *reason = QStringLiteral("sealed data is too short");
         return std::nullopt;
@@ -94,20 +92,21 @@ std::optional<QByteArray> open(const QByteArray& key, const QByteArray& combined
     const QByteArray cipher = combined.mid(kNonceSize, cipherSize);
     QByteArray tag = combined.right(kTagSize);
     QByteArray plaintext(cipherSize, Qt::Uninitialized);
-    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    CipherContext context(crypto.EVP_CIPHER_CTX_new(), crypto.EVP_CIPHER_CTX_free);
     int length = 0;
     int finalLength = 0;
-    const bool ready = context && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-                       && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
-                       && EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(nonce)) == 1
-                       && EVP_DecryptUpdate(context.get(), bytes(plaintext), &length, bytes(cipher), int(cipherSize)) == 1
-                       && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, bytes(tag)) == 1;
+    const bool ready =
+        context && crypto.EVP_DecryptInit_ex(context.get(), crypto.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        crypto.EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+        crypto.EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(nonce)) == 1 &&
+        crypto.EVP_DecryptUpdate(context.get(), bytes(plaintext), &length, bytes(cipher), int(cipherSize)) == 1 &&
+        crypto.EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, bytes(tag)) == 1;
     if (!ready) {
         *reason = openSslReason();
         return std::nullopt;
     }
-    if (EVP_DecryptFinal_ex(context.get(), bytes(plaintext) + length, &finalLength) != 1) {
-        ERR_clear_error();
+    if (crypto.EVP_DecryptFinal_ex(context.get(), bytes(plaintext) + length, &finalLength) != 1) {
+        crypto.ERR_clear_error();
         *reason = QStringLiteral("authentication failure");
         return std::nullopt;
     }
@@ -118,18 +117,20 @@ std::optional<QByteArray> open(const QByteArray& key, const QByteArray& combined
 
 QByteArray sha256(const QByteArray& data)
 {
+    const CryptoLibrary& crypto = CryptoLibrary::get();
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int size = 0;
-    EVP_Digest(data.constData(), size_t(data.size()), bytes(digest), &size, EVP_sha256(), nullptr);
+    crypto.EVP_Digest(data.constData(), size_t(data.size()), bytes(digest), &size, crypto.EVP_sha256(), nullptr);
     return digest;
 }
 
 QByteArray hkdfSha256(const QByteArray& inputKey, const QByteArray& salt, const QByteArray& info, int length)
 {
-    std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr),
-                                                          &EVP_KDF_free);
-    std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> context(kdf ? EVP_KDF_CTX_new(kdf.get()) : nullptr,
-                                                                      &EVP_KDF_CTX_free);
+    const CryptoLibrary& crypto = CryptoLibrary::get();
+    std::unique_ptr<EVP_KDF, decltype(&::EVP_KDF_free)> kdf(crypto.EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr),
+                                                            crypto.EVP_KDF_free);
+    std::unique_ptr<EVP_KDF_CTX, decltype(&::EVP_KDF_CTX_free)> context(
+        kdf ? crypto.EVP_KDF_CTX_new(kdf.get()) : nullptr, crypto.EVP_KDF_CTX_free);
     QByteArray key(length, Qt::Uninitialized);
     // OpenSSL reads these buffers only; its parameter API is not const-correct.
     char digestName[] = "SHA256";
@@ -137,13 +138,13 @@ QByteArray hkdfSha256(const QByteArray& inputKey, const QByteArray& salt, const 
     QByteArray keyCopy = inputKey;
     QByteArray infoCopy = info;
     const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digestName, 0),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, keyCopy.data(), size_t(keyCopy.size())),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, saltCopy.data(), size_t(saltCopy.size())),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, infoCopy.data(), size_t(infoCopy.size())),
-        OSSL_PARAM_construct_end(),
+        crypto.OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digestName, 0),
+        crypto.OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, keyCopy.data(), size_t(keyCopy.size())),
+        crypto.OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, saltCopy.data(), size_t(saltCopy.size())),
+        crypto.OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, infoCopy.data(), size_t(infoCopy.size())),
+        crypto.OSSL_PARAM_construct_end(),
     };
-    if (!context || EVP_KDF_derive(context.get(), bytes(key), size_t(length), params) != 1)
+    if (!context || crypto.EVP_KDF_derive(context.get(), bytes(key), size_t(length), params) != 1)
         qFatal("HKDF-SHA256 is not available: %s", qPrintable(openSslReason()));
     return key;
 }
@@ -168,9 +169,10 @@ QByteArray deriveSymmetricKey(const QString& keyMaterial)
 
 std::optional<QString> encryptString(const QString& plaintext, const QString& keyMaterial)
 {
+    const CryptoLibrary& crypto = CryptoLibrary::get();
     const QByteArray key = deriveSymmetricKey(keyMaterial);
     QByteArray nonce(kNonceSize, Qt::Uninitialized);
-    if (RAND_bytes(bytes(nonce), kNonceSize) != 1) {
+    if (crypto.RAND_bytes(bytes(nonce), kNonceSize) != 1) {
         logErrorMessage("Encryption failed: " + openSslReason());
         return std::nullopt;
     }

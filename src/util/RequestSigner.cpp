@@ -1,11 +1,9 @@
 #include "util/RequestSigner.h"
 
 #include "util/Atomic.h"
+#include "util/CryptoLibrary.h"
 #include "util/Identifiers.h"
 #include "util/UserDefaults.h"
-
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <optional>
 
@@ -30,10 +28,11 @@ Atomic<std::optional<QString>>& configuredKey()
 
 QString hmacSha256Hex(const QByteArray& key, const QByteArray& message)
 {
+    const CryptoLibrary& crypto = CryptoLibrary::get();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char*>(message.constData()),
-         size_t(message.size()), digest, &size);
+    crypto.HMAC(crypto.EVP_sha256(), key.constData(), int(key.size()),
+                reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()), digest, &size);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(size)).toHex());
 }
 

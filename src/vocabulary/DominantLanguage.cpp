@@ -1,6 +1,6 @@
 #include "vocabulary/DominantLanguage.h"
 
-#include <cld2/public/compact_lang_det.h>
+#include "util/Cld2Library.h"
 
 #include <algorithm>
 
@@ -17,11 +17,12 @@ std::optional<QString> dominantLanguageCode(const QString& text)
     int textBytes = 0;
     bool reliable = false;
     int validPrefixBytes = 0;
-    CLD2::ExtDetectLanguageSummaryCheckUTF8(utf8.constData(), int(utf8.size()), true, nullptr, 0, languages, percents,
-                                            scores, nullptr, &textBytes, &reliable, &validPrefixBytes);
+    Cld2Library::get().ExtDetectLanguageSummaryCheckUTF8(utf8.constData(), int(utf8.size()), true, nullptr, 0,
+                                                         languages, percents, scores, nullptr, &textBytes, &reliable,
+                                                         &validPrefixBytes);
     if (languages[0] == CLD2::UNKNOWN_LANGUAGE)
         return std::nullopt;
-    return QString::fromLatin1(CLD2::LanguageCode(languages[0]));
+    return QString::fromLatin1(Cld2Library::get().LanguageCode(languages[0]));
 }
 
 } // namespace velm

@@ -1,6 +1,6 @@
 #include "vocabulary/EnchantSpellChecker.h"
 
-#include <enchant.h>
+#include "vocabulary/EnchantLibrary.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ QString resolveDictionaryTag(const QString& language, QStringList installedTags)
     return {};
 }
 
-EnchantSpellChecker::EnchantSpellChecker() : m_broker(enchant_broker_init()) {}
+EnchantSpellChecker::EnchantSpellChecker() : m_broker(EnchantLibrary::get().enchant_broker_init()) {}
 
 EnchantSpellChecker::~EnchantSpellChecker()
 {
@@ -32,9 +32,9 @@ EnchantSpellChecker::~EnchantSpellChecker()
         return;
     for (auto* dictionary : std::as_const(m_dictionaries)) {
         if (dictionary)
-            enchant_broker_free_dict(m_broker, dictionary);
+            EnchantLibrary::get().enchant_broker_free_dict(m_broker, dictionary);
     }
-    enchant_broker_free(m_broker);
+    EnchantLibrary::get().enchant_broker_free(m_broker);
 }
 
 QStringList EnchantSpellChecker::installedTags() const
@@ -42,7 +42,7 @@ QStringList EnchantSpellChecker::installedTags() const
     QStringList tags;
     if (!m_broker)
         return tags;
-    enchant_broker_list_dicts(
+    EnchantLibrary::get().enchant_broker_list_dicts(
         m_broker,
         [](const char* tag, const char*, const char*, const char*, void* data) {
             auto* list = static_cast<QStringList*>(data);
@@ -65,7 +65,7 @@ EnchantDict* EnchantSpellChecker::dictionaryFor(const QString& language)
         return nullptr;
     if (auto found = m_dictionaries.constFind(tag); found != m_dictionaries.constEnd())
         return found.value();
-    EnchantDict* dictionary = enchant_broker_request_dict(m_broker, tag.toUtf8().constData());
+    EnchantDict* dictionary = EnchantLibrary::get().enchant_broker_request_dict(m_broker, tag.toUtf8().constData());
     m_dictionaries.insert(tag, dictionary);
     return dictionary;
 }
@@ -79,14 +79,16 @@ bool EnchantSpellChecker::isPersonalWord(const QString& word, const QString& lan
 {
     EnchantDict* dictionary = dictionaryFor(language);
     const QByteArray utf8 = word.toUtf8();
-    return dictionary && !utf8.isEmpty() && enchant_dict_is_added(dictionary, utf8.constData(), utf8.size()) != 0;
+    return dictionary && !utf8.isEmpty() &&
+           EnchantLibrary::get().enchant_dict_is_added(dictionary, utf8.constData(), utf8.size()) != 0;
 }
 
 bool EnchantSpellChecker::isCorrectlySpelled(const QString& word, const QString& language)
 {
     EnchantDict* dictionary = dictionaryFor(language);
     const QByteArray utf8 = word.toUtf8();
-    return dictionary && !utf8.isEmpty() && enchant_dict_check(dictionary, utf8.constData(), utf8.size()) == 0;
+    return dictionary && !utf8.isEmpty() &&
+           EnchantLibrary::get().enchant_dict_check(dictionary, utf8.constData(), utf8.size()) == 0;
 }
 
 } // namespace velm

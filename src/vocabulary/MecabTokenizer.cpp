@@ -2,7 +2,7 @@
 
 #include "vocabulary/CaptureLog.h"
 
-#include <mecab.h>
+#include "vocabulary/MecabLibrary.h"
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
@@ -32,16 +32,17 @@ QString katakanaToHiragana(const QString& text)
     return QString(reinterpret_cast<const QChar*>(converted.getBuffer()), converted.length());
 }
 
-MecabTokenizer::MecabTokenizer() : m_mecab(mecab_new2(""))
+MecabTokenizer::MecabTokenizer() : m_mecab(MecabLibrary::get().mecab_new2(""))
 {
     if (!m_mecab)
-        captureLog(QStringLiteral("Japanese tokenizer unavailable: ") + QString::fromUtf8(mecab_strerror(nullptr)));
+        captureLog(QStringLiteral("Japanese tokenizer unavailable: ") +
+                   QString::fromUtf8(MecabLibrary::get().mecab_strerror(nullptr)));
 }
 
 MecabTokenizer::~MecabTokenizer()
 {
     if (m_mecab)
-        mecab_destroy(m_mecab);
+        MecabLibrary::get().mecab_destroy(m_mecab);
 }
 
 QList<JapaneseToken> MecabTokenizer::tokenize(const QString& text)
@@ -50,7 +51,7 @@ QList<JapaneseToken> MecabTokenizer::tokenize(const QString& text)
     if (!m_mecab || text.isEmpty())
         return tokens;
     const QByteArray utf8 = text.toUtf8();
-    const mecab_node_t* node = mecab_sparse_tonode2(m_mecab, utf8.constData(), size_t(utf8.size()));
+    const mecab_node_t* node = MecabLibrary::get().mecab_sparse_tonode2(m_mecab, utf8.constData(), size_t(utf8.size()));
     qsizetype byteEnd = 0;
     qsizetype utf16End = 0;
     const auto utf16Length = [&](qsizetype fromByte, qsizetype toByte) {

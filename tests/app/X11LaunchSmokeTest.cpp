@@ -306,6 +306,16 @@ TEST_F(X11LaunchSmokeTest, TheIdleProgramHoldsNoSettingsWindowNorFontsNorIconRen
         mappedFiles(m_application.processId(), {QStringLiteral("/iconengines/"), QStringLiteral("/imageformats/")});
     EXPECT_TRUE(plugins.isEmpty()) << "image plugins were loaded for the idle program: "
                                    << plugins.join(", ").toStdString();
+    // Libraries loaded at their first use: the idle program signs, seals,
+    // unpacks, resamples, spell-checks, tokenizes, detects no language,
+    // renders no Markdown and reads no input device.
+    const QStringList unused =
+        mappedFiles(m_application.processId(),
+                    {QStringLiteral("/libcrypto.so"), QStringLiteral("/libarchive.so"), QStringLiteral("/libsoxr.so"),
+                     QStringLiteral("/libenchant-2.so"), QStringLiteral("/libmecab.so"),
+                     QStringLiteral("/libcmark-gfm"), QStringLiteral("/libcld2.so"), QStringLiteral("/libevdev.so")});
+    EXPECT_TRUE(unused.isEmpty()) << "libraries the idle program does not use were loaded: "
+                                  << unused.join(", ").toStdString();
 
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening == 1 ? "first opening" : "second opening");

@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <cld2/public/compact_lang_det.h>
+#include "util/Cld2Library.h"
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -117,13 +117,14 @@ std::optional<QString> detectedLanguage(const QString& transcript)
     int textBytes = 0;
     bool reliable = false;
     int validPrefixBytes = 0;
-    CLD2::ExtDetectLanguageSummaryCheckUTF8(utf8.constData(), int(utf8.size()), true, nullptr, 0, languages, percents,
-                                            scores, nullptr, &textBytes, &reliable, &validPrefixBytes);
+    Cld2Library::get().ExtDetectLanguageSummaryCheckUTF8(utf8.constData(), int(utf8.size()), true, nullptr, 0,
+                                                         languages, percents, scores, nullptr, &textBytes, &reliable,
+                                                         &validPrefixBytes);
     // The recogniser's confidence: the share of the text in its first
     // language, counted only when it calls the answer reliable.
     if (!reliable || percents[0] < kMinimumPercent || languages[0] == CLD2::UNKNOWN_LANGUAGE)
         return std::nullopt;
-    const QString code = folded(QString::fromLatin1(CLD2::LanguageCode(languages[0])));
+    const QString code = folded(QString::fromLatin1(Cld2Library::get().LanguageCode(languages[0])));
     if (!isKnown(code))
         return std::nullopt;
     return code;

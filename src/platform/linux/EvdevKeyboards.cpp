@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QSocketNotifier>
 
-#include <libevdev/libevdev.h>
+#include "platform/linux/EvdevLibrary.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,7 +25,7 @@ struct EvdevKeyboards::Device {
             notifier.release()->deleteLater();
         }
         if (device)
-            libevdev_free(device);
+            EvdevLibrary::get().libevdev_free(device);
         if (fd >= 0)
             ::close(fd);
     }
@@ -51,9 +51,9 @@ bool EvdevKeyboards::open()
     for (const QString& name : names) {
         auto device = std::make_unique<Device>();
         device->fd = ::open(folder.filePath(name).toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (device->fd < 0 || libevdev_new_from_fd(device->fd, &device->device) < 0)
+        if (device->fd < 0 || EvdevLibrary::get().libevdev_new_from_fd(device->fd, &device->device) < 0)
             continue;
-        if (!libevdev_has_event_code(device->device, EV_KEY, m_requiredKey))
+        if (!EvdevLibrary::get().libevdev_has_event_code(device->device, EV_KEY, m_requiredKey))
             continue;
         device->index = index++;
         Device* raw = device.get();
@@ -76,7 +76,7 @@ void EvdevKeyboards::readDevice(Device& device)
     const quint64 generation = m_generation;
     input_event event{};
     int status = 0;
-    while ((status = libevdev_next_event(device.device, LIBEVDEV_READ_FLAG_NORMAL, &event)) >= 0) {
+    while ((status = EvdevLibrary::get().libevdev_next_event(device.device, LIBEVDEV_READ_FLAG_NORMAL, &event)) >= 0) {
         if (status == LIBEVDEV_READ_STATUS_SYNC)
             continue; // dropped events: the next reports bring the state back
         if (event.type != EV_KEY)

@@ -1,8 +1,6 @@
 #include "ui/content/HTMLConverter.h"
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm-extension_api.h>
-#include <cmark-gfm.h>
+#include "ui/content/CmarkLibrary.h"
 
 #include <cstring>
 #include <memory>
@@ -12,6 +10,11 @@
 namespace velm {
 
 namespace {
+
+const CmarkLibrary& cmark()
+{
+    return CmarkLibrary::get();
+}
 
 // Lets a table cell span columns in cmark-gfm releases that know the option;
 // older releases ignore the bit.
@@ -79,7 +82,7 @@ enum class Kind { sequence, blockQuote, list, item, paragraph, heading, emph, st
 
 Kind kindOf(cmark_node* node)
 {
-    switch (cmark_node_get_type(node)) {
+    switch (cmark().cmark_node_get_type(node)) {
     case CMARK_NODE_BLOCK_QUOTE: return Kind::blockQuote;
     case CMARK_NODE_LIST: return Kind::list;
     case CMARK_NODE_ITEM: return Kind::item;
@@ -93,7 +96,7 @@ Kind kindOf(cmark_node* node)
     default: break;
     }
     // The extensions' node types are registered at run time: known by name.
-    const char* name = cmark_node_get_type_string(node);
+    const char* name = cmark().cmark_node_get_type_string(node);
     if (!name)
         return Kind::sequence;
     if (std::strcmp(name, "table") == 0)
@@ -120,10 +123,11 @@ public:
 
     std::string render(cmark_node* document)
     {
-        std::unique_ptr<cmark_iter, decltype(&cmark_iter_free)> iter(cmark_iter_new(document), cmark_iter_free);
+        std::unique_ptr<cmark_iter, decltype(&::cmark_iter_free)> iter(cmark().cmark_iter_new(document),
+                                                                       cmark().cmark_iter_free);
         cmark_event_type event;
-        while ((event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE) {
-            cmark_node* node = cmark_iter_get_node(iter.get());
+        while ((event = cmark().cmark_iter_next(iter.get())) != CMARK_EVENT_DONE) {
+            cmark_node* node = cmark().cmark_iter_get_node(iter.get());
             if (event == CMARK_EVENT_ENTER)
                 enter(node);
             else
@@ -137,9 +141,9 @@ private:
 
     void enter(cmark_node* node)
     {
-        switch (cmark_node_get_type(node)) {
+        switch (cmark().cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT: {
-            const char* text = cmark_node_get_literal(node);
+            const char* text = cmark().cmark_node_get_literal(node);
             if (text && std::strncmp(text, "[] ", 3) == 0)
                 text += 3;
             appendEscaped(m_out, text, false);
@@ -149,18 +153,18 @@ private:
         case CMARK_NODE_LINEBREAK: m_out += "<br>"; return;
         case CMARK_NODE_CODE:
             m_out += "<code>";
-            appendEscaped(m_out, cmark_node_get_literal(node), false);
+            appendEscaped(m_out, cmark().cmark_node_get_literal(node), false);
             m_out += "</code>";
             return;
         case CMARK_NODE_CODE_BLOCK: {
-            const char* info = cmark_node_get_fence_info(node);
+            const char* info = cmark().cmark_node_get_fence_info(node);
             m_out += "<pre><code class=\"";
             if (info && *info) {
                 m_out += "language-";
                 appendEscaped(m_out, info, true);
             }
             m_out += "\">";
-            appendEscaped(m_out, cmark_node_get_literal(node), false);
+            appendEscaped(m_out, cmark().cmark_node_get_literal(node), false);
             m_out += "</code></pre>";
             return;
         }
@@ -178,19 +182,19 @@ private:
         case Kind::blockQuote: m_out += "<blockquote>"; break;
         case Kind::list:
             ++m_listDepth;
-            m_out += cmark_node_get_list_type(node) == CMARK_ORDERED_LIST ? "<ol>" : "<ul>";
+            m_out += cmark().cmark_node_get_list_type(node) == CMARK_ORDERED_LIST ? "<ol>" : "<ul>";
             break;
         case Kind::item: m_out += "<li>"; break;
         case Kind::paragraph:
             if (m_listDepth == 0)
                 m_out += "<p>";
             break;
-        case Kind::heading: m_out += "<h" + std::to_string(cmark_node_get_heading_level(node)) + ">"; break;
+        case Kind::heading: m_out += "<h" + std::to_string(cmark().cmark_node_get_heading_level(node)) + ">"; break;
         case Kind::emph: m_out += "<i>"; break;
         case Kind::strong: m_out += "<b>"; break;
         case Kind::strike: m_out += "<strike>"; break;
         case Kind::link: {
-            const char* url = cmark_node_get_url(node);
+            const char* url = cmark().cmark_node_get_url(node);
             m_out += "<a href=\"";
             if (url && *url && !runsInPage(url))
                 appendEscaped(m_out, url, true);
@@ -201,14 +205,14 @@ private:
         }
         case Kind::table: {
             m_out += "<div class=\"table-wrap\"><table>";
-            cmark_node* header = cmark_node_first_child(node);
-            frame.tableBody = header && (cmark_node_first_child(header) || cmark_node_next(header));
+            cmark_node* header = cmark().cmark_node_first_child(node);
+            frame.tableBody = header && (cmark().cmark_node_first_child(header) || cmark().cmark_node_next(header));
             if (frame.tableBody)
                 m_out += "<tbody>";
             break;
         }
         case Kind::row:
-            frame.headerRow = cmark_gfm_extensions_get_table_row_is_header(node) != 0;
+            frame.headerRow = cmark().cmark_gfm_extensions_get_table_row_is_header(node) != 0;
             m_out += "<tr>";
             break;
         case Kind::cell: {
@@ -233,7 +237,7 @@ private:
         case Kind::blockQuote: m_out += "</blockquote>"; break;
         case Kind::list:
             --m_listDepth;
-            m_out += cmark_node_get_list_type(node) == CMARK_ORDERED_LIST ? "</ol>" : "</ul>";
+            m_out += cmark().cmark_node_get_list_type(node) == CMARK_ORDERED_LIST ? "</ol>" : "</ul>";
             if (parentIsSequence())
                 m_out += "<br>";
             break;
@@ -242,7 +246,7 @@ private:
             if (m_listDepth == 0)
                 m_out += "</p>";
             break;
-        case Kind::heading: m_out += "</h" + std::to_string(cmark_node_get_heading_level(node)) + ">"; break;
+        case Kind::heading: m_out += "</h" + std::to_string(cmark().cmark_node_get_heading_level(node)) + ">"; break;
         case Kind::emph: m_out += "</i>"; break;
         case Kind::strong: m_out += "</b>"; break;
         case Kind::strike: m_out += "</strike>"; break;
@@ -284,9 +288,9 @@ QString HTMLConverter::convert(const QString& markdown) const
 {
     if (markdown.isEmpty())
         return {};
-    cmark_gfm_core_extensions_ensure_registered();
-    std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(kTableSpans),
-                                                                       cmark_parser_free);
+    cmark().cmark_gfm_core_extensions_ensure_registered();
+    std::unique_ptr<cmark_parser, decltype(&::cmark_parser_free)> parser(cmark().cmark_parser_new(kTableSpans),
+                                                                         cmark().cmark_parser_free);
     // Unpaired surrogates become U+FFFD (the UTF-8 encoder would write "?");
     // the parser replaces NUL itself.
     const QByteArray utf8 = withoutLoneSurrogates(markdown).toUtf8();
@@ -297,12 +301,12 @@ QString HTMLConverter::convert(const QString& markdown) const
     for (const char* name : {"table", "strikethrough", "tasklist"}) {
         if (!tables && std::strcmp(name, "table") == 0)
             continue;
-        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser.get(), extension);
+        if (cmark_syntax_extension* extension = cmark().cmark_find_syntax_extension(name))
+            cmark().cmark_parser_attach_syntax_extension(parser.get(), extension);
     }
-    cmark_parser_feed(parser.get(), utf8.constData(), std::size_t(utf8.size()));
-    std::unique_ptr<cmark_node, decltype(&cmark_node_free)> document(cmark_parser_finish(parser.get()),
-                                                                     cmark_node_free);
+    cmark().cmark_parser_feed(parser.get(), utf8.constData(), std::size_t(utf8.size()));
+    std::unique_ptr<cmark_node, decltype(&::cmark_node_free)> document(cmark().cmark_parser_finish(parser.get()),
+                                                                       cmark().cmark_node_free);
     if (!document)
         return {};
     const std::string html = Renderer(lineBreaks).render(document.get());
