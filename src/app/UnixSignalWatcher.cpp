@@ -37,6 +37,18 @@ extern "C" void forwardSignal(int signalNumber)
     [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
 }
 
+extern "C" void armDeadlineOnly(int signalNumber)
+{
+    // The event loop has ended and the program is on its way out: a request
+    // now (the session's, or the one GLib raises when the session bus goes)
+    // must not cut the rest of the teardown short, only bound it.
+    if (!gRequestedSignal) {
+        gRequestedSignal = signalNumber;
+        if (gQuitDeadlineSeconds > 0)
+            ::alarm(gQuitDeadlineSeconds);
+    }
+}
+
 void setHandler(void (*handler)(int))
 {
     struct sigaction action {};
@@ -68,8 +80,8 @@ UnixSignalWatcher::UnixSignalWatcher(QObject* parent, std::chrono::seconds quitD
 UnixSignalWatcher::~UnixSignalWatcher()
 {
     ::alarm(0);
-    setHandler(SIG_DFL);
     gRequestedSignal = 0;
+    setHandler(armDeadlineOnly);
 }
 
 void UnixSignalWatcher::readPipe()

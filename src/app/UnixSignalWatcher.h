@@ -21,7 +21,10 @@ public:
     static constexpr std::chrono::seconds kQuitDeadline{12};
 
     explicit UnixSignalWatcher(QObject* parent = nullptr, std::chrono::seconds quitDeadline = kQuitDeadline);
-    ~UnixSignalWatcher() override; ///< Puts the default handlers back and disarms the deadline.
+    /// Disarms the deadline. A request after this one ends (the program is
+    /// past its event loop, on its way out) is not acted on again: it only
+    /// arms the deadline, so the rest of the teardown finishes.
+    ~UnixSignalWatcher() override;
 
 signals:
     void terminationRequested(int signalNumber);
