@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLocalSocket>
 
+#include <cstdio>
+
 namespace velm::test {
 
 VelmorandineProcess::VelmorandineProcess(const DictationDesktop& desktop)
@@ -43,11 +45,20 @@ int VelmorandineProcess::stop(int timeoutMs)
     }
     m_process.terminate();
     if (!waitUntil([&] { return !isRunning(); }, timeoutMs)) {
+        // Said here: every caller only compares the status.
+        std::fprintf(stderr, "The application did not end within %d ms of SIGTERM; its log ends:\n%s\n", timeoutMs,
+                     qPrintable(log().right(3000)));
         endGroup(m_process, 1000);
         return -1;
     }
     endGroup(m_process, 1000); // whatever it started is ended with it
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    if (m_process.exitStatus() != QProcess::NormalExit) {
+        readLog();
+        std::fprintf(stderr, "The application was ended by signal %d after SIGTERM; its log ends:\n%s\n",
+                     m_process.exitCode(), qPrintable(log().right(3000)));
+        return -1;
+    }
+    return m_process.exitCode();
 }
 
 std::optional<int> VelmorandineProcess::waitForExit(int timeoutMs)
