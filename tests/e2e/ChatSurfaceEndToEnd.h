@@ -213,6 +213,13 @@ protected:
             return ::testing::AssertionFailure() << "the click could not be sent";
         if (!waitUntil([&] { return accessibility->hasState(*field, AtspiClient::State::focused); }, 10000))
             return ::testing::AssertionFailure() << "the clicked reply field never took the keyboard focus";
+        // The field shows the focus as soon as its window asks the window
+        // manager for the keyboard; the keys go there only once the window
+        // manager has moved it, which on a busy machine comes later. Until
+        // then a key still reaches the window that had the keyboard before.
+        if (!waitUntil([&] { return focusedWindowName().startsWith(QStringLiteral("Recording")); }, 10000))
+            return ::testing::AssertionFailure() << "the reply field shows the focus, but the keyboard stayed with \""
+                                                 << focusedWindowName().toStdString() << "\"";
         return ::testing::AssertionSuccess();
     }
 
