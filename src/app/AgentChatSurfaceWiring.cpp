@@ -154,7 +154,6 @@ std::unique_ptr<ChatSurface> AgentChatSurfaceWiring::makeChatSurface()
 {
     auto panel = std::make_unique<ChatSurfacePanel>(m_source, DelayScheduler::qtTimers(), nullptr);
     panel->setKeepClear(m_keepClear);
-    panel->setTypingOn(m_keyOutput, m_activeWindow);
     return panel;
 }
 

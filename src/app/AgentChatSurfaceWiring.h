@@ -13,8 +13,6 @@ namespace velm {
 class AgentSessionManager;
 class ApplicationState;
 class ChatSurface;
-class ActiveWindow;
-class KeyOutput;
 class NotificationCenter;
 class WarningWindowController;
 
@@ -73,18 +71,10 @@ public:
     /// The window the surface leaves visible and clickable (the recorder
     /// pill's), none while it is not shown.
     void keepClearOf(std::function<std::optional<QRect>()> frame) { m_keepClear = std::move(frame); }
-    /// Posts the keys the user types on right after answering from the keyboard.
-    void postKeysWith(KeyOutput& keys, ActiveWindow& active)
-    {
-        m_keyOutput = &keys;
-        m_activeWindow = &active;
-    }
 
 private:
     AgentManagerChatSurfaceSource m_source;
     std::function<std::optional<QRect>()> m_keepClear;
-    KeyOutput* m_keyOutput = nullptr;
-    ActiveWindow* m_activeWindow = nullptr;
 };
 
 } // namespace velm

@@ -132,7 +132,6 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         AgentComposerWiring::Dependencies{*recordingContent, agents->manager(), agents->host(), *core.state,
                                           *modes.modes, shortcuts, core.bus, input.pasteboard});
     agentChatSurface = std::make_unique<AgentChatSurfaceWiring>(agents->manager(), *core.state, core.bus);
-    agentChatSurface->postKeysWith(input.keyOutput, input.activeWindow);
     around.recording.makeChatSurface = [&surface = *agentChatSurface] { return surface.makeChatSurface(); };
     // A request never covers the recorder pill: it stays in reach beside it.
     agentChatSurface->keepClearOf([&pill = *recorderPill]() -> std::optional<QRect> {

@@ -1,13 +1,9 @@
 #include "ui/agent/ChatSurfaceKeyboard.h"
 
-#include "platform/ActiveWindow.h"
-#include "platform/KeyOutput.h"
 #include "ui/agent/ChatSurfaceWindowView.h"
 #include "ui/agent/OptionButtonsRow.h"
-#include "ui/kit/KitFocusRing.h"
 #include "ui/recording/AgentComposerField.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -26,59 +22,6 @@ bool isTab(const QKeyEvent& key, bool& backwards)
     return key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
 }
 
-bool isModifierKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R: return true;
-    default: return false;
-    }
-}
-
-/// The key as the key output posts it: the X keycode with Carbon modifiers.
-TypingKey typingKeyOf(const QKeyEvent& key)
-{
-    const Qt::KeyboardModifiers held = key.modifiers();
-    int carbon = 0;
-    if (held & Qt::ShiftModifier)
-        carbon |= 512;
-    if (held & Qt::ControlModifier)
-        carbon |= 4096;
-    if (held & Qt::AltModifier)
-        carbon |= 2048;
-    if (held & Qt::MetaModifier)
-        carbon |= 256;
-    return TypingKey{key.nativeScanCode(), carbon};
-}
-
-bool isAnswerKey(const QKeyEvent& key)
-{
-    const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    return plain && !key.isAutoRepeat() &&
-           (key.key() == Qt::Key_Space || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
-}
-
-/// A row that the key answers: one the user moved to, with its ring.
-bool answersRow(QWidget* target)
-{
-    auto* row = qobject_cast<OptionRowButton*>(target);
-    const KitFocusRing* ring = row ? KitFocusRing::of(row) : nullptr;
-    return ring && ring->isShown() && row->isEnabled();
-}
-
-/// More would be a held key's repeats, not typing.
-constexpr qsizetype kMostCarried = 256;
-/// Long enough for a window manager under load to move the keyboard.
-constexpr int kCarryLimitMs = 1500;
-constexpr int kCarryWatchMs = 10;
-
 } // namespace
 
 ChatSurfaceKeyboard::ChatSurfaceKeyboard(QWidget& panel, ChatSurfaceWindowView& view)
@@ -87,65 +30,11 @@ ChatSurfaceKeyboard::ChatSurfaceKeyboard(QWidget& panel, ChatSurfaceWindowView& 
     m_panel.installEventFilter(this);
     // Given back before the answer goes out, so that the focus then goes
     // where an answer from the reply field sends it.
-    connect(&m_view, &ChatSurfaceWindowView::optionChosen, this, [this] {
-        const bool byKey = m_holds;
-        giveBack(true);
-        if (byKey)
-            startCarrying();
-    });
-    m_carryLimit.setSingleShot(true);
-    m_carryLimit.setInterval(kCarryLimitMs);
-    connect(&m_carryLimit, &QTimer::timeout, this, [this] { deliverCarried(true); });
-    m_carryWatch.setInterval(kCarryWatchMs);
-    connect(&m_carryWatch, &QTimer::timeout, this, [this] { deliverCarried(false); });
-}
-
-bool ChatSurfaceKeyboard::isOurs(const QWidget* target) const
-{
-    return target->window() == &m_panel || (m_field && target->window() == m_field->window());
-}
-
-void ChatSurfaceKeyboard::startCarrying()
-{
-    if (!m_keyOutput || !m_activeWindow)
-        return;
-    m_carrying = true;
-    m_carryWatch.start();
-    m_carryLimit.start();
-}
-
-bool ChatSurfaceKeyboard::keyboardIsElsewhere() const
-{
-    const std::optional<ActiveWindowInfo> active = m_activeWindow->activeWindow();
-    if (!active)
-        return false;
-    if (active->processIdentifier)
-        return *active->processIdentifier != QCoreApplication::applicationPid();
-    const QWidget* fieldWindow = m_field ? m_field->window() : nullptr;
-    return active->windowIdentifier != 0 && active->windowIdentifier != quint64(m_panel.winId()) &&
-           !(fieldWindow && active->windowIdentifier == quint64(fieldWindow->winId()));
-}
-
-void ChatSurfaceKeyboard::deliverCarried(bool now)
-{
-    if (!m_carrying || (!now && !keyboardIsElsewhere()))
-        return;
-    m_carrying = false;
-    m_carryWatch.stop();
-    m_carryLimit.stop();
-    // Posted afresh, they go where the X server has the keyboard now, after
-    // any key the user typed there already.
-    for (const TypingKey& key : std::exchange(m_carried, {}))
-        m_keyOutput->postTypingKey(key);
+    connect(&m_view, &ChatSurfaceWindowView::optionChosen, this, [this] { giveBack(true); });
 }
 
 bool ChatSurfaceKeyboard::handleKey(QWidget* target, QKeyEvent* key)
 {
-    if (m_carrying && isOurs(target)) {
-        if (!isModifierKey(key->key()) && key->nativeScanCode() != 0 && m_carried.size() < kMostCarried)
-            m_carried.append(typingKeyOf(*key));
-        return true;
-    }
     if (!m_panel.isVisible())
         return false;
     bool backwards = false;
@@ -157,11 +46,6 @@ bool ChatSurfaceKeyboard::handleKey(QWidget* target, QKeyEvent* key)
             step(backwards);
             return true;
         }
-        if (isAnswerKey(*key) && answersRow(target))
-            // The row is chosen on the key's release, or a moment after a
-            // Return: what the user types meanwhile is already meant for
-            // the window they go on in.
-            startCarrying();
         if (key->matches(QKeySequence::Copy)) {
             m_view.copySelection();
             return true;

@@ -402,11 +402,6 @@ QPainterPath ChatSurfacePanel::bubbleShape() const
     return GlassWindowShape::roundedRect(bubble, ChatSurfaceWindowView::kBubbleRadius);
 }
 
-void ChatSurfacePanel::setTypingOn(KeyOutput* keys, ActiveWindow* active)
-{
-    m_keyboard->setTypingOn(keys, active);
-}
-
 bool ChatSurfacePanel::isInTopBar(double fromBottom) const
 {
     return ChatSurfaceGeometry::isInTopBar(fromBottom, height(), m_interactiveHeight);

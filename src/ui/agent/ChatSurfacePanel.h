@@ -21,8 +21,6 @@ class ChatSurfaceSource;
 class CompositorStatus;
 class ChatSurfaceKeyboard;
 class GlassWindowShape;
-class ActiveWindow;
-class KeyOutput;
 
 /// The window of the chat surface: a frameless, translucent tool window 680
 /// points tall (less where the screen has no room; it always lies within
@@ -87,8 +85,6 @@ public:
     /// pill), in screen coordinates; none while it is not shown.
     using KeepClear = std::function<std::optional<QRect>()>;
     void setKeepClear(KeepClear keepClear) { m_keepClear = std::move(keepClear); }
-    /// Where keys typed on right after an answer by key are posted again.
-    void setTypingOn(KeyOutput* keys, ActiveWindow* active);
 
 protected:
     void showEvent(QShowEvent* event) override;
