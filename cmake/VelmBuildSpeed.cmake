@@ -334,13 +334,22 @@ function(_velm_apply_pch)
     return()
   endif()
   # One value of Qt Test's folder macros for every target, so that the view
-  # tests' precompiled header, which includes QTest, fits all of them.
+  # tests' precompiled header, which includes QTest, fits all of them. A Qt
+  # that sets them elsewhere keeps QTest out of that header, which would
+  # otherwise be refused (with a warning) by every file.
+  set(qtest_macros_set FALSE)
   if(TARGET Qt6::Test)
     get_target_property(definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
-    list(FILTER definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILDDIR|SOURCEDIR)=")
-    list(APPEND definitions "QT_TESTCASE_BUILDDIR=\"${PROJECT_BINARY_DIR}\""
-         "QT_TESTCASE_SOURCEDIR=\"${PROJECT_SOURCE_DIR}\"")
-    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${definitions}")
+    if(definitions MATCHES "(^|;)QT_TESTCASE_BUILDDIR=")
+      list(FILTER definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILDDIR|SOURCEDIR)=")
+      list(APPEND definitions "QT_TESTCASE_BUILDDIR=\"${PROJECT_BINARY_DIR}\""
+           "QT_TESTCASE_SOURCEDIR=\"${PROJECT_SOURCE_DIR}\"")
+      set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${definitions}")
+      set(qtest_macros_set TRUE)
+    endif()
+  endif()
+  if(NOT qtest_macros_set)
+    list(REMOVE_ITEM VELM_PCH_UITEST_HEADERS <QTest>)
   endif()
   _velm_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
