@@ -232,9 +232,11 @@ TEST_F(PacedCaptureIntegrationTest, BatchedWakesLoseNothingAndDateEachSampleAsAn
     unpaced.stop();
     EXPECT_EQ(unpacedHeard.rampFault(), "");
     EXPECT_EQ(pacedHeard.rampFault(), "");
-    // The echo remover pairs the streams by these stamps. Either recording's
-    // may slip by one render of the output now and then (a timing update
-    // that meets a render), so most agree closely and none by more.
+    // The echo remover pairs the streams by these stamps. A timing update
+    // of a busy server may be a millisecond to a render late; each recording
+    // dates by the middle of its last three, a tenth of a second apart, so a
+    // stamp is off only where two of them are, and then by one render at
+    // most: most agree closely and none by more.
     double worst = 0;
     int compared = 0;
     int close = 0;
