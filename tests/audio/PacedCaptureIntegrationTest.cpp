@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -103,6 +105,42 @@ struct Heard {
                 return "sample " + std::to_string(n) + " of the ramp is step " +
                        (step ? std::to_string(*step) : std::string("none")) + ", not " + std::to_string(n % kPeriod);
             ++n;
+        }
+        return {};
+    }
+
+    /// The ramp's steps as heard, from where it begins, silence left out.
+    std::vector<int64_t> rampSteps() const
+    {
+        std::lock_guard lock(mutex);
+        std::vector<int64_t> steps;
+        for (size_t at = rampStartLocked().first; at < samples.size(); ++at) {
+            if (samples[at] != 0.0f)
+                steps.push_back(rampStep(samples[at]).value_or(-1));
+        }
+        return steps;
+    }
+
+    /// Empty when what was heard here is, step for step, what `reference`
+    /// heard over the same stretch; else where they part. On a busy machine
+    /// the server may drop some of the player's data: every recording of the
+    /// output hears the same gap, which is no fault of a recording.
+    std::string rampFaultAgainst(const Heard& reference) const
+    {
+        const std::vector<int64_t> heard = rampSteps();
+        const std::vector<int64_t> told = reference.rampSteps();
+        if (heard.empty())
+            return {};
+        const auto start = std::find(told.begin(), told.end(), heard.front());
+        if (start == told.end())
+            return "its first step " + std::to_string(heard.front()) + " was never heard by the reference";
+        const size_t offset = size_t(start - told.begin());
+        for (size_t i = 0; i < heard.size(); ++i) {
+            if (offset + i >= told.size())
+                return {}; // the reference stopped first
+            if (heard[i] != told[offset + i])
+                return "ramp sample " + std::to_string(i) + " is step " + std::to_string(heard[i]) +
+                       ", the reference heard " + std::to_string(told[offset + i]);
         }
         return {};
     }
@@ -328,8 +366,8 @@ TEST_F(PacedCaptureIntegrationTest, AClosedPacedTapHandsOverWhatTheServerSentBef
     std::printf("ramp heard before the close: %lld by the monitor; after it: %lld by the tap\n",
                 static_cast<long long>(heardBeforeClose), static_cast<long long>(tapAtClose));
     EXPECT_GE(tapAtClose, heardBeforeClose - kRate / 20) << "the close dropped what the server had sent";
-    EXPECT_EQ(tapHeard.rampFault(), "");
     unpaced.stop();
+    EXPECT_EQ(tapHeard.rampFaultAgainst(unpacedHeard), "") << "the output's own monitor: " << unpacedHeard.rampFault();
 }
 
 } // namespace
