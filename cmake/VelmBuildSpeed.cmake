@@ -205,13 +205,18 @@ set(VELM_PCH_QT_HEADERS
   <QLocale> <QMap> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer> <QUrl>
   <QUrlQuery> <QUuid> <QVariant> <QCoroTask>)
 set(VELM_PCH_QTTEST_HEADERS ${VELM_PCH_QT_HEADERS} <gtest/gtest.h> <QTemporaryDir> <QThread>)
-# The view test programs (tests/ui) add the Widgets headers nearly all of
-# their files include, directly or through the views they test. QtTest's
-# headers stay out: they read QT_TESTCASE_BUILDDIR, which differs per target.
+# The view test programs (tests/ui, and the gallery they share) add the
+# Widgets headers nearly all of their files include, directly or through the
+# views they test, and QTest, which two thirds of their files include and
+# which costs each of them most of a second of CPU. QTest reads
+# QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR, which Qt sets per target:
+# _velm_apply_pch sets them once for the whole tree (only QFINDTESTDATA and
+# QTEST_MAIN read them, and no file of ours uses either). The other test
+# programs leave QTest out: few of their files include it.
 set(VELM_PCH_UITEST_HEADERS ${VELM_PCH_QTTEST_HEADERS}
   <QAbstractButton> <QAccessible> <QApplication> <QElapsedTimer> <QImage> <QLabel> <QLineEdit>
   <QPainter> <QPlainTextEdit> <QPushButton> <QScrollBar> <QVBoxLayout> <QWidget> <QCoroTimer>
-  <QCoroSignal>)
+  <QCoroSignal> <QTest>)
 set(VELM_PCH_STDTEST_HEADERS ${VELM_PCH_STD_HEADERS} <gtest/gtest.h>)
 set(VELM_PCH_JSONTEST_HEADERS ${VELM_PCH_JSON_HEADERS} <gtest/gtest.h>)
 
@@ -225,7 +230,7 @@ add_compile_definitions(_REENTRANT)
 # they give it the same definitions and options as the targets reusing it.
 set(VELM_PCH_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
 set(VELM_PCH_QTTEST_LIBS ${VELM_PCH_QT_LIBS} GTest::gtest)
-set(VELM_PCH_UITEST_LIBS ${VELM_PCH_QTTEST_LIBS})
+set(VELM_PCH_UITEST_LIBS ${VELM_PCH_QTTEST_LIBS} Qt6::Test)
 set(VELM_PCH_STD_LIBS "")
 set(VELM_PCH_STDTEST_LIBS GTest::gtest)
 set(VELM_PCH_JSON_LIBS nlohmann_json::nlohmann_json)
@@ -265,11 +270,14 @@ function(_velm_linked_libraries target out)
 endfunction()
 
 # velm_test_target(<target>): marks a GoogleTest executable (velm_add_test
-# does it) for the test precompiled header and optimisation.
+# does it), or a library only tests use (the gallery, the end-to-end harness,
+# the test support), for the test precompiled header, optimisation and unity
+# batches. Such a library's code runs once per test, as the test bodies'
+# does: at the build type's -O2 the gallery alone took a third more CPU.
 function(velm_test_target target)
   set_target_properties(${target} PROPERTIES VELM_TEST TRUE)
   get_target_property(dir ${target} SOURCE_DIR)
-  if(dir MATCHES "^${PROJECT_SOURCE_DIR}/tests/ui(/|$)")
+  if(dir MATCHES "^${PROJECT_SOURCE_DIR}/tests/(ui|gallery)(/|$)")
     set_target_properties(${target} PROPERTIES VELM_VIEW_TEST TRUE)
   endif()
   if(NOT (VELM_UNITY_TESTS_UNBATCHED AND target MATCHES "^(${VELM_UNITY_TESTS_UNBATCHED})$"))
@@ -325,6 +333,24 @@ function(_velm_apply_pch)
   if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
     return()
   endif()
+  # One value of Qt Test's folder macros for every target, so that the view
+  # tests' precompiled header, which includes QTest, fits all of them. A Qt
+  # that sets them elsewhere keeps QTest out of that header, which would
+  # otherwise be refused (with a warning) by every file.
+  set(qtest_macros_set FALSE)
+  if(TARGET Qt6::Test)
+    get_target_property(definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    if(definitions MATCHES "(^|;)QT_TESTCASE_BUILDDIR=")
+      list(FILTER definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILDDIR|SOURCEDIR)=")
+      list(APPEND definitions "QT_TESTCASE_BUILDDIR=\"${PROJECT_BINARY_DIR}\""
+           "QT_TESTCASE_SOURCEDIR=\"${PROJECT_SOURCE_DIR}\"")
+      set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${definitions}")
+      set(qtest_macros_set TRUE)
+    endif()
+  endif()
+  if(NOT qtest_macros_set)
+    list(REMOVE_ITEM VELM_PCH_UITEST_HEADERS <QTest>)
+  endif()
   _velm_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
@@ -379,7 +405,9 @@ function(_velm_apply_pch)
     endif()
     get_target_property(test ${target} VELM_TEST)
     get_target_property(view_test ${target} VELM_VIEW_TEST)
-    if(test AND view_test AND kind STREQUAL "qt")
+    # The view tests' header holds QTest: a view test without Qt Test (and
+    # its macros) takes the other test programs' header.
+    if(test AND view_test AND kind STREQUAL "qt" AND Qt6::Test IN_LIST linked)
       set(kind uitest)
     elseif(test)
       string(APPEND kind test)

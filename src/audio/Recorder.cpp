@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <thread>
 
 namespace velm {
 
@@ -102,6 +103,9 @@ Recorder::~Recorder()
         std::lock_guard lock(m_shared->ownerMutex);
         m_shared->owner = nullptr;
     }
+    m_shared->waveForm = nullptr;
+    while (m_shared->waveFormReaders.load() > 0)
+        std::this_thread::yield();
     m_startQueue.reset();
     m_decodeQueue.reset();
 }

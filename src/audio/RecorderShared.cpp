@@ -234,7 +234,11 @@ void Recorder::Shared::checkSilentMicrophone(const std::vector<float>& samples)
 
 void Recorder::Shared::updateWaveForm(const std::vector<float>& samples)
 {
-    if (!waveForm || !waveForm->isShown())
+    ++waveFormReaders;
+    const WaveFormState* form = waveForm.load();
+    const bool shown = form && form->isShown();
+    --waveFormReaders;
+    if (!shown)
         return;
     const qint64 now = steadyMs();
     {

@@ -27,7 +27,12 @@ struct SafeAudioBuffer;
 struct Recorder::Shared {
     std::mutex ownerMutex;
     Recorder* owner = nullptr;
-    WaveFormState* waveForm = nullptr;
+    /// Asked by the capture thread, which may still deliver here after the
+    /// recorder went (the application takes its services down while it
+    /// records); the waveform goes with the recorder, which clears this and
+    /// waits for a reader still asking it.
+    std::atomic<WaveFormState*> waveForm{nullptr};
+    std::atomic<int> waveFormReaders{0};
     double waveFormInterval = 0.05;
 
     // Each microphone start opens a generation; its tap and its system-audio

@@ -78,6 +78,7 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
     bool automatic = false;
     bool blocked = false;
     bool autoSubmit = false;
+    bool toldLeftOnClipboard = false;
     std::shared_ptr<VLUIElement> element;
     QString insertedText;
     if (!result.isEmpty()) {
@@ -95,9 +96,13 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
             if (!pastesAutomatically)
                 scheduleAutoSubmit(pasted);
         }
+        // The paste may have been judged already (an early paste, or one
+        // that ended before it waited for anything): a text left on the
+        // clipboard did not go through, and its notice stays in the window.
+        toldLeftOnClipboard = m_insertion.latestTextToldLeftOnClipboard();
         if (pastesAutomatically) {
             blocked = m_target.checkPasteBlocked();
-            wentThrough = (pasted || earlyPaste) && !blocked;
+            wentThrough = (pasted || earlyPaste) && !blocked && !toldLeftOnClipboard;
             scheduleAutoSubmit(wentThrough);
             automatic = true;
             autoSubmit = wentThrough && boolSetting(m_defaults, kAutoSubmitAfterPaste, false) && m_keys.shiftIsDown();
@@ -122,7 +127,7 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
     const bool agentInterfaceUp =
         m_state.displayState() == ApplicationState::DisplayState::agentPendingSend || m_agents.agentActivationPending();
     bool windowClosed = false;
-    if (!agentInterfaceUp) {
+    if (!agentInterfaceUp && !toldLeftOnClipboard) {
         const bool closesAfterPaste = boolSetting(m_defaults, kCloseRecordingViewEnabled, true);
         if (wentThrough || (closesAfterPaste && !blocked) || result.isEmpty()) {
             m_feedback.closeRecordingWindow();

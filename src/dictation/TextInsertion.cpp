@@ -312,8 +312,10 @@ void TextInsertion::handToEngine(const QString& text, const TargetProfile& targe
             delivery->reachedTarget = keysReachedTarget(outcome);
             auto waiting = std::move(delivery->waiting);
             if (self &&
-                (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete))
+                (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete)) {
+                delivery->toldLeftOnClipboard = true;
                 self->m_feedback.tellTextLeftOnClipboard(outcome);
+            }
             // Only the latest text's fate is shown.
             if (self && self->m_latestDelivery == delivery) {
                 const bool inField = outcome.delivery == PasteDelivery::pasted ||
@@ -360,6 +362,11 @@ void TextInsertion::whenLatestPasteDelivered(std::function<void()> then)
             then();
     } else
         m_latestDelivery->waiting.push_back(std::move(then));
+}
+
+bool TextInsertion::latestTextToldLeftOnClipboard() const
+{
+    return m_latestDelivery && m_latestDelivery->toldLeftOnClipboard;
 }
 
 void TextInsertion::settleRead(TargetProfile& target, CursorRead& read)

@@ -110,6 +110,10 @@ public:
     /// once when it already did); never when nothing was handed over, or
     /// when the text surely did not reach the target.
     void whenLatestPasteDelivered(std::function<void()> then);
+    /// Whether the latest text handed to the engine was already left on the
+    /// clipboard and the user told so (a paste judged before its dictation
+    /// completed, as on a slow machine): its notice must stay up.
+    bool latestTextToldLeftOnClipboard() const;
 
 Q_SIGNALS:
     /// A text went to the engine's paste; whether it lands is not known yet.
@@ -122,6 +126,7 @@ private:
     struct Delivery {
         bool delivered = false;
         bool reachedTarget = false;
+        bool toldLeftOnClipboard = false;
         std::vector<std::function<void()>> waiting;
         std::optional<quint64> window; ///< Where the text went.
         QString text;

@@ -15,7 +15,8 @@ public:
     virtual ~FocusedElementReader() = default;
 
     /// The focused element of the process (the frontmost application's when
-    /// absent); null when there is no such application or nothing to read.
+    /// absent); null when there is no such application or nothing to read;
+    /// the application itself when it names neither a focus nor a window.
     /// Each message is bounded by a timeout of 0.25 seconds. Main thread only.
     virtual std::shared_ptr<AccessibleElement> focusedAXElement(std::optional<qint32> processIdentifier) = 0;
 };

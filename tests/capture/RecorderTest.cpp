@@ -323,6 +323,44 @@ TEST_F(RecorderFixture, CaptureStoppedIsLoggedOnceWhenTheTapGoesWithoutWaitingFo
     EXPECT_EQ(log->count(stopped), 2);
 }
 
+// The application takes its services down while a dictation records: the
+// recorder and the waveform it fed go while the engine still delivers to the
+// recorder's tap. The capture thread must not ask the gone waveform.
+TEST_F(RecorderFixture, TheCaptureThreadNeverAsksAWaveFormGoneWithItsRecorder)
+{
+    struct WatchedWaveForm final : WaveFormState {
+        bool isShown() const override
+        {
+            if (gone)
+                ++askedAfterGone;
+            return true;
+        }
+        void setWaveForm(std::vector<int>) override {}
+        std::atomic<bool> gone{false};
+        mutable std::atomic<int> askedAfterGone{0};
+    };
+    // Outlives the engine's capture thread, whatever the recorder does.
+    static WatchedWaveForm watched;
+    watched.gone = false;
+    watched.askedAfterGone = 0;
+    makeRecorder(15.0, &watched);
+    runToEnd(recorder->startRecording());
+    play(4800);
+
+    recorder.reset();
+    watched.gone = true;
+    // A later tap sees each buffer after the recorder's tap had it.
+    std::atomic<int> seen{0};
+    const QUuid after = engine->registerMicTap(0, [&seen](const SafeAudioBuffer&) { ++seen; });
+    std::vector<float> block(320, 0.25f);
+    ASSERT_TRUE(waitUntil([&] {
+        backend->deliver(block);
+        return seen >= 3;
+    }));
+    engine->removeMicTap(after);
+    EXPECT_EQ(watched.askedAfterGone, 0);
+}
+
 TEST_F(RecorderFixture, StopWithoutCaptureOrSessionStillCompletes)
 {
     makeRecorder();

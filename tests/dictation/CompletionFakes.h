@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace velm::test {
@@ -149,6 +150,9 @@ public:
     bool viewEnabled = true;
     int windowCloses = 0;
     int clipboardNotices = 0;
+    /// Closes of the recording window while it showed a clipboard notice.
+    int noticesClosed = 0;
+    bool noticeShown = false;
     PasteShortfall lastClipboardShortfall = PasteShortfall::none;
     int settingsShown = 0;
     QStringList sounds;
@@ -269,10 +273,15 @@ public:
             onReturnKey();
     }
     bool recordingViewEnabled() override { return viewEnabled; }
-    void closeRecordingWindow() override { ++windowCloses; }
+    void closeRecordingWindow() override
+    {
+        ++windowCloses;
+        noticesClosed += std::exchange(noticeShown, false) ? 1 : 0;
+    }
     void tellTextLeftOnClipboard(const PasteOutcome& outcome) override
     {
         ++clipboardNotices;
+        noticeShown = true;
         lastClipboardShortfall = outcome.shortfall;
     }
     void showSettingsWindow() override { ++settingsShown; }

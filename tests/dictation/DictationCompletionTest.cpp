@@ -454,3 +454,52 @@ TEST(DictationCompletion, ATextLeftOnTheClipboardIsToldAndReturnOnlyFollowsKeysT
             EXPECT_FALSE(test::waitUntil([&] { return rig.environment.returnKeys > 0; }, 400));
     }
 }
+
+// On a slow machine the paste can be judged before the dictation completes
+// (an early paste, or one that ended before it waited for anything): a text
+// left on the clipboard then keeps its notice in the recording window, as
+// when the notice comes after the completion; a text that went in still
+// closes the window.
+TEST(DictationCompletion, ANoticeShownBeforeTheCompletionStaysInTheWindow)
+{
+    struct Case {
+        const char* name;
+        bool early;
+        bool judgedBeforeCompletion;
+        PasteOutcome outcome;
+        int notices;
+        int closes;
+        int vocabularySessions;
+    };
+    const PasteOutcome left{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
+    const PasteOutcome pasted{PasteDelivery::pasted, PasteShortfall::none};
+    const Case cases[] = {
+        {"early paste left on the clipboard first", true, true, left, 1, 0, 0},
+        {"paste left on the clipboard at once", false, true, left, 1, 0, 0},
+        {"early paste left on the clipboard later", true, false, left, 1, 1, 1},
+        {"early paste pasted first", true, true, pasted, 0, 1, 1},
+        {"paste pasted at once", false, true, pasted, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CompletionRig rig;
+        rig.defaults.setValue(QStringLiteral("autoVocabCaptureEnabled"), true);
+        rig.environment.mode = plainMode();
+        rig.environment.element = test::focusedElement(QStringLiteral("AXTextField"), QString(), 0);
+        rig.environment.pasteOutcome = c.outcome;
+        rig.environment.deliverPastesAtOnce = c.judgedBeforeCompletion;
+        if (c.early) {
+            rig.insertion.prefetchPasteContext();
+            test::spinFor(10);
+            ASSERT_TRUE(rig.insertion.performEarlyPaste(QStringLiteral("Note")));
+        }
+        complete(rig, QStringLiteral("Note"));
+        ASSERT_EQ(rig.environment.pastes.size(), 1u);
+        if (!c.judgedBeforeCompletion)
+            rig.environment.pastes[0].delivered();
+        EXPECT_EQ(rig.environment.clipboardNotices, c.notices);
+        EXPECT_EQ(rig.environment.windowCloses, c.closes);
+        EXPECT_EQ(rig.environment.noticesClosed, 0) << "the completion took the notice away";
+        EXPECT_EQ(rig.environment.vocabularySessions.size(), c.vocabularySessions);
+    }
+}

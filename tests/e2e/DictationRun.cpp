@@ -104,7 +104,7 @@ QString DictationRun::start(DictationDesktop::Session session)
     if (wayland && !applySwayRules(desktop))
         return QStringLiteral("the compositor did not take the rules the README gives sway users");
     if (!app->start(20000, appEnvironment))
-        return QStringLiteral("velmorandine did not start:\n") + app->log();
+        return QStringLiteral("velmorandine did not start: ") + app->startProblem() + QStringLiteral("\n") + app->log();
     if (wayland) {
         // A window the application opens at launch (the onboarding, or the
         // main window standing in for a tray) would take the focus: the user

@@ -37,6 +37,18 @@ bool VelmorandineProcess::start(int timeoutMs, std::optional<QProcessEnvironment
     return waitUntil([&] { return endpointAnswers() || !isRunning(); }, timeoutMs) && isRunning();
 }
 
+QString VelmorandineProcess::startProblem() const
+{
+    if (m_process.state() != QProcess::NotRunning)
+        return {};
+    if (m_process.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("it was ended by signal %1 during its start").arg(m_process.exitCode());
+    return QStringLiteral("it ended during its start with status %1%2")
+        .arg(m_process.exitCode())
+        .arg(m_process.exitCode() == 0 ? QStringLiteral(" (as a start that hands over to a running instance does)")
+                                       : QString());
+}
+
 int VelmorandineProcess::stop(int timeoutMs)
 {
     if (!isRunning()) {

@@ -43,6 +43,10 @@ public:
     bench::ProcessMemory memory() const;
     /// The end of what it logged.
     QString log() const;
+    /// Why the last start failed, when the program ended during it: its
+    /// status (a start that finds another instance hands over and ends with
+    /// 0) or its signal; empty otherwise.
+    QString startProblem() const;
     /// CLOCK_MONOTONIC nanoseconds when the first line holding `text` and
     /// read after `sinceNs` arrived (lines are stamped as the test reads
     /// them, within a few milliseconds); none when there is none yet.

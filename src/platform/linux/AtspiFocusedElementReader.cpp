@@ -46,13 +46,17 @@ std::shared_ptr<AccessibleElement> AtspiFocusedElementReader::focusedAXElement(s
     if (focused.error != AccessibilityError::noValue && focused.error != AccessibilityError::cannotComplete)
         return nullptr;
     // Like an application that cannot name its focus: the first window's
-    // focused element, else the first window.
+    // focused element, else the first window, else the application itself.
+    // A Qt program whose window lost the focus to a keyboard grab (the held
+    // stop chord) may name neither its focus nor any window. It answers on
+    // the bus all the same: its focus is read again once the keys are up,
+    // not taken from whatever field has it when the text comes.
     const auto windows = application->attributeValue(QStringLiteral("AXWindows"));
     if (windows.failed())
         return nullptr;
     const auto* list = std::get_if<AccessibleElementList>(&*windows.value);
     if (!list || list->empty())
-        return nullptr;
+        return application;
     const AccessibleElementPtr& window = list->front();
     const auto inWindow = window->attributeValue(QStringLiteral("AXFocusedUIElement"));
     if (!inWindow.failed())

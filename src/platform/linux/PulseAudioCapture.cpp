@@ -108,10 +108,13 @@ AudioCaptureStatus PulseAudioCapture::build(uint32_t deviceId, Format& format)
     if (!stream) {
         const int error = pa_context_errno(context);
         logErrorMessage("Failed to create capture stream:", pa_strerror(error));
-        return AudioCaptureStatus::failure(AudioCaptureStatus::Stage::creation, error, QString::fromUtf8(pa_strerror(error)));
+        return AudioCaptureStatus::failure(AudioCaptureStatus::Stage::creation, error,
+                                           QString::fromUtf8(pa_strerror(error)));
     }
     pa_stream_set_state_callback(stream, &PulseAudioCapture::onStreamState, this);
     pa_stream_set_read_callback(stream, &PulseAudioCapture::onRead, this);
+    pa_stream_set_latency_update_callback(stream, &PulseAudioCapture::onTimingUpdate, this);
+    m_clock.reset();
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
     attributes.tlength = uint32_t(-1);
@@ -131,7 +134,8 @@ AudioCaptureStatus PulseAudioCapture::build(uint32_t deviceId, Format& format)
         const int error = pa_context_errno(context);
         logErrorMessage("Failed to connect capture stream:", pa_strerror(error));
         pa_stream_unref(stream);
-        return AudioCaptureStatus::failure(AudioCaptureStatus::Stage::deviceSetup, error, QString::fromUtf8(pa_strerror(error)));
+        return AudioCaptureStatus::failure(AudioCaptureStatus::Stage::deviceSetup, error,
+                                           QString::fromUtf8(pa_strerror(error)));
     }
     const bool settled = m_connection->waitLocked(
         [stream] {
@@ -144,9 +148,11 @@ AudioCaptureStatus PulseAudioCapture::build(uint32_t deviceId, Format& format)
         logErrorMessage("Capture stream did not become ready:", pa_strerror(error));
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
-        return AudioCaptureStatus::failure(AudioCaptureStatus::Stage::deviceSetup, error, QString::fromUtf8(pa_strerror(error)));
+        return AudioCaptureStatus::failure(AudioCaptureStatus::Stage::deviceSetup, error,
+                                           QString::fromUtf8(pa_strerror(error)));
     }
     m_stream = stream;
     m_running = false;
@@ -174,10 +180,20 @@ bool PulseAudioCapture::corkLocked(bool cork)
 {
     if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
         return false;
-    bool ok = m_connection->waitOperation(pa_stream_cork(m_stream, cork ? 1 : 0, &onCaptureOperationDone, m_connection.get()),
-                                          kCaptureTimeoutMs);
+    // Corked, the stream's samples stop while time goes on: the timing
+    // answered before the uncork dates nothing after it. Answers come in
+    // order, so the uncork's own answer is where the clock starts over.
+    const auto onUncorked = [](pa_stream*, int, void* self) {
+        auto* capture = static_cast<PulseAudioCapture*>(self);
+        capture->m_clock.reset();
+        capture->m_connection->signal();
+    };
+    pa_operation* operation = cork ? pa_stream_cork(m_stream, 1, &onCaptureOperationDone, m_connection.get())
+                                   : pa_stream_cork(m_stream, 0, onUncorked, this);
+    bool ok = m_connection->waitOperation(operation, kCaptureTimeoutMs);
     if (cork && m_stream)
-        m_connection->waitOperation(pa_stream_flush(m_stream, &onCaptureOperationDone, m_connection.get()), kCaptureTimeoutMs);
+        m_connection->waitOperation(pa_stream_flush(m_stream, &onCaptureOperationDone, m_connection.get()),
+                                    kCaptureTimeoutMs);
     return ok;
 }
 
@@ -191,7 +207,8 @@ AudioCaptureStatus PulseAudioCapture::start()
         m_running = false;
         const int error = m_connection->lastError();
         logErrorMessage("Failed to start capture stream:", pa_strerror(error));
-        return AudioCaptureStatus::failure(AudioCaptureStatus::Stage::start, error, QString::fromUtf8(pa_strerror(error)));
+        return AudioCaptureStatus::failure(AudioCaptureStatus::Stage::start, error,
+                                           QString::fromUtf8(pa_strerror(error)));
     }
     return AudioCaptureStatus::success();
 }
@@ -224,6 +241,7 @@ void PulseAudioCapture::tearDownLocked()
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
@@ -232,11 +250,17 @@ void PulseAudioCapture::tearDownLocked()
 void PulseAudioCapture::onRead(pa_stream* stream, size_t, void* self)
 {
     auto* capture = static_cast<PulseAudioCapture*>(self);
+    // Asked with the data, the answer comes with the data that follow: a
+    // paced loop does not wake for it.
+    if (capture->m_clock.refreshDue(std::chrono::steady_clock::now())) {
+        if (pa_operation* operation = pa_stream_update_timing_info(stream, nullptr, nullptr))
+            pa_operation_unref(operation);
+    }
     const size_t frameBytes = sizeof(float) * std::max<uint32_t>(capture->m_format.channels, 1);
     while (pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         size_t bytes = 0;
-        capture->m_blockCapturedAt = pulseCaptureTime(stream, true);
+        capture->m_blockCapturedAt = pulseCaptureTimeFrom(stream, capture->m_clock.origin());
         if (pa_stream_peek(stream, &data, &bytes) < 0)
             return;
         if (bytes == 0)
@@ -248,6 +272,11 @@ void PulseAudioCapture::onRead(pa_stream* stream, size_t, void* self)
         }
         pa_stream_drop(stream);
     }
+}
+
+void PulseAudioCapture::onTimingUpdate(pa_stream* stream, void* self)
+{
+    static_cast<PulseAudioCapture*>(self)->m_clock.addOrigin(pulseStreamOrigin(stream, true));
 }
 
 void PulseAudioCapture::onStreamState(pa_stream* stream, void* self)
@@ -263,7 +292,8 @@ uint32_t PulseAudioCapture::defaultInputDevice()
 {
     const auto source = m_connection->sourceByName(defaultName(), kCaptureTimeoutMs);
     if (!source) {
-        logErrorMessage(QStringLiteral("Could not query default input device (status %1)").arg(m_connection->lastError()));
+        logErrorMessage(
+            QStringLiteral("Could not query default input device (status %1)").arg(m_connection->lastError()));
         return 0;
     }
     return deviceIdOf(source->index);
@@ -279,14 +309,15 @@ void PulseAudioCapture::setDefaultInputListener(std::function<void(uint32_t devi
         PulseConnection::Lock lock(*m_connection);
         m_defaultListener = std::move(listener);
     }
-    m_connection->subscribe(pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK),
-                            [this](pa_subscription_event_type_t, uint32_t) {
-                                // Loop thread: ask without waiting; the answer arrives here too.
-                                const QByteArray name = defaultName().toUtf8();
-                                if (pa_operation* operation = pa_context_get_source_info_by_name(
-                                        m_connection->context(), name.constData(), &PulseAudioCapture::onDefaultSource, this))
-                                    pa_operation_unref(operation);
-                            });
+    m_connection->subscribe(
+        pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK),
+        [this](pa_subscription_event_type_t, uint32_t) {
+            // Loop thread: ask without waiting; the answer arrives here too.
+            const QByteArray name = defaultName().toUtf8();
+            if (pa_operation* operation = pa_context_get_source_info_by_name(m_connection->context(), name.constData(),
+                                                                             &PulseAudioCapture::onDefaultSource, this))
+                pa_operation_unref(operation);
+        });
 }
 
 void PulseAudioCapture::onDefaultSource(pa_context*, const pa_source_info* info, int eol, void* self)

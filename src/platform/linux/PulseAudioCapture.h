@@ -2,6 +2,7 @@
 
 #include "platform/AudioCapture.h"
 #include "platform/linux/PulseConnection.h"
+#include "platform/linux/PulseStreamClock.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,6 +48,7 @@ private:
     bool corkLocked(bool cork);
     static void onRead(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
+    static void onTimingUpdate(pa_stream* stream, void* self);
     static void onDefaultSource(pa_context*, const pa_source_info* info, int eol, void* self);
 
     Role m_role;
@@ -57,9 +59,10 @@ private:
     std::function<void()> m_batchEndHandler;
     bool m_handedOver = false;    ///< Loop thread: a block went to the handler since the last batch end.
     double m_blockCapturedAt = 0; ///< Loop thread: the block being handed over.
-    bool m_running = false; ///< Guarded by the loop lock; read by onRead.
+    bool m_running = false;       ///< Guarded by the loop lock; read by onRead.
     std::function<void(uint32_t)> m_defaultListener;
     uint32_t m_knownDefault = PA_INVALID_INDEX; ///< Loop thread only.
+    PulseStreamClock m_clock;                   ///< Guarded by the loop lock: dates m_stream's blocks.
 };
 
 } // namespace velm
