@@ -1,7 +1,10 @@
 #include "ui/agent/ChatSurfaceKeyboard.h"
 
+#include "platform/KeyboardHandOff.h"
+#include "ui/agent/ChatSurfaceSource.h"
 #include "ui/agent/ChatSurfaceWindowView.h"
 #include "ui/agent/OptionButtonsRow.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/recording/AgentComposerField.h"
 
 #include <QEvent>
@@ -31,6 +34,38 @@ ChatSurfaceKeyboard::ChatSurfaceKeyboard(QWidget& panel, ChatSurfaceWindowView& 
     // Given back before the answer goes out, so that the focus then goes
     // where an answer from the reply field sends it.
     connect(&m_view, &ChatSurfaceWindowView::optionChosen, this, [this] { giveBack(true); });
+}
+
+void ChatSurfaceKeyboard::handOffWith(KeyboardHandOff* handOff, const ChatSurfaceSource* source)
+{
+    if (m_handOff)
+        m_handOff->disarm();
+    m_handOff = handOff;
+    m_source = source;
+}
+
+OptionRowButton* ChatSurfaceKeyboard::answeringRow() const
+{
+    auto* row = qobject_cast<OptionRowButton*>(m_panel.focusWidget());
+    const KitFocusRing* ring = row ? KitFocusRing::of(row) : nullptr;
+    return ring && ring->isShown() && row->isEnabled() ? row : nullptr;
+}
+
+void ChatSurfaceKeyboard::answerKeyPressed(quint64 time)
+{
+    OptionRowButton* row = m_holds && m_panel.isVisible() ? answeringRow() : nullptr;
+    const quint64 target = m_source ? m_source->returnWindow() : 0;
+    if (!row || target == 0) {
+        // Not an answer: the press goes on to the panel as usual.
+        m_handOff->letThrough(time);
+        return;
+    }
+    // The keyboard goes back before anything else happens, so that every key
+    // the user typed after this one reaches that window; the reply field must
+    // not ask for it in between.
+    m_handOff->handTo(target, time);
+    giveBack(false);
+    row->click();
 }
 
 bool ChatSurfaceKeyboard::handleKey(QWidget* target, QKeyEvent* key)
@@ -72,6 +107,12 @@ void ChatSurfaceKeyboard::handOver(AgentComposerField& field, bool backwards)
         handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
         handle->requestActivate();
     }
+    // The field's window too: until the window manager has moved the
+    // keyboard to the panel, the keys still come to that window, and the
+    // toolkit gives them to the panel it already names active.
+    if (m_handOff)
+        m_handOff->arm({quint64(m_panel.winId()), quint64(field.window()->winId())},
+                       [this](quint64 time) { answerKeyPressed(time); });
     if (m_panel.isActiveWindow())
         focusRow(std::exchange(m_pendingRow, -1), backwards);
 }
@@ -82,6 +123,8 @@ void ChatSurfaceKeyboard::giveBack(bool toField)
         return;
     m_holds = false;
     m_pendingRow = -1;
+    if (m_handOff)
+        m_handOff->disarm();
     if (QWidget* focused = m_panel.focusWidget())
         focused->clearFocus();
     if (QWindow* handle = m_panel.windowHandle())
