@@ -73,6 +73,7 @@ bool X11KeyboardHandOff::arm(const QList<quint64>& windows, std::function<void(q
         return false;
     }
     m_pressed = std::move(pressed);
+    readQueuedLater();
     return true;
 }
 
@@ -95,6 +96,15 @@ void X11KeyboardHandOff::disarm()
     m_grabbed.clear();
     m_windows.clear();
     m_holding = false;
+    readQueuedLater();
+}
+
+void X11KeyboardHandOff::readQueuedLater()
+{
+    // A round trip may have read events off the socket into Xlib's queue,
+    // which no notifier then announces.
+    if (XEventsQueued(m_display.get(), QueuedAlready) > 0)
+        QMetaObject::invokeMethod(this, &X11KeyboardHandOff::processPendingEvents, Qt::QueuedConnection);
 }
 
 void X11KeyboardHandOff::handTo(quint64 target, quint64 time)

@@ -31,6 +31,7 @@ public:
 
 private:
     void processPendingEvents();
+    void readQueuedLater();
     /// The keycodes of Space, Return and keypad Enter in the server's map.
     std::vector<unsigned> answerKeycodes();
 
