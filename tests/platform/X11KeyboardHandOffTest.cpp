@@ -1,8 +1,8 @@
 // Under the Xvfb of the _x11 run: two plain X windows of the test's own
 // stand for the panel and the terminal; keys pressed with XTest right after
 // an answering key go where the hand-off decided, in the order typed.
-#include "platform/linux/X11Display.h"
 #include "platform/linux/X11KeyboardHandOff.h"
+#include "platform/linux/X11Display.h"
 #include "support/EventLoop.h"
 
 #include <QGuiApplication>
@@ -55,8 +55,7 @@ protected:
     Window makeWindow()
     {
         Display* display = client.get();
-        const Window window =
-            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0xffffff);
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0xffffff);
         XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
         XMapWindow(display, window);
         XSync(display, False);

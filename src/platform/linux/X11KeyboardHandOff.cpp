@@ -157,7 +157,8 @@ void X11KeyboardHandOff::processPendingEvents()
             continue;
         const quint64 time = event.xkey.time;
         m_holding = true;
-        if (m_pressed && m_windows.contains(quint64(event.xkey.window)) && (event.xkey.state & ~(LockMask | Mod2Mask)) == 0) {
+        if (m_pressed && m_windows.contains(quint64(event.xkey.window)) &&
+            (event.xkey.state & ~(LockMask | Mod2Mask)) == 0) {
             // A copy: the handler may disarm, which drops the one kept here.
             const std::function<void(quint64)> pressed = m_pressed;
             pressed(time);
