@@ -24,11 +24,16 @@ public:
     /// letThrough() before it returns (else the press is let through).
     /// False when the keys cannot be held there.
     virtual bool arm(const QList<quint64>& windows, std::function<void(quint64 time)> pressed) = 0;
-    /// Stops holding the keys; a press still held goes on as if never held.
+    /// Stops holding the keys. A press the server already held is first
+    /// given to `pressed`: it came before whatever made the caller stop
+    /// (the window losing the focus to the hold itself, say).
     virtual void disarm() = 0;
     /// The held press is taken here: the keyboard goes to `target` as of the
     /// press's `time`, and every key typed since goes there.
     virtual void handTo(quint64 target, quint64 time) = 0;
+    /// The held press is taken here and the keyboard stays where it is: the
+    /// keys after it go their usual way.
+    virtual void take(quint64 time) = 0;
     /// The held press goes on to its window as if it had not been held.
     virtual void letThrough(quint64 time) = 0;
 };

@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(client.isOpen());
         panel = makeWindow();
         terminal = makeWindow();
-        ASSERT_TRUE(test::waitUntil([&] { return read(), mapped == 2; }, 10000)) << "the windows never showed";
+        ASSERT_TRUE(test::waitUntil([&] { return read(), mapped >= 2; }, 10000)) << "the windows never showed";
         // The panel holds the keyboard, as after the user's Tab into it.
         ASSERT_TRUE(test::waitUntil(
             [&] {
@@ -52,11 +52,16 @@ protected:
             XSync(client.get(), False);
     }
 
+    /// Left alone by the window manager (override-redirect): what is
+    /// looked at is the server's order of keys, not how a manager places.
     Window makeWindow()
     {
         Display* display = client.get();
-        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0xffffff);
-        XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.event_mask = KeyPressMask | StructureNotifyMask;
+        const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, CopyFromParent,
+                                            InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
         XMapWindow(display, window);
         XSync(display, False);
         return window;
@@ -86,10 +91,11 @@ protected:
         XTestFakeKeyEvent(presser.get(), code, True, CurrentTime);
         XTestFakeKeyEvent(presser.get(), code, False, CurrentTime);
     }
-    /// Space or Return, then "ab" at once, as a user who answers and types on.
+    /// Space or Return (none: pressed already), then "ab" at once, as a user who answers and types on.
     bool answerAndTypeOn(KeySym answer, const QString& wanted)
     {
-        type(answer);
+        if (answer != NoSymbol)
+            type(answer);
         type(XK_a);
         type(XK_b);
         XSync(presser.get(), False);
@@ -107,7 +113,7 @@ protected:
 
 TEST_F(X11KeyboardHandOffTest, TheKeysAfterTheAnswerGoWhereTheHandOffSaid)
 {
-    enum class Decision { handTo, letThrough, none, disarmed };
+    enum class Decision { handTo, take, letThrough, none, disarmed, heldAtDisarm };
     struct Case {
         const char* name;
         KeySym answer;
@@ -118,7 +124,9 @@ TEST_F(X11KeyboardHandOffTest, TheKeysAfterTheAnswerGoWhereTheHandOffSaid)
     const Case cases[] = {
         {"handed to the terminal at Space", XK_space, Decision::handTo, "t:a t:b ", 1},
         {"handed to the terminal at Return", XK_Return, Decision::handTo, "t:a t:b ", 1},
+        {"taken: the panel keeps the keys after it", XK_space, Decision::take, "p:a p:b ", 1},
         {"let through: the panel gets the press too", XK_space, Decision::letThrough, "p:  p:a p:b ", 1},
+        {"held when disarmed: decided first", XK_space, Decision::heldAtDisarm, "t:a t:b ", 1},
         {"undecided: let through, never frozen", XK_Return, Decision::none, "p:\r p:a p:b ", 1},
         {"disarmed: nothing held", XK_space, Decision::disarmed, "p:  p:a p:b ", 0},
     };
@@ -131,21 +139,33 @@ TEST_F(X11KeyboardHandOffTest, TheKeysAfterTheAnswerGoWhereTheHandOffSaid)
         ASSERT_TRUE(handOff.arm({quint64(panel)}, [&](quint64 time) {
             ++calls;
             EXPECT_NE(time, 0u);
-            if (c.decision == Decision::handTo)
+            if (c.decision == Decision::handTo || c.decision == Decision::heldAtDisarm)
                 handOff.handTo(quint64(terminal), time);
+            else if (c.decision == Decision::take)
+                handOff.take(time);
             else if (c.decision == Decision::letThrough)
                 handOff.letThrough(time);
         }));
         if (c.decision == Decision::disarmed)
             handOff.disarm();
-        EXPECT_TRUE(answerAndTypeOn(c.answer, QString::fromLatin1(c.wanted))) << "got " << got.toStdString();
+        if (c.decision == Decision::heldAtDisarm) {
+            // Disarmed before the event loop saw the press, as when the
+            // hold's own focus change deactivates the window first.
+            type(c.answer);
+            XSync(presser.get(), False);
+            handOff.disarm();
+            EXPECT_EQ(calls, 1);
+        }
+        EXPECT_TRUE(
+            answerAndTypeOn(c.decision == Decision::heldAtDisarm ? NoSymbol : c.answer, QString::fromLatin1(c.wanted)))
+            << "got " << got.toStdString();
         EXPECT_EQ(calls, c.calls);
         handOff.disarm();
     }
-}
 
-TEST_F(X11KeyboardHandOffTest, AWindowThatIsGoneCannotBeArmed)
-{
+    SCOPED_TRACE("a window that is gone cannot be armed");
+    got.clear();
+    XSetInputFocus(client.get(), panel, RevertToPointerRoot, CurrentTime);
     const Window gone = terminal;
     XDestroyWindow(client.get(), terminal);
     XSync(client.get(), False);
@@ -153,7 +173,7 @@ TEST_F(X11KeyboardHandOffTest, AWindowThatIsGoneCannotBeArmed)
     EXPECT_FALSE(handOff.arm({quint64(gone)}, [](quint64) {}));
     EXPECT_FALSE(handOff.arm({}, [](quint64) {}));
     // And the keys go their usual way.
-    EXPECT_TRUE(answerAndTypeOn(XK_space, QStringLiteral("p:  p:a p:b ")));
+    EXPECT_TRUE(answerAndTypeOn(XK_space, QStringLiteral("p:  p:a p:b "))) << "got " << got.toStdString();
 }
 
 } // namespace

@@ -80,9 +80,14 @@ bool X11KeyboardHandOff::arm(const QList<quint64>& windows, std::function<void(q
 void X11KeyboardHandOff::disarm()
 {
     Display* display = !m_windows.isEmpty() ? m_display.get() : nullptr;
-    m_pressed = nullptr;
-    if (!display)
+    if (!display) {
+        m_pressed = nullptr;
         return;
+    }
+    // What the server sent before this call is read first.
+    XSync(display, False);
+    processPendingEvents();
+    m_pressed = nullptr;
     XSync(display, False);
     const XErrorHandler previous = XSetErrorHandler(recordError);
     for (const quint64 window : m_windows)
@@ -135,6 +140,18 @@ void X11KeyboardHandOff::handTo(quint64 target, quint64 time)
         logMessage(QStringLiteral("The keyboard could not be handed back (X error %1)").arg(recordedError));
 }
 
+void X11KeyboardHandOff::take(quint64)
+{
+    Display* display = m_display.get();
+    if (!m_holding || !display)
+        return;
+    m_holding = false;
+    // The grab ends at once, not at the key's release: a key typed before
+    // that goes where the focus is, as the user meant it.
+    XUngrabKeyboard(display, CurrentTime);
+    XFlush(display);
+}
+
 void X11KeyboardHandOff::letThrough(quint64 time)
 {
     Display* display = m_display.get();
@@ -148,8 +165,9 @@ void X11KeyboardHandOff::letThrough(quint64 time)
 void X11KeyboardHandOff::processPendingEvents()
 {
     Display* display = m_display.get();
-    if (!display)
+    if (!display || m_reading)
         return;
+    m_reading = true;
     while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
@@ -166,6 +184,7 @@ void X11KeyboardHandOff::processPendingEvents()
         // Undecided, or for a grab that has gone: never left frozen.
         letThrough(time);
     }
+    m_reading = false;
 }
 
 } // namespace velm

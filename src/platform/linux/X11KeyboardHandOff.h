@@ -27,6 +27,7 @@ public:
     bool arm(const QList<quint64>& windows, std::function<void(quint64 time)> pressed) override;
     void disarm() override;
     void handTo(quint64 target, quint64 time) override;
+    void take(quint64 time) override;
     void letThrough(quint64 time) override;
 
 private:
@@ -42,6 +43,8 @@ private:
     std::vector<unsigned> m_grabbed;
     /// A press holds the keyboard frozen until it is decided.
     bool m_holding = false;
+    /// Events are being read: a disarm from a handler reads none again.
+    bool m_reading = false;
 };
 
 } // namespace velm

@@ -1,6 +1,7 @@
 #include "ui/agent/ChatSurfaceKeyboard.h"
 
 #include "platform/KeyboardHandOff.h"
+#include "ui/agent/ChatSurfaceContent.h"
 #include "ui/agent/ChatSurfaceSource.h"
 #include "ui/agent/ChatSurfaceWindowView.h"
 #include "ui/agent/OptionButtonsRow.h"
@@ -54,17 +55,24 @@ OptionRowButton* ChatSurfaceKeyboard::answeringRow() const
 void ChatSurfaceKeyboard::answerKeyPressed(quint64 time)
 {
     OptionRowButton* row = m_holds && m_panel.isVisible() ? answeringRow() : nullptr;
-    const quint64 target = m_source ? m_source->returnWindow() : 0;
-    if (!row || target == 0) {
-        // Not an answer: the press goes on to the panel as usual.
+    if (!row) {
+        // Not for a row: the press goes on as usual.
         m_handOff->letThrough(time);
         return;
     }
-    // The keyboard goes back before anything else happens, so that every key
-    // the user typed after this one reaches that window; the reply field must
-    // not ask for it in between.
-    m_handOff->handTo(target, time);
-    giveBack(false);
+    const quint64 target = m_source ? m_source->returnWindow() : 0;
+    if (target != 0 && ChatSurfaceContent::optionSends(*m_source, row->option().id)) {
+        // The keyboard goes back before anything else happens, so that every
+        // key the user typed after this one reaches that window; the reply
+        // field must not ask for it in between.
+        m_handOff->handTo(target, time);
+        giveBack(false);
+    } else {
+        // A choice that waits for more (a question's, say) keeps the request
+        // in front. Chosen here and now: the hold's own focus change may
+        // take the panel's activation before the press could reach it.
+        m_handOff->take(time);
+    }
     row->click();
 }
 
@@ -121,10 +129,14 @@ void ChatSurfaceKeyboard::giveBack(bool toField)
 {
     if (!m_holds)
         return;
-    m_holds = false;
-    m_pendingRow = -1;
+    // An answering press the server holds came first, and may end the
+    // hand-over itself.
     if (m_handOff)
         m_handOff->disarm();
+    if (!m_holds)
+        return;
+    m_holds = false;
+    m_pendingRow = -1;
     if (QWidget* focused = m_panel.focusWidget())
         focused->clearFocus();
     if (QWindow* handle = m_panel.windowHandle())
