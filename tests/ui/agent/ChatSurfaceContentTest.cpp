@@ -1,7 +1,9 @@
-#include "FakeChatSurfaceSource.h"
 #include "ui/agent/ChatSurfaceContent.h"
+#include "FakeChatSurfaceSource.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace velm {
 namespace {
@@ -36,8 +38,7 @@ TEST(ChatSurfaceContent, PermissionMarkdownHeadsTheRequestAndFencesItsDetails)
         QString markdown;
     };
     const Case cases[] = {
-        {"Bash", "Run command?", "  npm test  ", nullptr,
-         "### Bash command\n\nRun command?\n\n```bash\nnpm test\n```"},
+        {"Bash", "Run command?", "  npm test  ", nullptr, "### Bash command\n\nRun command?\n\n```bash\nnpm test\n```"},
         {"bAsH", "bash COMMAND", "ls", nullptr, "### Bash command\n\n```bash\nls\n```"},
         {"Edit", "Edit file?", "-a\n+b", nullptr, "### Edit request\n\nEdit file?\n\n```diff\n-a\n+b\n```"},
         {"Write", "Write file?", "text", nullptr, "### Write request\n\nWrite file?\n\n```plaintext\ntext\n```"},
@@ -72,8 +73,9 @@ TEST(ChatSurfaceContent, QuestionMarkdownShowsTheCurrentQuestionOnly)
 
 TEST(ChatSurfaceContent, ARequestWithoutSuggestionsOffersYesAndNoThatAllowAndDeny)
 {
-    for (const auto& offered : {std::optional<QList<PermissionData::Suggestion>>{},
-                                std::optional<QList<PermissionData::Suggestion>>{QList<PermissionData::Suggestion>{}}}) {
+    for (const auto& offered :
+         {std::optional<QList<PermissionData::Suggestion>>{},
+          std::optional<QList<PermissionData::Suggestion>>{QList<PermissionData::Suggestion>{}}}) {
         FakeChatSurfaceSource source;
         source.state.permission = permission("Bash", "Run command?", "ls", offered);
         const QList<ChatOption> items = ChatSurfaceContent::optionItems(source);
@@ -92,8 +94,7 @@ TEST(ChatSurfaceContent, ARequestWithoutSuggestionsOffersYesAndNoThatAllowAndDen
 TEST(ChatSurfaceContent, APermissionClickSendsItsNumberAndOutOfRangeClicksDoNothing)
 {
     FakeChatSurfaceSource source;
-    source.state.permission =
-        permission("Bash", "Run command?", "ls", suggestions({"Yes", "Always allow Bash", "No"}));
+    source.state.permission = permission("Bash", "Run command?", "ls", suggestions({"Yes", "Always allow Bash", "No"}));
     const QList<ChatOption> items = ChatSurfaceContent::optionItems(source);
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[2].id, 3);
@@ -142,6 +143,39 @@ TEST(ChatSurfaceContent, AMultiSelectClickTogglesTheOptionAndSendsNothing)
     EXPECT_TRUE(source.intents.isEmpty());
 }
 
+// The keyboard gives the keyboard away only for a choice that sends: what
+// optionSends says must be what selectOption does, for every kind of request.
+TEST(ChatSurfaceContent, AChoiceIsSaidToSendExactlyWhenItsSelectionSends)
+{
+    ElicitationData multi;
+    multi.questions = {chatQuestion("Keep which?", {"A", "B"}, true)};
+    struct Case {
+        const char* name;
+        std::function<void(FakeChatSurfaceSource&)> set;
+    };
+    const Case cases[] = {
+        {"permission", [](FakeChatSurfaceSource& s) { s.state.permission = permission("Bash", "Run?", "ls"); }},
+        {"first of three questions", [](FakeChatSurfaceSource& s) { s.state.elicitation = threeQuestions(); }},
+        {"last of three questions",
+         [](FakeChatSurfaceSource& s) {
+             s.state.elicitation = threeQuestions();
+             s.state.elicitationQuestionIndex = 2;
+         }},
+        {"multi-select question", [&](FakeChatSurfaceSource& s) { s.state.elicitation = multi; }},
+        {"nothing asked", [](FakeChatSurfaceSource&) {}},
+    };
+    for (const Case& c : cases) {
+        for (int number : {-1, 0, 1, 2, 3}) {
+            FakeChatSurfaceSource source;
+            c.set(source);
+            const bool said = ChatSurfaceContent::optionSends(source, number);
+            ChatSurfaceContent::selectOption(source, number);
+            const bool sent = !source.intents.filter(QStringLiteral("send")).isEmpty();
+            EXPECT_EQ(said, sent) << c.name << ", option " << number;
+        }
+    }
+}
+
 TEST(ChatSurfaceContent, TheSubtitleNamesProjectAndBranchOrTheAgent)
 {
     struct Case {
@@ -151,9 +185,12 @@ TEST(ChatSurfaceContent, TheSubtitleNamesProjectAndBranchOrTheAgent)
         const char* subtitle;
     };
     const Case cases[] = {
-        {" demo ", " main ", "codex", "demo \u2022 main"}, {"demo", "", "codex", "demo"},
-        {"", "main", "codex", "main"},                     {"", " ", "claude-code", "Claude Code"},
-        {"", "", "deepseek-harness", "DeepSeek Harness"},  {"", "", "my-agent", "My-Agent"},
+        {" demo ", " main ", "codex", "demo \u2022 main"},
+        {"demo", "", "codex", "demo"},
+        {"", "main", "codex", "main"},
+        {"", " ", "claude-code", "Claude Code"},
+        {"", "", "deepseek-harness", "DeepSeek Harness"},
+        {"", "", "my-agent", "My-Agent"},
         {"", "", "open code", "Open Code"},
     };
     for (const Case& c : cases) {
