@@ -1,5 +1,5 @@
-#include "ui/agent/ChatSurfaceContent.h"
 #include "FakeChatSurfaceSource.h"
+#include "ui/agent/ChatSurfaceContent.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ TEST(ChatSurfaceContent, PermissionMarkdownHeadsTheRequestAndFencesItsDetails)
         QString markdown;
     };
     const Case cases[] = {
-        {"Bash", "Run command?", "  npm test  ", nullptr, "### Bash command\n\nRun command?\n\n```bash\nnpm test\n```"},
+        {"Bash", "Run command?", "  npm test  ", nullptr,
+         "### Bash command\n\nRun command?\n\n```bash\nnpm test\n```"},
         {"bAsH", "bash COMMAND", "ls", nullptr, "### Bash command\n\n```bash\nls\n```"},
         {"Edit", "Edit file?", "-a\n+b", nullptr, "### Edit request\n\nEdit file?\n\n```diff\n-a\n+b\n```"},
         {"Write", "Write file?", "text", nullptr, "### Write request\n\nWrite file?\n\n```plaintext\ntext\n```"},
@@ -73,9 +74,8 @@ TEST(ChatSurfaceContent, QuestionMarkdownShowsTheCurrentQuestionOnly)
 
 TEST(ChatSurfaceContent, ARequestWithoutSuggestionsOffersYesAndNoThatAllowAndDeny)
 {
-    for (const auto& offered :
-         {std::optional<QList<PermissionData::Suggestion>>{},
-          std::optional<QList<PermissionData::Suggestion>>{QList<PermissionData::Suggestion>{}}}) {
+    for (const auto& offered : {std::optional<QList<PermissionData::Suggestion>>{},
+                                std::optional<QList<PermissionData::Suggestion>>{QList<PermissionData::Suggestion>{}}}) {
         FakeChatSurfaceSource source;
         source.state.permission = permission("Bash", "Run command?", "ls", offered);
         const QList<ChatOption> items = ChatSurfaceContent::optionItems(source);
@@ -94,7 +94,8 @@ TEST(ChatSurfaceContent, ARequestWithoutSuggestionsOffersYesAndNoThatAllowAndDen
 TEST(ChatSurfaceContent, APermissionClickSendsItsNumberAndOutOfRangeClicksDoNothing)
 {
     FakeChatSurfaceSource source;
-    source.state.permission = permission("Bash", "Run command?", "ls", suggestions({"Yes", "Always allow Bash", "No"}));
+    source.state.permission =
+        permission("Bash", "Run command?", "ls", suggestions({"Yes", "Always allow Bash", "No"}));
     const QList<ChatOption> items = ChatSurfaceContent::optionItems(source);
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[2].id, 3);
@@ -185,12 +186,9 @@ TEST(ChatSurfaceContent, TheSubtitleNamesProjectAndBranchOrTheAgent)
         const char* subtitle;
     };
     const Case cases[] = {
-        {" demo ", " main ", "codex", "demo \u2022 main"},
-        {"demo", "", "codex", "demo"},
-        {"", "main", "codex", "main"},
-        {"", " ", "claude-code", "Claude Code"},
-        {"", "", "deepseek-harness", "DeepSeek Harness"},
-        {"", "", "my-agent", "My-Agent"},
+        {" demo ", " main ", "codex", "demo \u2022 main"}, {"demo", "", "codex", "demo"},
+        {"", "main", "codex", "main"},                     {"", " ", "claude-code", "Claude Code"},
+        {"", "", "deepseek-harness", "DeepSeek Harness"},  {"", "", "my-agent", "My-Agent"},
         {"", "", "open code", "Open Code"},
     };
     for (const Case& c : cases) {
