@@ -2,12 +2,15 @@
 
 #include "agent/AgentSessionManager.h"
 #include "dictation/ApplicationState.h"
+#include "platform/linux/X11KeyboardHandOff.h"
 #include "ui/agent/ChatSurfacePanel.h"
 #include "ui/dialogs/WarningConfig.h"
 #include "ui/dialogs/WarningWindowController.h"
 #include "ui/kit/DelayScheduler.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
+
+#include <QGuiApplication>
 
 namespace velm {
 
@@ -110,6 +113,12 @@ void AgentManagerChatSurfaceSource::setElicitationQuestionIndex(int index)
     m_manager.setElicitationQuestionIndex(index);
 }
 
+quint64 AgentManagerChatSurfaceSource::returnWindow() const
+{
+    const auto application = m_manager.lastFocusedExternalApplication();
+    return application ? application->windowIdentifier : 0;
+}
+
 void AgentManagerChatSurfaceSource::setOptionFocusIndex(int index)
 {
     m_manager.setOptionFocusIndex(index);
@@ -154,6 +163,9 @@ std::unique_ptr<ChatSurface> AgentChatSurfaceWiring::makeChatSurface()
 {
     auto panel = std::make_unique<ChatSurfacePanel>(m_source, DelayScheduler::qtTimers(), nullptr);
     panel->setKeepClear(m_keepClear);
+    if (!m_handOff && QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_handOff = std::make_unique<X11KeyboardHandOff>();
+    panel->setKeyboardHandOff(m_handOff.get());
     return panel;
 }
 

@@ -13,6 +13,7 @@ namespace velm {
 class AgentSessionManager;
 class ApplicationState;
 class ChatSurface;
+class KeyboardHandOff;
 class NotificationCenter;
 class WarningWindowController;
 
@@ -46,6 +47,7 @@ public:
     void setElicitationAnswers(int questionIndex, const QSet<QString>& answers) override;
     void setElicitationQuestionIndex(int index) override;
     void setOptionFocusIndex(int index) override;
+    quint64 returnWindow() const override;
     void postSendMessage() override;
     void postCancelSend() override;
     void revokeBypassMode() override;
@@ -75,6 +77,8 @@ public:
 private:
     AgentManagerChatSurfaceSource m_source;
     std::function<std::optional<QRect>()> m_keepClear;
+    /// On X11 only: elsewhere the keyboard goes back the usual way.
+    std::unique_ptr<KeyboardHandOff> m_handOff;
 };
 
 } // namespace velm

@@ -249,6 +249,66 @@ protected:
         EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
     }
 
+    /// The user answers on Yes with `answerKey` (Space or Return) and types
+    /// on at once, without waiting to see the panel go: the answer is Yes
+    /// and every key after it reaches the terminal, none the panel or the
+    /// reply field.
+    void typingOnRightAfterAnswering(const QString& answerKey)
+    {
+        const QString command = QStringLiteral("rm -rf build");
+        const QString word = QStringLiteral("ls -la");
+        ASSERT_TRUE(this->run.field->focus());
+        ASSERT_TRUE(this->run.field->clear());
+        auto hook = startRequest(command);
+        ASSERT_TRUE(hook);
+        ASSERT_TRUE(this->surfaceShown());
+        ASSERT_TRUE(this->option(QStringLiteral("Yes")));
+        ASSERT_TRUE(this->focusReplyField());
+        ASSERT_TRUE(pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("Yes")));
+        ASSERT_TRUE(this->run.keys->press({answerKey}));
+        ASSERT_TRUE(this->run.keys->type(word));
+        EXPECT_TRUE(this->answered(*hook, kAllow)) << this->run.diagnosis();
+        EXPECT_TRUE(this->run.field->waitForText(word, 20000))
+            << "the terminal got \"" << this->run.field->text().toStdString() << "\" instead of \""
+            << word.toStdString() << "\"; the keyboard is with \"" << this->focusedWindowName().toStdString() << "\"";
+        EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
+    }
+
+    /// Two questions answered from the keyboard: Space on the first one's
+    /// choice only brings the second question, and the keyboard stays with
+    /// the request (Tab from the reply field goes to its rows again); Space
+    /// on the last choice sends both answers, and the keys typed on at once
+    /// reach the terminal.
+    void questionsAnsweredByKey()
+    {
+        const QString word = QStringLiteral("ls -la");
+        ASSERT_TRUE(this->run.field->focus());
+        ASSERT_TRUE(this->run.field->clear());
+        auto hook = this->startHook(QStringLiteral("claude"), QStringLiteral("claude/question.json"));
+        ASSERT_TRUE(hook);
+        ASSERT_TRUE(this->surfaceShown());
+        ASSERT_TRUE(this->option(QStringLiteral("Postgres")));
+        ASSERT_TRUE(this->focusReplyField());
+        ASSERT_TRUE(pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("SQLite")));
+        ASSERT_TRUE(this->run.keys->press({QStringLiteral("space")}));
+        ASSERT_TRUE(this->option(QStringLiteral("No")));
+        EXPECT_EQ(hook->state(), QProcess::Running)
+            << "the first answer sent the reply: " << hook->readAllStandardOutput().toStdString();
+        ASSERT_TRUE(this->focusReplyField());
+        ASSERT_TRUE(pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("Yes")));
+        ASSERT_TRUE(tabTo(QStringLiteral("No")));
+        ASSERT_TRUE(this->run.keys->press({QStringLiteral("space")}));
+        ASSERT_TRUE(this->run.keys->type(word));
+        EXPECT_TRUE(this->answered(
+            *hook,
+            R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow","updatedInput":{"answers":{"Add tests?":"No","Which database?":"SQLite"},"questions":[{"header":"DB","multiSelect":false,"options":[{"description":"A file","label":"SQLite"},{"label":"Postgres"}],"question":"Which database?"},{"options":[{"label":"Yes"},{"label":"No"}],"question":"Add tests?"}]}}})"))
+            << this->run.diagnosis();
+        EXPECT_TRUE(this->run.field->waitForText(word, 20000))
+            << "the terminal got \"" << this->run.field->text().toStdString() << "\" instead of \""
+            << word.toStdString() << "\"; the keyboard is with \"" << this->focusedWindowName().toStdString() << "\"";
+        EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
+    }
+
     /// The menu's Copy takes what the mouse selected; the terminal keeps the
     /// keyboard and nothing answers the request until Yes is clicked.
     void copiesTheSelectionFromTheMenu()
@@ -363,6 +423,31 @@ TEST_F(ChatSurfaceKeyboardEndToEnd, AfterTheUserLeftThePanelAClickThereLeavesThe
 TEST_F(ChatSurfaceKeyboardMiniEndToEnd, AfterTheUserLeftThePanelAClickThereLeavesTheKeyboardWithTheTerminal)
 {
     theTerminalKeepsTheKeyboardAfterTheUserLeftThePanel();
+}
+
+TEST_F(ChatSurfaceKeyboardEndToEnd, KeysTypedRightAfterAnsweringBySpaceReachTheTerminal)
+{
+    typingOnRightAfterAnswering(QStringLiteral("space"));
+}
+
+TEST_F(ChatSurfaceKeyboardMiniEndToEnd, KeysTypedRightAfterAnsweringBySpaceReachTheTerminal)
+{
+    typingOnRightAfterAnswering(QStringLiteral("space"));
+}
+
+TEST_F(ChatSurfaceKeyboardEndToEnd, QuestionsAnsweredByKeyKeepTheKeyboardUntilTheLastAnswer)
+{
+    questionsAnsweredByKey();
+}
+
+TEST_F(ChatSurfaceKeyboardEndToEnd, KeysTypedRightAfterAnsweringByReturnReachTheTerminal)
+{
+    typingOnRightAfterAnswering(QStringLiteral("Return"));
+}
+
+TEST_F(ChatSurfaceKeyboardMiniEndToEnd, KeysTypedRightAfterAnsweringByReturnReachTheTerminal)
+{
+    typingOnRightAfterAnswering(QStringLiteral("Return"));
 }
 
 } // namespace

@@ -229,6 +229,16 @@ void selectOption(ChatSurfaceSource& source, int number)
     }
 }
 
+bool optionSends(const ChatSurfaceSource& source, int number)
+{
+    const AgentPromptState& prompt = source.prompt();
+    if (prompt.permission)
+        return number >= 1 && number <= effectiveSuggestions(*prompt.permission).size();
+    const ElicitationQuestion* question = currentQuestion(source);
+    return question && number >= 1 && number <= question->options.size() && !question->multiSelect.value_or(false) &&
+           prompt.elicitationQuestionIndex + 1 >= prompt.elicitation->questions.size();
+}
+
 void confirmDisableForSession(ChatSurfaceSource& source)
 {
     source.disableCurrentSession();

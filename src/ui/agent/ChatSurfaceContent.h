@@ -43,6 +43,9 @@ bool isMultiSelectQuestion(const ChatSurfaceSource& source);
 /// question's answer is recorded, and the last single-select answer sends
 /// the whole set.
 void selectOption(ChatSurfaceSource& source, int number);
+/// Whether selectOption() with `number` sends the reply now (and so ends
+/// the request shown), rather than only recording an answer.
+bool optionSends(const ChatSurfaceSource& source, int number);
 /// The user confirmed the disable warning.
 void confirmDisableForSession(ChatSurfaceSource& source);
 

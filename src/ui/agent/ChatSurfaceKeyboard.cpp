@@ -1,7 +1,11 @@
 #include "ui/agent/ChatSurfaceKeyboard.h"
 
+#include "platform/KeyboardHandOff.h"
+#include "ui/agent/ChatSurfaceContent.h"
+#include "ui/agent/ChatSurfaceSource.h"
 #include "ui/agent/ChatSurfaceWindowView.h"
 #include "ui/agent/OptionButtonsRow.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/recording/AgentComposerField.h"
 
 #include <QEvent>
@@ -31,6 +35,45 @@ ChatSurfaceKeyboard::ChatSurfaceKeyboard(QWidget& panel, ChatSurfaceWindowView& 
     // Given back before the answer goes out, so that the focus then goes
     // where an answer from the reply field sends it.
     connect(&m_view, &ChatSurfaceWindowView::optionChosen, this, [this] { giveBack(true); });
+}
+
+void ChatSurfaceKeyboard::handOffWith(KeyboardHandOff* handOff, const ChatSurfaceSource* source)
+{
+    if (m_handOff)
+        m_handOff->disarm();
+    m_handOff = handOff;
+    m_source = source;
+}
+
+OptionRowButton* ChatSurfaceKeyboard::answeringRow() const
+{
+    auto* row = qobject_cast<OptionRowButton*>(m_panel.focusWidget());
+    const KitFocusRing* ring = row ? KitFocusRing::of(row) : nullptr;
+    return ring && ring->isShown() && row->isEnabled() ? row : nullptr;
+}
+
+void ChatSurfaceKeyboard::answerKeyPressed(quint64 time)
+{
+    OptionRowButton* row = m_holds && m_panel.isVisible() ? answeringRow() : nullptr;
+    if (!row) {
+        // Not for a row: the press goes on as usual.
+        m_handOff->letThrough(time);
+        return;
+    }
+    const quint64 target = m_source ? m_source->returnWindow() : 0;
+    if (target != 0 && ChatSurfaceContent::optionSends(*m_source, row->option().id)) {
+        // The keyboard goes back before anything else happens, so that every
+        // key the user typed after this one reaches that window; the reply
+        // field must not ask for it in between.
+        m_handOff->handTo(target, time);
+        giveBack(false);
+    } else {
+        // A choice that waits for more (a question's, say) keeps the request
+        // in front. Chosen here and now: the hold's own focus change may
+        // take the panel's activation before the press could reach it.
+        m_handOff->take(time);
+    }
+    row->click();
 }
 
 bool ChatSurfaceKeyboard::handleKey(QWidget* target, QKeyEvent* key)
@@ -72,12 +115,24 @@ void ChatSurfaceKeyboard::handOver(AgentComposerField& field, bool backwards)
         handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
         handle->requestActivate();
     }
+    // The field's window too: until the window manager has moved the
+    // keyboard to the panel, the keys still come to that window, and the
+    // toolkit gives them to the panel it already names active.
+    if (m_handOff)
+        m_handOff->arm({quint64(m_panel.winId()), quint64(field.window()->winId())},
+                       [this](quint64 time) { answerKeyPressed(time); });
     if (m_panel.isActiveWindow())
         focusRow(std::exchange(m_pendingRow, -1), backwards);
 }
 
 void ChatSurfaceKeyboard::giveBack(bool toField)
 {
+    if (!m_holds)
+        return;
+    // An answering press the server holds came first, and may end the
+    // hand-over itself.
+    if (m_handOff)
+        m_handOff->disarm();
     if (!m_holds)
         return;
     m_holds = false;

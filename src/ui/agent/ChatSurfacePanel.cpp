@@ -407,6 +407,11 @@ bool ChatSurfacePanel::isInTopBar(double fromBottom) const
     return ChatSurfaceGeometry::isInTopBar(fromBottom, height(), m_interactiveHeight);
 }
 
+void ChatSurfacePanel::setKeyboardHandOff(KeyboardHandOff* handOff)
+{
+    m_keyboard->handOffWith(handOff, &m_source);
+}
+
 bool ChatSurfacePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_tracked) {

@@ -21,6 +21,7 @@ class ChatSurfaceSource;
 class CompositorStatus;
 class ChatSurfaceKeyboard;
 class GlassWindowShape;
+class KeyboardHandOff;
 
 /// The window of the chat surface: a frameless, translucent tool window 680
 /// points tall (less where the screen has no room; it always lies within
@@ -85,6 +86,9 @@ public:
     /// pill), in screen coordinates; none while it is not shown.
     using KeepClear = std::function<std::optional<QRect>()>;
     void setKeepClear(KeepClear keepClear) { m_keepClear = std::move(keepClear); }
+    /// Hands the keyboard back at the press of Space or Return on an option
+    /// (none: back once the window manager has moved it); outlives the panel.
+    void setKeyboardHandOff(KeyboardHandOff* handOff);
 
 protected:
     void showEvent(QShowEvent* event) override;

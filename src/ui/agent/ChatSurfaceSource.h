@@ -48,6 +48,9 @@ public:
     virtual void setElicitationAnswers(int questionIndex, const QSet<QString>& answers) = 0;
     virtual void setElicitationQuestionIndex(int index) = 0;
     virtual void setOptionFocusIndex(int index) = 0;
+    /// The native window of the program the user was in before the request,
+    /// where the keyboard goes back after an answer; 0 when none is known.
+    virtual quint64 returnWindow() const { return 0; }
 
     /// Posts "agentSendMessage" on the main queue.
     virtual void postSendMessage() = 0;

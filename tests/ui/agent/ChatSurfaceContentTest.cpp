@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velm {
 namespace {
 
@@ -140,6 +142,39 @@ TEST(ChatSurfaceContent, AMultiSelectClickTogglesTheOptionAndSendsNothing)
     EXPECT_EQ(source.state.elicitationAnswers.value(0), QSet<QString>{"C"});
     EXPECT_EQ(source.state.elicitationQuestionIndex, 0);
     EXPECT_TRUE(source.intents.isEmpty());
+}
+
+// The keyboard gives the keyboard away only for a choice that sends: what
+// optionSends says must be what selectOption does, for every kind of request.
+TEST(ChatSurfaceContent, AChoiceIsSaidToSendExactlyWhenItsSelectionSends)
+{
+    ElicitationData multi;
+    multi.questions = {chatQuestion("Keep which?", {"A", "B"}, true)};
+    struct Case {
+        const char* name;
+        std::function<void(FakeChatSurfaceSource&)> set;
+    };
+    const Case cases[] = {
+        {"permission", [](FakeChatSurfaceSource& s) { s.state.permission = permission("Bash", "Run?", "ls"); }},
+        {"first of three questions", [](FakeChatSurfaceSource& s) { s.state.elicitation = threeQuestions(); }},
+        {"last of three questions",
+         [](FakeChatSurfaceSource& s) {
+             s.state.elicitation = threeQuestions();
+             s.state.elicitationQuestionIndex = 2;
+         }},
+        {"multi-select question", [&](FakeChatSurfaceSource& s) { s.state.elicitation = multi; }},
+        {"nothing asked", [](FakeChatSurfaceSource&) {}},
+    };
+    for (const Case& c : cases) {
+        for (int number : {-1, 0, 1, 2, 3}) {
+            FakeChatSurfaceSource source;
+            c.set(source);
+            const bool said = ChatSurfaceContent::optionSends(source, number);
+            ChatSurfaceContent::selectOption(source, number);
+            const bool sent = !source.intents.filter(QStringLiteral("send")).isEmpty();
+            EXPECT_EQ(said, sent) << c.name << ", option " << number;
+        }
+    }
 }
 
 TEST(ChatSurfaceContent, TheSubtitleNamesProjectAndBranchOrTheAgent)
