@@ -70,6 +70,11 @@ std::optional<quint64> InputPasteKeys::focusedWindow()
     return m_keystrokes.activeWindowIdentifier();
 }
 
+bool InputPasteKeys::windowGone(quint64 window)
+{
+    return m_keystrokes.windowGone(window);
+}
+
 std::optional<quint64> InputPasteKeys::selectionOwner(bool primary)
 {
     return m_owners ? m_owners->owner(primary) : std::nullopt;

@@ -36,6 +36,7 @@ public:
     bool postPasteChord(const CommandKeystrokes::PasteChord& chord) override;
     TargetProfile focusedTarget(bool terminalWidget) override;
     std::optional<quint64> focusedWindow() override;
+    bool windowGone(quint64 window) override;
     std::optional<quint64> selectionOwner(bool primary) override;
     /// Where the server can be asked who owns the selections; unset: never asked.
     void setSelectionOwners(SelectionOwners* owners) { m_owners = owners; }

@@ -339,7 +339,12 @@ bool ResultPaster::targetLeft(const Job& job)
     if (!job.target || !job.target->window)
         return false;
     // A window closed or another one in front: the keys would land there.
-    return m_keys.focusedWindow() != job.target->window;
+    if (m_keys.focusedWindow() != job.target->window)
+        return true;
+    // A busy window manager may go on naming a window as active for seconds
+    // after its program ended: the keys would go wherever the input focus
+    // went meanwhile, and the text would be lost with no word.
+    return m_keys.windowGone(*job.target->window);
 }
 
 bool ResultPaster::holdsSelections(const Job& job, bool viaPrimary)
@@ -570,8 +575,7 @@ void ResultPaster::runRestore(std::optional<std::vector<PasteboardItem>> items, 
         if (m_clipboard.isOwnChange()) {
             m_clipboard.restoreItems(*items);
             logDictationStep("user's clipboard back");
-        }
-        else {
+        } else {
             logMessage(QStringLiteral("Skipping clipboard restore because the clipboard changed since the paste"));
         }
     }

@@ -51,6 +51,14 @@ public:
     }
     /// The window with the keyboard focus now; none where the desktop does not say.
     virtual std::optional<quint64> focusedWindow() { return std::nullopt; }
+    /// The window of that name no longer exists, whatever the desktop still
+    /// names as focused; false where that cannot be told. Asked once per
+    /// text, right before its keys.
+    virtual bool windowGone(quint64 window)
+    {
+        Q_UNUSED(window);
+        return false;
+    }
     /// The display's owner of the clipboard (`primary`: of the PRIMARY
     /// selection) now, as the server has it; none where that cannot be asked.
     virtual std::optional<quint64> selectionOwner(bool primary)

@@ -62,6 +62,11 @@ std::optional<quint64> CommandKeystrokes::activeWindowIdentifier()
     return window->windowIdentifier;
 }
 
+bool CommandKeystrokes::windowGone(quint64 windowIdentifier)
+{
+    return m_activeWindow.windowGone(windowIdentifier);
+}
+
 bool CommandKeystrokes::reachesOtherWindows() const
 {
     return m_output.reachesOtherWindows();

@@ -67,6 +67,9 @@ public:
     QCoro::Task<void> untilPermissionAnswered(std::chrono::milliseconds timeout);
     /// The active window's name on the desktop; none where it does not say.
     std::optional<quint64> activeWindowIdentifier();
+    /// The desktop's window of that name no longer exists; false where it
+    /// cannot be told. One round trip.
+    bool windowGone(quint64 windowIdentifier);
 
 private:
     TerminalPaste activeTerminal();

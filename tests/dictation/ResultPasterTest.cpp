@@ -174,6 +174,7 @@ public:
         co_return lookChanges;
     }
     std::optional<quint64> focusedWindow() override { return window; }
+    bool windowGone(quint64 asked) override { return gone && asked == window; }
     /// The server's owners: 1 is ours, 2 another program's.
     std::optional<quint64> selectionOwner(bool primary) override
     {
@@ -231,6 +232,8 @@ public:
     std::vector<QString> typed;
     /// The window with the keyboard focus.
     std::optional<quint64> window = 7;
+    /// The focused window is named still but no longer exists.
+    bool gone = false;
     /// The server can be asked who owns the selections.
     bool ownersKnown = true;
     /// Runs once, right before the paste chord would go.
@@ -846,7 +849,8 @@ TEST_F(ResultPasterTest, AFieldThatCannotBeReadBackIsJudgedByItsWindow)
 // (the first closed), or another field focused, gets no keys, and the text
 // waits on the clipboard, told, never delivered. So does a text whose window
 // lost the focus before its field was read, even once the focus is back or
-// where the desktop names no window.
+// where the desktop names no window, or whose window the desktop still names
+// after it was destroyed.
 TEST_F(ResultPasterTest, TheTextGoesOnlyWhereTheFocusWasAtTheStopKey)
 {
     struct Case {
@@ -857,6 +861,7 @@ TEST_F(ResultPasterTest, TheTextGoesOnlyWhereTheFocusWasAtTheStopKey)
         PasteShortfall shortfall;
         bool leftBeforeRead = false;
         std::optional<quint64> windowAtStop = 5;
+        bool goneWhenKeysGo = false;
     };
     const Case cases[] = {
         {"the same window", 5, QString(), PasteDelivery::sent, PasteShortfall::unconfirmed},
@@ -868,6 +873,8 @@ TEST_F(ResultPasterTest, TheTextGoesOnlyWhereTheFocusWasAtTheStopKey)
          true},
         {"left before the read, no window named", std::nullopt, QString(), PasteDelivery::leftOnClipboard,
          PasteShortfall::targetLeft, true, std::nullopt},
+        {"the same window named, destroyed since", 5, QString(), PasteDelivery::leftOnClipboard,
+         PasteShortfall::targetLeft, false, 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -875,6 +882,7 @@ TEST_F(ResultPasterTest, TheTextGoesOnlyWhereTheFocusWasAtTheStopKey)
         m_keys.watched = false;
         m_keys.look.reset();
         m_keys.window = c.focusedWhenKeysGo;
+        m_keys.gone = c.goneWhenKeysGo;
         m_keys.pasted.clear();
         TargetProfile target;
         target.window = c.windowAtStop;

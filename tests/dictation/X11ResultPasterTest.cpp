@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -246,6 +247,96 @@ TEST_F(X11ResultPaster, APasteIntoATkEntryIsJudgedByWhatItsWindowShows)
         ASSERT_TRUE(restoreDone());
         tk.write("exit\n");
         tk.waitForFinished();
+    }
+}
+
+/// Names a window in the root's _NET_ACTIVE_WINDOW, as a window manager
+/// does, for as long as it lives; the test's server has no window manager.
+class ActiveWindowProperty {
+public:
+    explicit ActiveWindowProperty(Display* display)
+        : m_display(display), m_atom(XInternAtom(display, "_NET_ACTIVE_WINDOW", False))
+    {
+    }
+    ~ActiveWindowProperty()
+    {
+        XDeleteProperty(m_display, DefaultRootWindow(m_display), m_atom);
+        XSync(m_display, False);
+    }
+    ActiveWindowProperty(const ActiveWindowProperty&) = delete;
+    ActiveWindowProperty& operator=(const ActiveWindowProperty&) = delete;
+
+    void name(Window window)
+    {
+        const unsigned long value = window;
+        XChangeProperty(m_display, DefaultRootWindow(m_display), m_atom, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+        XSync(m_display, False);
+    }
+
+private:
+    Display* m_display;
+    Atom m_atom;
+};
+
+// The window the window manager names as active at the stop key is the
+// target. Where that window was destroyed by the time the text comes (its
+// program ended) while a busy window manager still names it, no keys go (they
+// would reach whatever has the input focus now, here the line edit) and the
+// text waits on the clipboard as for any target that went away; a window that
+// lives gets the text.
+TEST_F(X11ResultPaster, AWindowStillNamedActiveAfterItWasDestroyedGetsNoKeys)
+{
+    X11Display connection;
+    ASSERT_TRUE(connection.isOpen());
+    Display* display = connection.get();
+    ActiveWindowProperty active(display);
+    struct Case {
+        const char* name;
+        bool destroyed;
+        PasteDelivery delivery;
+        PasteShortfall shortfall;
+    };
+    const Case cases[] = {
+        {"alive", false, PasteDelivery::pasted, PasteShortfall::none},
+        {"destroyed, still named", true, PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_edit.clear();
+        userCopies("the user's clipboard");
+        Window target = Window(m_edit.winId());
+        if (c.destroyed) {
+            // Another program's window, which never takes the input focus.
+            target = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+            XClassHint hint{const_cast<char*>("ended"), const_cast<char*>("Ended")};
+            XSetClassHint(display, target, &hint);
+            XMapWindow(display, target);
+        }
+        active.name(target);
+        const TargetProfile profile = m_keys.focusedTarget(false);
+        ASSERT_EQ(profile.window, std::optional<quint64>(target));
+        if (c.destroyed) {
+            XDestroyWindow(display, target);
+            XSync(display, False);
+        }
+        const QString text = QStringLiteral("dictated into %1").arg(QString::fromLatin1(c.name));
+        std::optional<PasteOutcome> outcome;
+        m_paster.pasteResultInto(text, profile, [&](PasteOutcome told) { outcome = told; });
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }, 20000));
+        EXPECT_EQ(outcome->delivery, c.delivery);
+        EXPECT_EQ(outcome->shortfall, c.shortfall);
+        if (c.destroyed) {
+            EXPECT_EQ(clipboardSeenByOthers(), text.toUtf8()) << "the text waits on the clipboard";
+        } else {
+            EXPECT_EQ(m_edit.text(), text);
+        }
+        ASSERT_TRUE(restoreDone());
+        // Keys sent would have reached the line edit by the end of the
+        // paste's clipboard restore, which waits for the target's read.
+        if (c.destroyed) {
+            EXPECT_EQ(m_edit.text(), QString()) << "the keys went to the window with the input focus";
+        }
     }
 }
 

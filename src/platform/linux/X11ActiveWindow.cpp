@@ -190,6 +190,27 @@ int ignoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
+} // namespace
+
+bool X11ActiveWindow::windowGone(quint64 windowIdentifier)
+{
+    if (windowIdentifier == 0 || windowIdentifier > 0xffffffffu || !m_display.isOpen())
+        return false;
+    Display* display = m_display.get();
+    // One request and its reply, no sync before it: the answer rests on the
+    // request's own status, whatever errors of earlier requests come with it.
+    const XErrorHandler previous = XSetErrorHandler(ignoreErrors);
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    const Status found =
+        XGetGeometry(display, Window(windowIdentifier), &root, &x, &y, &width, &height, &border, &depth);
+    XSetErrorHandler(previous);
+    return found == 0;
+}
+
+namespace {
+
 /// The parts of `area` (root coordinates) that mapped windows stacked above
 /// `window`'s top-level one cover: what shows there is not the window's own.
 /// None when the stacking cannot be read.

@@ -27,6 +27,10 @@ public:
     /// XGetImage; a tile another window covers some of has no digest; none
     /// while every tile is covered.
     std::optional<WindowTiles> activeWindowLook() override;
+    /// Asks the server for the window's geometry: BadWindow once it was
+    /// destroyed. A busy window manager may go on naming such a window in
+    /// _NET_ACTIVE_WINDOW for seconds.
+    bool windowGone(quint64 windowIdentifier) override;
 
 private:
     /// The client window of the active window; None when none is active.
