@@ -249,6 +249,14 @@ protected:
         EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
     }
 
+    /// The keys typed on after an answer all reached the terminal, and only they.
+    void expectTheTerminalHolds(const QString& word)
+    {
+        EXPECT_TRUE(this->run.field->waitForText(word, 20000))
+            << "the terminal got \"" << this->run.field->text().toStdString() << "\" instead of \""
+            << word.toStdString() << "\"; the keyboard is with \"" << this->focusedWindowName().toStdString() << "\"";
+    }
+
     /// The user answers on Yes with `answerKey` (Space or Return) and types
     /// on at once, without waiting to see the panel go: the answer is Yes
     /// and every key after it reaches the terminal, none the panel or the
@@ -268,9 +276,7 @@ protected:
         ASSERT_TRUE(this->run.keys->press({answerKey}));
         ASSERT_TRUE(this->run.keys->type(word));
         EXPECT_TRUE(this->answered(*hook, kAllow)) << this->run.diagnosis();
-        EXPECT_TRUE(this->run.field->waitForText(word, 20000))
-            << "the terminal got \"" << this->run.field->text().toStdString() << "\" instead of \""
-            << word.toStdString() << "\"; the keyboard is with \"" << this->focusedWindowName().toStdString() << "\"";
+        expectTheTerminalHolds(word);
         EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
     }
 
@@ -303,9 +309,7 @@ protected:
             *hook,
             R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow","updatedInput":{"answers":{"Add tests?":"No","Which database?":"SQLite"},"questions":[{"header":"DB","multiSelect":false,"options":[{"description":"A file","label":"SQLite"},{"label":"Postgres"}],"question":"Which database?"},{"options":[{"label":"Yes"},{"label":"No"}],"question":"Add tests?"}]}}})"))
             << this->run.diagnosis();
-        EXPECT_TRUE(this->run.field->waitForText(word, 20000))
-            << "the terminal got \"" << this->run.field->text().toStdString() << "\" instead of \""
-            << word.toStdString() << "\"; the keyboard is with \"" << this->focusedWindowName().toStdString() << "\"";
+        expectTheTerminalHolds(word);
         EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
     }
 
