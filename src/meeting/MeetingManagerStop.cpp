@@ -344,6 +344,9 @@ QCoro::Task<void> MeetingManager::summarizeFinishedMeeting(std::shared_ptr<Recor
         m_summaryTasks[folderName] = stop;
     const bool allowed = !m_deps.organizationAllowsMeetings || m_deps.organizationAllowsMeetings();
     MeetingNotesPort& notes = m_deps.notes && allowed ? *m_deps.notes : m_transcriptOnlyNotes;
+    if (!m_deps.notes || !allowed)
+        logMessage(QStringLiteral("[MeetingSummary] the transcript stands for the notes (%1)")
+                       .arg(allowed ? QStringLiteral("no notes writer") : QStringLiteral("not allowed here")));
     // Each completed line is published at once, so the window can reveal
     // the notes while they are written; a later meeting's start ends it.
     request.onCompletedLines = [this, alive, stop,
