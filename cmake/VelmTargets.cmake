@@ -1,4 +1,5 @@
 include(VelmBuildSpeed)
+include(VelmTestSuites)
 # The same for test executables that call gtest_discover_tests themselves.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
@@ -47,14 +48,15 @@ endfunction()
 
 # velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...] [FILTER <gtest filter>] [RESOURCE <kind>]
 #               [PROCESSORS <n>])
-# One test executable per library target; every GoogleTest case becomes a
-# CTest test, run off screen. RESOURCE takes one slot of a kind of the
-# resource file (tests/support/environment/resources.json: desktop, sound),
-# so that only as many real-time tests of one kind (a sound server of their
-# own, a whole desktop) run at once as it has slots; they still share the
-# machine with other tests, as with a build, and wait for what they check
-# rather than for time. FILTER leaves out cases that another CTest entry runs
-# elsewhere (under Xvfb, say).
+# One test executable per library target, run off screen: each GoogleTest
+# suite of a unit test program becomes a CTest test, each case of the
+# others. RESOURCE takes one slot of a kind of the resource file
+# (tests/support/environment/resources.json: desktop, sound), so that only
+# as many real-time tests of one kind (a sound server of their own, a whole
+# desktop) run at once as it has slots; they still share the machine with
+# other tests, as with a build, and wait for what they check rather than for
+# time. FILTER leaves out cases that another CTest entry runs elsewhere
+# (under Xvfb, say).
 # PROCESSORS counts half cores, as `make test` runs `ctest -j` with twice the
 # cores: a test that computes takes 2 (a core), a real-time test (RESOURCE)
 # mostly waits on its desktop or sound server and takes 1, so that two of
@@ -88,6 +90,15 @@ function(velm_add_test name)
   set(filter)
   if(ARG_FILTER)
     set(filter TEST_FILTER "${ARG_FILTER}")
+  endif()
+  # Unit tests run a process per suite (VelmTestSuites.cmake); the others a
+  # process per case, each weighed on its own below.
+  if(ARG_LABELS STREQUAL "unit" AND NOT ARG_RESOURCE)
+    velm_discover_test_suites(${name}
+      ${filter}
+      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS}
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+    return()
   endif()
   gtest_discover_tests(${name}
     ${filter}
