@@ -52,9 +52,12 @@ void TranscriptLineModel::ShownBlocks::see(const MeetingTranscriptSegment& segme
 }
 
 TranscriptLineModel::PreparedLines::PreparedLines(const TranscriptViewInput& input)
-    : source(input.segments.data()), size(input.segments.size()), shown(input)
+    : source(input.segments.data()), size(input.segments.size()), shown(input),
+      showsAll(input.searchText.trimmed().isEmpty())
 {
     lines.reserve(size);
+    if (showsAll)
+        visible.reserve(size);
 }
 
 bool TranscriptLineModel::PreparedLines::makeMore(const TranscriptViewInput& input, size_t count)
@@ -63,6 +66,9 @@ bool TranscriptLineModel::PreparedLines::makeMore(const TranscriptViewInput& inp
     const size_t to = std::min(size, from + count);
     TranscriptLines::appendReviewLines(input.segments, from, to, input.duration, lines,
                                        [this](const MeetingTranscriptSegment& segment) { shown.see(segment); });
+    if (showsAll)
+        for (size_t i = visible.size(); i < lines.size(); ++i)
+            visible.push_back(&lines[i]);
     return lines.size() == size;
 }
 
@@ -109,7 +115,7 @@ TranscriptLineModel::Update TranscriptLineModel::setInput(TranscriptViewInput in
         // whole, so the lines still point into them.
         m_frozen = std::move(old.segments);
     }
-    rebuildLines(std::move(prepared));
+    std::optional<std::vector<const TranscriptLine*>> allLines = rebuildLines(std::move(prepared));
     if (update.queryChanged) {
         m_matchingIDs.clear();
         refreshSearchMatches(update.resultCounts);
@@ -125,7 +131,8 @@ TranscriptLineModel::Update TranscriptLineModel::setInput(TranscriptViewInput in
         update.searchCleared = wasDisplayed && query().isEmpty();
         m_displayedQuery = query();
     }
-    filterLines();
+    update.preparedRowsKept = allLines && m_displayedQuery.isEmpty();
+    filterLines(std::move(allLines));
     trackRenames();
     return update;
 }
@@ -156,7 +163,8 @@ bool TranscriptLineModel::setPlayhead(double seconds)
     return true;
 }
 
-void TranscriptLineModel::rebuildLines(std::optional<PreparedLines> prepared)
+std::optional<std::vector<const TranscriptLine*>>
+TranscriptLineModel::rebuildLines(std::optional<PreparedLines> prepared)
 {
     const std::vector<MeetingTranscriptSegment>& source = m_frozen ? *m_frozen : m_input.segments;
     m_visible.clear();
@@ -167,9 +175,13 @@ void TranscriptLineModel::rebuildLines(std::optional<PreparedLines> prepared)
     const bool usePrepared = prepared && m_input.phase == MeetingPhase::review && prepared->source == source.data() &&
                              prepared->size == source.size() && prepared->lines.size() == source.size();
     std::optional<ShownBlocks> shown;
+    std::optional<std::vector<const TranscriptLine*>> allLines;
     if (usePrepared) {
+        // The lines move over whole, so the pointers made with them hold.
         m_lines = std::move(prepared->lines);
         shown = std::move(prepared->shown);
+        if (prepared->showsAll && prepared->visible.size() == m_lines.size())
+            allLines = std::move(prepared->visible);
     } else {
         // One walk over the blocks: a long meeting's blocks do not fit the caches.
         shown.emplace(m_input);
@@ -185,15 +197,20 @@ void TranscriptLineModel::rebuildLines(std::optional<PreparedLines> prepared)
                              : std::adjacent_find(source.cbegin(), source.cend(), [](const auto& a, const auto& b) {
                                    return a.id >= b.id;
                                }) == source.cend();
+    return allLines;
 }
 
-void TranscriptLineModel::filterLines()
+void TranscriptLineModel::filterLines(std::optional<std::vector<const TranscriptLine*>> allLines)
 {
-    m_visible.clear();
-    m_visible.reserve(m_lines.size());
-    for (const TranscriptLine& line : m_lines)
-        if (m_displayedQuery.isEmpty() || m_matchingIDs.contains(line.segment->id))
-            m_visible.push_back(&line);
+    if (allLines && m_displayedQuery.isEmpty()) {
+        m_visible = std::move(*allLines);
+    } else {
+        m_visible.clear();
+        m_visible.reserve(m_lines.size());
+        for (const TranscriptLine& line : m_lines)
+            if (m_displayedQuery.isEmpty() || m_matchingIDs.contains(line.segment->id))
+                m_visible.push_back(&line);
+    }
     m_visibleByID.clear();
     ++m_rowsGeneration;
 }

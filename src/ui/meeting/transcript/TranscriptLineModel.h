@@ -37,6 +37,8 @@ public:
         bool searchCleared = false; ///< The displayed search was cleared.
         /// The search result counts to report, in order.
         QList<int> resultCounts;
+        /// The visible lines are the ones made ahead with the prepared lines.
+        bool preparedRowsKept = false;
     };
 
     /// What a click on a block does.
@@ -68,6 +70,11 @@ public:
         size_t size = 0;
         std::vector<TranscriptLine> lines;
         ShownBlocks shown;
+        /// No search filters the input: every line shows, and the visible
+        /// lines are made with them.
+        bool showsAll = false;
+        /// Points into `lines`, which are reserved whole and never move.
+        std::vector<const TranscriptLine*> visible;
     };
 
     static const QString& identifyingSpeakers();
@@ -132,8 +139,10 @@ public:
 
 private:
     TranscriptUpdatePlanner::Context plannerContext(bool reduceMotion) const;
-    void rebuildLines(std::optional<PreparedLines> prepared = {});
-    void filterLines();
+    /// The visible lines made with `prepared` when it was used and made them.
+    std::optional<std::vector<const TranscriptLine*>> rebuildLines(std::optional<PreparedLines> prepared = {});
+    /// `allLines`: every line, in order, when made ahead.
+    void filterLines(std::optional<std::vector<const TranscriptLine*>> allLines = std::nullopt);
     /// Counts to report go into `counts`.
     void refreshSearchMatches(QList<int>& counts);
     void trackRenames();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/meeting/transcript/TranscriptLineModel.h"
+#include "ui/meeting/transcript/TranscriptRowLayout.h"
 
 #include <QTimer>
 
@@ -10,9 +11,9 @@
 namespace velm {
 
 /// Opens a long transcript in review without holding the GUI thread for it:
-/// its lines are made a piece per turn of the event loop, and the input is
-/// handed on with them once all are made. Until then the list shows what it
-/// showed. Main thread only.
+/// its lines are made a piece per turn of the event loop, with the rows'
+/// places when every line shows, and the input is handed on with them once
+/// all are made. Until then the list shows what it showed. Main thread only.
 class TranscriptLinesInPieces {
 public:
     /// Transcripts of this many blocks or more open in pieces.
@@ -20,8 +21,11 @@ public:
     /// Blocks whose lines are made in one turn.
     static constexpr size_t kPieceBlocks = 65'536;
 
-    using Ready = std::function<void(TranscriptViewInput, TranscriptLineModel::PreparedLines)>;
-    explicit TranscriptLinesInPieces(Ready ready);
+    using Ready = std::function<void(TranscriptViewInput, TranscriptLineModel::PreparedLines,
+                                     std::optional<TranscriptRowLayout::PreparedRows>)>;
+    /// The rows are placed as `layout` would place them at the width
+    /// `width` gives when an opening starts.
+    TranscriptLinesInPieces(const TranscriptRowLayout& layout, std::function<int()> width, Ready ready);
 
     /// Whether `input` opens in pieces over the list showing `shown`: a long
     /// transcript in review that is not the one shown (an input with as many
@@ -37,10 +41,13 @@ public:
 private:
     void makePiece();
 
+    const TranscriptRowLayout& m_layout;
+    std::function<int()> m_width;
     Ready m_ready;
     QTimer m_timer;
     std::optional<TranscriptViewInput> m_input;
     std::optional<TranscriptLineModel::PreparedLines> m_lines;
+    std::optional<TranscriptRowLayout::PreparedRows> m_rows;
 };
 
 } // namespace velm

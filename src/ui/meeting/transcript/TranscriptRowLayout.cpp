@@ -14,6 +14,7 @@ void TranscriptRowLayout::useWidth(int width)
     if (width == m_heightsWidth && m_guessLineHeight != 0)
         return;
     m_heights.clear();
+    ++m_heightsRevision;
     m_heightsWidth = width;
     // The rows' heights belong to the old width: the next layout guesses anew.
     m_rowsGeneration = 0;
@@ -24,14 +25,19 @@ void TranscriptRowLayout::useWidth(int width)
     m_guessLineHeight = metrics.height();
 }
 
-int TranscriptRowLayout::guessedHeight(const TranscriptLine& line, int width) const
+int TranscriptRowLayout::guessedHeight(const TranscriptLine& line, int width, int charWidth, int lineHeight)
 {
     // The guess reads no more of the text than the row lays out.
     const int textWidth = std::max(1, width - 2 * TranscriptRowPainter::kHorizontalPadding);
     const qsizetype shownSize = std::min(line.text.size(), TranscriptRowPainter::kShownCharacters + 1);
-    const int lines = std::max<qsizetype>(1, (shownSize * m_guessCharWidth * 11 / 10) / textWidth + 1);
+    const int lines = std::max<qsizetype>(1, (shownSize * charWidth * 11 / 10) / textWidth + 1);
     return 2 * TranscriptRowPainter::kVerticalPadding + TranscriptRowPainter::kHeaderHeight +
-           TranscriptRowPainter::kSpacing + lines * m_guessLineHeight;
+           TranscriptRowPainter::kSpacing + lines * lineHeight;
+}
+
+int TranscriptRowLayout::guessedHeight(const TranscriptLine& line, int width) const
+{
+    return guessedHeight(line, width, m_guessCharWidth, m_guessLineHeight);
 }
 
 const TranscriptRowLayout::HeightEntry* TranscriptRowLayout::measured(const TranscriptLine& line) const
@@ -76,6 +82,7 @@ bool TranscriptRowLayout::measure(const std::vector<const TranscriptLine*>& rows
     const int before = isLaidOutRow(rows, index) ? m_rowHeights[index] : guessedHeight(line, width);
     const int height = TranscriptRowPainter::height(line.text, width);
     m_heights.insert(line.id, {line.text, height});
+    ++m_heightsRevision;
     if (isRowOfLastLayout(rows, index) && !m_rowExact[index]) {
         m_rowHeights[index] = height;
         m_rowExact[index] = true;
@@ -122,15 +129,84 @@ TranscriptRowLayout::Refined TranscriptRowLayout::refine(const std::vector<const
     return refined;
 }
 
+TranscriptRowLayout::PreparedRows TranscriptRowLayout::prepareRows(size_t expected, int width) const
+{
+    PreparedRows prepared;
+    prepared.width = width;
+    // At another width a layout starts from no measured heights.
+    prepared.readMeasured = width == m_heightsWidth && m_guessLineHeight != 0;
+    if (prepared.readMeasured) {
+        prepared.guessCharWidth = m_guessCharWidth;
+        prepared.guessLineHeight = m_guessLineHeight;
+    } else {
+        const QFontMetrics metrics(TranscriptRowPainter::bodyFont());
+        prepared.guessCharWidth = metrics.averageCharWidth();
+        prepared.guessLineHeight = metrics.height();
+    }
+    prepared.heightsRevision = m_heightsRevision;
+    prepared.ids.reserve(expected);
+    prepared.tops.reserve(expected);
+    prepared.heights.reserve(expected);
+    prepared.exact.reserve(expected);
+    return prepared;
+}
+
+void TranscriptRowLayout::prepareMoreRows(PreparedRows& prepared, const std::vector<const TranscriptLine*>& rows,
+                                          size_t count) const
+{
+    if (prepared.ids.empty())
+        prepared.rows = rows.data();
+    // Rows whose storage moved are not those the places began with.
+    if (prepared.rows != rows.data())
+        return;
+    const size_t to = std::min(rows.size(), prepared.ids.size() + count);
+    for (size_t i = prepared.ids.size(); i < to; ++i) {
+        const TranscriptLine& line = *rows[i];
+        const HeightEntry* entry = prepared.readMeasured ? measured(line) : nullptr;
+        const int height = entry
+                               ? entry->height
+                               : guessedHeight(line, prepared.width, prepared.guessCharWidth, prepared.guessLineHeight);
+        prepared.ids.push_back(line.id);
+        prepared.tops.push_back(prepared.bottom);
+        prepared.heights.push_back(height);
+        prepared.exact.push_back(entry != nullptr);
+        if (!entry)
+            ++prepared.guessed;
+        prepared.bottom += height;
+    }
+}
+
+bool TranscriptRowLayout::takes(const PreparedRows& prepared, const std::vector<const TranscriptLine*>& rows,
+                                int width) const
+{
+    // The rows walked now would take the same heights: the same rows at the
+    // same width and font, and the same measured heights.
+    const bool sameHeights =
+        prepared.readMeasured ? prepared.heightsRevision == m_heightsRevision : m_heights.isEmpty();
+    return prepared.rows == rows.data() && prepared.ids.size() == rows.size() && prepared.width == width &&
+           prepared.guessCharWidth == m_guessCharWidth && prepared.guessLineHeight == m_guessLineHeight && sameHeights;
+}
+
 int TranscriptRowLayout::layOut(const std::vector<const TranscriptLine*>& rows, const std::vector<TranscriptLine>& all,
-                                int top, int bottomPadding, int width, quint64 rowsGeneration)
+                                int top, int bottomPadding, int width, quint64 rowsGeneration,
+                                std::optional<PreparedRows> prepared)
 {
     useWidth(width);
     const bool sameRows =
         rowsGeneration != 0 && rowsGeneration == m_rowsGeneration && rows.size() == m_rowHeights.size();
-    m_places.tops.resize(rows.size());
     int y = top;
-    if (!sameRows) {
+    if (!sameRows && prepared && takes(*prepared, rows, width)) {
+        m_places.ids = std::move(prepared->ids);
+        m_places.tops = std::move(prepared->tops);
+        m_rowHeights = std::move(prepared->heights);
+        m_rowExact = std::move(prepared->exact);
+        m_guessedHeights = prepared->guessed;
+        for (int& rowTop : m_places.tops)
+            rowTop += top;
+        y = top + prepared->bottom;
+        m_rowsGeneration = rowsGeneration;
+    } else if (!sameRows) {
+        m_places.tops.resize(rows.size());
         // The rows changed: each takes its measured height, if its text was
         // measured, else a guess; stacked in the same walk.
         m_rowHeights.resize(rows.size());
@@ -151,6 +227,7 @@ int TranscriptRowLayout::layOut(const std::vector<const TranscriptLine*>& rows, 
         }
         m_rowsGeneration = rowsGeneration;
     } else {
+        m_places.tops.resize(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             m_places.tops[i] = y;
             y += m_rowHeights[i];
@@ -176,10 +253,12 @@ void TranscriptRowLayout::dropHeightsNotIn(const std::vector<TranscriptLine>& al
     for (const TranscriptLine& line : all)
         shown.insert(line.id);
     for (auto it = m_heights.begin(); it != m_heights.end();) {
-        if (shown.contains(it.key()))
+        if (shown.contains(it.key())) {
             ++it;
-        else
+        } else {
             it = m_heights.erase(it);
+            ++m_heightsRevision;
+        }
     }
 }
 

@@ -137,10 +137,11 @@ void TranscriptView::setInput(TranscriptViewInput input)
         m_inPieces.start(std::move(input));
         return;
     }
-    applyInput(std::move(input), std::nullopt);
+    applyInput(std::move(input), std::nullopt, std::nullopt);
 }
 
-void TranscriptView::applyInput(TranscriptViewInput input, std::optional<TranscriptLineModel::PreparedLines> prepared)
+void TranscriptView::applyInput(TranscriptViewInput input, std::optional<TranscriptLineModel::PreparedLines> prepared,
+                                std::optional<TranscriptRowLayout::PreparedRows> preparedRows)
 {
     // The reader's place and the end, taken on the list as it was.
     const std::optional<Anchor> anchor = captureAnchor();
@@ -165,7 +166,8 @@ void TranscriptView::applyInput(TranscriptViewInput input, std::optional<Transcr
     if (update.searchDisplayTouched)
         m_looks.searchDisplayChanged(update.searchCleared, m_reduceMotion, t);
     m_looks.trackDraftAndChunk(m_model, m_reduceMotion || m_model.planner().isReflowing(), t);
-    relayout();
+    // Places made ahead belong to the rows made with them, and to no others.
+    relayout(update.preparedRowsKept ? std::move(preparedRows) : std::nullopt);
 
     QScrollBar* bar = verticalScrollBar();
     if (m_scroll.pinsToEnd(wasAtBottom, t)) {
@@ -356,10 +358,10 @@ void TranscriptView::refineHeights()
         m_refineTimer.start();
 }
 
-void TranscriptView::relayout()
+void TranscriptView::relayout(std::optional<TranscriptRowLayout::PreparedRows> prepared)
 {
     m_contentHeight = m_layout.layOut(m_model.visibleLines(), m_model.lines(), topSpacer(), bottomPadding(),
-                                      contentWidth(), m_model.rowsGeneration());
+                                      contentWidth(), m_model.rowsGeneration(), std::move(prepared));
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
     bar->setRange(0, std::max(0, m_contentHeight - viewport()->height()));

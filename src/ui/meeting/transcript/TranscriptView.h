@@ -179,8 +179,9 @@ private:
     struct LayoutEntry;
 
     TranscriptScrollAnchor::Context scrollContext() const;
-    void applyInput(TranscriptViewInput input, std::optional<TranscriptLineModel::PreparedLines> prepared);
-    void relayout();
+    void applyInput(TranscriptViewInput input, std::optional<TranscriptLineModel::PreparedLines> prepared,
+                    std::optional<TranscriptRowLayout::PreparedRows> preparedRows);
+    void relayout(std::optional<TranscriptRowLayout::PreparedRows> prepared = std::nullopt);
     int contentWidth() const;
     int contentLeft() const;
     int topSpacer() const;
@@ -235,9 +236,11 @@ private:
     OnScreenWatch* m_onScreen = nullptr;
     qreal m_windowCornerRadius; ///< The radius of the window the list is shown in.
     TranscriptAccessibleRows m_accessibleRows{this, [this] { return m_model.accessibleRows(now()); }};
-    TranscriptLinesInPieces m_inPieces{[this](TranscriptViewInput input, TranscriptLineModel::PreparedLines lines) {
-        applyInput(std::move(input), std::move(lines));
-    }};
+    TranscriptLinesInPieces m_inPieces{m_layout, [this] { return contentWidth(); },
+                                       [this](TranscriptViewInput input, TranscriptLineModel::PreparedLines lines,
+                                              std::optional<TranscriptRowLayout::PreparedRows> rows) {
+                                           applyInput(std::move(input), std::move(lines), std::move(rows));
+                                       }};
 };
 
 } // namespace velm

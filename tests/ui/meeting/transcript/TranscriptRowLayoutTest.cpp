@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velm;
 using velm::testing::block;
 
@@ -129,6 +131,97 @@ TEST(TranscriptRowLayout, RestackedRowsStandWhereAFreshLayoutPutsThem)
     kept.measureAround(grownRows, 0, 400, kWidth);
     kept.layOut(grownRows, grown, 12, 80, kWidth, kGeneration + 1);
     EXPECT_EQ(kept.places().tops[1] - kept.places().tops[0], TranscriptRowPainter::height(grown[0].text, kWidth));
+}
+
+TEST(TranscriptRowLayout, RowsPlacedAheadStandWhereALayoutOfThemPutsThem)
+{
+    // A long transcript's rows are placed a piece at a time while it opens;
+    // the layout that takes them must show what walking the rows then shows,
+    // whatever was measured before or meanwhile.
+    std::vector<MeetingTranscriptSegment> segments = manyBlocks(700);
+    // Wide letters, so that a guess from the average letter is off.
+    for (size_t i = 0; i < segments.size(); i += 2)
+        segments[i].text += QStringLiteral(" WMWMWM MWMWMW").repeated(1 + int(i % 5));
+    const std::vector<TranscriptLine> lines = TranscriptLines::make(segments, MeetingPhase::review, 0, 0, 4000);
+    // Blocks shown before: the same ids, every third with another text.
+    std::vector<TranscriptLine> earlier = lines;
+    for (size_t i = 0; i < earlier.size(); i += 3)
+        earlier[i].text += QStringLiteral(" that was said differently before, at some length");
+    const std::vector<const TranscriptLine*> earlierRows = pointers(earlier);
+    constexpr int kWidth = 380;
+    constexpr size_t kPiece = 97;
+
+    using Step = std::function<void(TranscriptRowLayout&)>;
+    const Step nothing = [](TranscriptRowLayout&) {};
+    const auto shownAndMeasured = [&](int width) {
+        return [&, width](TranscriptRowLayout& layout) {
+            layout.layOut(earlierRows, earlier, 12, 80, width, 1);
+            layout.measureAround(earlierRows, 3000, 500, width);
+        };
+    };
+    struct Case {
+        const char* name;
+        Step before;    ///< what the layout showed before the rows were placed
+        Step meanwhile; ///< what happened to it after the first piece
+        int preparedWidth;
+        int top;
+    };
+    const std::vector<Case> cases = {
+        {"a fresh list", nothing, nothing, kWidth, 12},
+        {"a fresh list, the rows lower", nothing, nothing, kWidth, 60},
+        {"heights measured before at this width", shownAndMeasured(kWidth), nothing, kWidth, 12},
+        {"heights measured before at another width", shownAndMeasured(300), nothing, kWidth, 12},
+        {"heights measured meanwhile", shownAndMeasured(kWidth),
+         [&](TranscriptRowLayout& layout) { layout.measureAround(earlierRows, 500, 500, kWidth); }, kWidth, 12},
+        {"a refining pass meanwhile", shownAndMeasured(kWidth),
+         [&](TranscriptRowLayout& layout) { layout.refine(earlierRows, kWidth); }, kWidth, 12},
+        {"another width meanwhile", shownAndMeasured(kWidth),
+         [&](TranscriptRowLayout& layout) { layout.layOut(earlierRows, earlier, 12, 80, 300, 2); }, kWidth, 12},
+        {"placed for another width", nothing, nothing, 300, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TranscriptRowLayout walked;
+        TranscriptRowLayout ahead;
+        c.before(walked);
+        c.before(ahead);
+        // The rows grow while they are placed, as the lines are made.
+        std::vector<const TranscriptLine*> rows;
+        rows.reserve(lines.size());
+        TranscriptRowLayout::PreparedRows prepared = ahead.prepareRows(lines.size(), c.preparedWidth);
+        while (rows.size() < lines.size()) {
+            const size_t to = std::min(lines.size(), rows.size() + kPiece);
+            for (size_t i = rows.size(); i < to; ++i)
+                rows.push_back(&lines[i]);
+            ahead.prepareMoreRows(prepared, rows, kPiece);
+            if (rows.size() == kPiece) {
+                c.meanwhile(walked);
+                c.meanwhile(ahead);
+            }
+        }
+        const int content = ahead.layOut(rows, lines, c.top, 80, kWidth, 9, std::move(prepared));
+        EXPECT_EQ(content, walked.layOut(rows, lines, c.top, 80, kWidth, 9));
+        EXPECT_EQ(ahead.places().tops, walked.places().tops);
+        EXPECT_EQ(ahead.places().ids, walked.places().ids);
+        EXPECT_EQ(ahead.places().bottom, walked.places().bottom);
+        EXPECT_EQ(ahead.settled(), walked.settled());
+        // Which rows are still guesses: measuring goes the same way on both.
+        for (TranscriptRowLayout* layout : {&walked, &ahead}) {
+            layout->measureAround(rows, 4000, 500, kWidth);
+            layout->layOut(rows, lines, c.top, 80, kWidth, 9);
+        }
+        EXPECT_EQ(ahead.places().tops, walked.places().tops);
+        for (int pass = 0; pass < 2; ++pass) {
+            const TranscriptRowLayout::Refined fromWalked = walked.refine(rows, kWidth);
+            const TranscriptRowLayout::Refined fromAhead = ahead.refine(rows, kWidth);
+            EXPECT_EQ(fromAhead.changed, fromWalked.changed) << pass;
+            EXPECT_EQ(fromAhead.more, fromWalked.more) << pass;
+            EXPECT_EQ(ahead.layOut(rows, lines, c.top, 80, kWidth, 9),
+                      walked.layOut(rows, lines, c.top, 80, kWidth, 9));
+            EXPECT_EQ(ahead.places().tops, walked.places().tops) << pass;
+        }
+        EXPECT_EQ(ahead.settled(), walked.settled());
+    }
 }
 
 TEST(TranscriptRowLayout, APassWhoseTimeIsUpMeasuresOneRowAndAsksForMore)
