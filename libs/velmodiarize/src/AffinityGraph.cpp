@@ -1,5 +1,7 @@
 #include "AffinityGraph.h"
 
+#include "TridiagonalForm.h"
+
 #include <Eigen/Eigenvalues>
 
 #include <algorithm>
@@ -142,9 +144,21 @@ MatrixF laplacian(const MatrixF& matrix)
 
 Eigen::VectorXf symmetricEigenvalues(const MatrixF& matrix)
 {
-    // The same tridiagonal reduction and iteration as with eigenvectors, so
-    // the same values, without accumulating the vectors nobody reads here.
-    Eigen::SelfAdjointEigenSolver<MatrixF> solver(matrix, Eigen::EigenvaluesOnly);
+    const Eigen::Index n = matrix.rows();
+    // Reduced at unit size: the iteration's tests for a negligible
+    // off-diagonal are made for that.
+    const float scale = n > 0 ? matrix.cwiseAbs().maxCoeff() : 0.0f;
+    if (scale == 0.0f) // an empty graph's Laplacian: nothing to reduce
+        return Eigen::VectorXf::Zero(n);
+    if (std::isfinite(scale)) {
+        const TridiagonalForm form = tridiagonalForm(matrix / scale);
+        Eigen::SelfAdjointEigenSolver<MatrixF> solver;
+        solver.computeFromTridiagonal(form.diagonal, form.subdiagonal, Eigen::EigenvaluesOnly);
+        if (solver.info() == Eigen::Success)
+            return solver.eigenvalues() * scale;
+    }
+    // Not-a-number entries, or no convergence: the general solver's answer.
+    const Eigen::SelfAdjointEigenSolver<MatrixF> solver(matrix, Eigen::EigenvaluesOnly);
     return solver.eigenvalues();
 }
 
