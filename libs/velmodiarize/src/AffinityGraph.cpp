@@ -142,24 +142,26 @@ MatrixF laplacian(const MatrixF& matrix)
     return result;
 }
 
-Eigen::VectorXf symmetricEigenvalues(const MatrixF& matrix)
+SpectrumEnds symmetricSpectrumEnds(const MatrixF& matrix, Eigen::Index smallest)
 {
     const Eigen::Index n = matrix.rows();
-    // Reduced at unit size: the iteration's tests for a negligible
-    // off-diagonal are made for that.
+    const Eigen::Index count = std::clamp<Eigen::Index>(smallest, 0, n);
+    // Reduced at unit size, where the bisection's tolerance is set.
     const float scale = n > 0 ? matrix.cwiseAbs().maxCoeff() : 0.0f;
     if (scale == 0.0f) // an empty graph's Laplacian: nothing to reduce
-        return Eigen::VectorXf::Zero(n);
-    if (std::isfinite(scale)) {
-        const TridiagonalForm form = tridiagonalForm(matrix / scale);
-        Eigen::SelfAdjointEigenSolver<MatrixF> solver;
-        solver.computeFromTridiagonal(form.diagonal, form.subdiagonal, Eigen::EigenvaluesOnly);
-        if (solver.info() == Eigen::Success)
-            return solver.eigenvalues() * scale;
+        return {Eigen::VectorXf::Zero(count), 0.0f};
+    if (!std::isfinite(scale)) { // not-a-number entries: the general solver's answer
+        const Eigen::SelfAdjointEigenSolver<MatrixF> solver(matrix, Eigen::EigenvaluesOnly);
+        return {solver.eigenvalues().head(count), solver.eigenvalues()[n - 1]};
     }
-    // Not-a-number entries, or no convergence: the general solver's answer.
-    const Eigen::SelfAdjointEigenSolver<MatrixF> solver(matrix, Eigen::EigenvaluesOnly);
-    return solver.eigenvalues();
+    const TridiagonalForm form = tridiagonalForm(matrix / scale);
+    SpectrumEnds ends{form.eigenvalues(0, count) * scale, form.eigenvalues(n - 1, 1)[0] * scale};
+    // Each position is searched apart from the others: where eigenvalues
+    // repeat, the searches may end a tolerance apart in either order.
+    std::sort(ends.smallest.begin(), ends.smallest.end());
+    if (count > 0)
+        ends.largest = std::max(ends.largest, ends.smallest[count - 1]);
+    return ends;
 }
 
 Eigen::VectorXf eigenGaps(const Eigen::VectorXf& eigenvalues)
@@ -172,8 +174,9 @@ Eigen::VectorXf eigenGaps(const Eigen::VectorXf& eigenvalues)
 SpeakerCountEstimate estimateSpeakerCount(const MatrixF& graph, int maxSpeakers)
 {
     SpeakerCountEstimate estimate;
-    estimate.eigenvalues = symmetricEigenvalues(laplacian(graph));
-    std::sort(estimate.eigenvalues.begin(), estimate.eigenvalues.end());
+    const SpectrumEnds ends = symmetricSpectrumEnds(laplacian(graph), std::max(maxSpeakers, 1) + 1);
+    estimate.eigenvalues = ends.smallest;
+    estimate.largestEigenvalue = ends.largest;
     estimate.gaps = eigenGaps(estimate.eigenvalues);
     const Eigen::Index bound = std::min<Eigen::Index>(maxSpeakers, estimate.gaps.size());
     float best = -std::numeric_limits<float>::infinity();

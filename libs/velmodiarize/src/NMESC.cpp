@@ -74,7 +74,7 @@ std::pair<float, int32_t> NMESC::getEigRatio(int32_t p) const
     const SpeakerCountEstimate estimate = estimateSpeakerCount(graphFor(p), m_maxSpeakers);
     const Eigen::Index bound = std::max<Eigen::Index>(1, std::min<Eigen::Index>(m_maxSpeakers, estimate.gaps.size()));
     const float largestGap = estimate.gaps.size() ? estimate.gaps.head(bound).maxCoeff() : 0.0f;
-    const float largestEigenvalue = estimate.eigenvalues.size() ? estimate.eigenvalues.maxCoeff() : 0.0f;
+    const float largestEigenvalue = estimate.largestEigenvalue;
     const float a = static_cast<float>(p) / static_cast<float>(m_affinity.rows());
     const float b = largestGap / (largestEigenvalue + m_epsilon);
     return {a / (b + m_epsilon), estimate.speaker_count};

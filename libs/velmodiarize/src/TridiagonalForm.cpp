@@ -1,7 +1,9 @@
 #include "TridiagonalForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // Built with -ffp-contract=off (see CMakeLists.txt): a multiply and the add
@@ -152,6 +154,63 @@ DIARIZE_REDUCTION_CLONES void reduce(float* a, Eigen::Index n, float* diagonal, 
 }
 
 } // namespace
+
+Eigen::VectorXf TridiagonalForm::eigenvalues(Eigen::Index first, Eigen::Index count) const
+{
+    const Eigen::Index n = diagonal.size();
+    first = std::clamp<Eigen::Index>(first, 0, n);
+    count = std::clamp<Eigen::Index>(count, 0, n - first);
+    Eigen::VectorXf values(count);
+    if (count == 0)
+        return values;
+    // Every eigenvalue lies in the union of the Gershgorin intervals.
+    double low = 0.0, high = 0.0, largestSquare = 0.0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double left = i > 0 ? std::abs(double(subdiagonal[i - 1])) : 0.0;
+        const double right = i + 1 < n ? std::abs(double(subdiagonal[i])) : 0.0;
+        low = i == 0 ? diagonal[i] - left - right : std::min(low, diagonal[i] - left - right);
+        high = i == 0 ? diagonal[i] + left + right : std::max(high, diagonal[i] + left + right);
+        largestSquare = std::max(largestSquare, right * right);
+    }
+    const double size = std::max({std::abs(low), std::abs(high), 1e-30});
+    const double tolerance = 1e-9 * size;
+    // A pivot this close to zero counts as a small negative one.
+    const double smallestPivot = std::numeric_limits<double>::min() * std::max(1.0, largestSquare);
+
+    // All the wanted positions halve their intervals together: their
+    // recurrences are independent, so the divisions overlap.
+    std::vector<double> lows(static_cast<std::size_t>(count), low), highs(lows.size(), high), pivots(lows.size());
+    std::vector<Eigen::Index> below(lows.size());
+    while (true) {
+        bool open = false;
+        for (std::size_t m = 0; m < lows.size(); ++m)
+            open = open || highs[m] - lows[m] > tolerance;
+        if (!open)
+            break;
+        std::fill(below.begin(), below.end(), 0);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const double square = i > 0 ? double(subdiagonal[i - 1]) * double(subdiagonal[i - 1]) : 0.0;
+            for (std::size_t m = 0; m < lows.size(); ++m) {
+                const double shift = 0.5 * (lows[m] + highs[m]);
+                double pivot = (double(diagonal[i]) - shift) - (i > 0 ? square / pivots[m] : 0.0);
+                if (std::abs(pivot) < smallestPivot)
+                    pivot = -smallestPivot;
+                pivots[m] = pivot;
+                below[m] += pivot < 0.0;
+            }
+        }
+        for (std::size_t m = 0; m < lows.size(); ++m) {
+            const double middle = 0.5 * (lows[m] + highs[m]);
+            if (below[m] > first + static_cast<Eigen::Index>(m))
+                highs[m] = middle;
+            else
+                lows[m] = middle;
+        }
+    }
+    for (std::size_t m = 0; m < lows.size(); ++m)
+        values[static_cast<Eigen::Index>(m)] = static_cast<float>(0.5 * (lows[m] + highs[m]));
+    return values;
+}
 
 TridiagonalForm tridiagonalForm(const MatrixF& symmetric)
 {

@@ -10,6 +10,12 @@ namespace diarize {
 struct TridiagonalForm {
     Eigen::VectorXf diagonal;    // n values
     Eigen::VectorXf subdiagonal; // n - 1 values (none for n = 0)
+
+    /// The eigenvalues of ascending positions first .. first + count - 1
+    /// (clamped to the matrix), by bisection on Sturm counts in double
+    /// precision: a few of them cost O(n) each, not the whole spectrum's
+    /// iteration. Absolute error about 1e-9 of the largest entry.
+    Eigen::VectorXf eigenvalues(Eigen::Index first, Eigen::Index count) const;
 };
 
 /// A tridiagonal matrix with the eigenvalues of `symmetric` (only its lower

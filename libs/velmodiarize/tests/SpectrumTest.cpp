@@ -1,6 +1,6 @@
 // The shortcuts of the NME-SC path against the plain forms they replace: the
 // neighbour graphs from one ranking, the smallest eigenpairs without the whole
-// basis, the eigenvalues from our own tridiagonal reduction, and the
+// basis, the ends of the spectrum from our own tridiagonal reduction, and the
 // estimator's pinned answer on one recording's worth of synthetic speakers.
 #include "AffinityGraph.h"
 #include "NMESC.h"
@@ -9,6 +9,7 @@
 #include <Eigen/Eigenvalues>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -117,7 +118,7 @@ TEST(SpectrumTest, SmallestEigenpairsSpanTheFullSolversSpace)
     EXPECT_EQ(smallestEigenpairs(MatrixF::Zero(200, 200), 3).second.cols(), 3) << "nothing but zeros";
 }
 
-TEST(SpectrumTest, EigenvaluesAreTheFullSolvers)
+TEST(SpectrumTest, SpectrumEndsAreTheFullSolvers)
 {
     struct Case {
         const char* name;
@@ -138,6 +139,7 @@ TEST(SpectrumTest, EigenvaluesAreTheFullSolvers)
         separate.block(g * 30, g * 30, 30, 30).setOnes();
     MatrixF diagonal = MatrixF::Zero(20, 20);
     diagonal.diagonal() = Eigen::VectorXf::LinSpaced(20, -3.0f, 5.0f);
+    // Both are float reductions, each off by up to about n epsilons.
     // Sizes on both sides of the reduction's vector lanes (8 and 16 rows).
     const std::vector<Case> cases{
         {"one by one", MatrixF::Constant(1, 1, -2.5f)},
@@ -158,13 +160,21 @@ TEST(SpectrumTest, EigenvaluesAreTheFullSolvers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Eigen::SelfAdjointEigenSolver<MatrixF> full(c.matrix, Eigen::EigenvaluesOnly);
-        const Eigen::VectorXf values = symmetricEigenvalues(c.matrix);
-        ASSERT_EQ(values.size(), c.matrix.rows());
-        const float largest = full.eigenvalues().cwiseAbs().maxCoeff();
-        EXPECT_LE((values - full.eigenvalues()).cwiseAbs().maxCoeff(), 2e-5f * largest);
+        const Eigen::VectorXf& expected = full.eigenvalues();
+        const float largest = expected.cwiseAbs().maxCoeff();
+        const Eigen::Index n = c.matrix.rows();
+        for (Eigen::Index count : {Eigen::Index(1), Eigen::Index(9), n}) {
+            SCOPED_TRACE(count);
+            const SpectrumEnds ends = symmetricSpectrumEnds(c.matrix, count);
+            ASSERT_EQ(ends.smallest.size(), std::min(count, n));
+            EXPECT_LE((ends.smallest - expected.head(ends.smallest.size())).cwiseAbs().maxCoeff(), 1e-4f * largest);
+            EXPECT_TRUE(std::is_sorted(ends.smallest.begin(), ends.smallest.end()));
+            EXPECT_LE(std::abs(ends.largest - expected[n - 1]), 1e-4f * largest);
+        }
     }
-    EXPECT_EQ(symmetricEigenvalues(MatrixF(0, 0)).size(), 0);
-    EXPECT_EQ(symmetricEigenvalues(MatrixF::Zero(40, 40)), Eigen::VectorXf::Zero(40)) << "no edges, no noise";
+    EXPECT_EQ(symmetricSpectrumEnds(MatrixF(0, 0), 3).smallest.size(), 0);
+    EXPECT_EQ(symmetricSpectrumEnds(MatrixF::Zero(40, 40), 9).smallest, Eigen::VectorXf::Zero(9)) << "no noise";
+    EXPECT_EQ(symmetricSpectrumEnds(MatrixF::Zero(40, 40), 9).largest, 0.0f);
 }
 
 TEST(SpectrumTest, EstimatorPicksTheSamePAndCount)
