@@ -137,6 +137,12 @@ TEST(SpectrumTest, SpectrumEndsAreTheFullSolvers)
     MatrixF separate = MatrixF::Zero(90, 90);
     for (int g = 0; g < 3; ++g)
         separate.block(g * 30, g * 30, 30, 30).setOnes();
+    // Blocks whose rows interleave, of both signs and unequal sizes.
+    MatrixF interleaved = random(70, 1.0f);
+    for (Eigen::Index i = 0; i < 70; ++i)
+        for (Eigen::Index j = 0; j < 70; ++j)
+            if (std::min<Eigen::Index>(i % 4, 2) != std::min<Eigen::Index>(j % 4, 2))
+                interleaved(i, j) = 0.0f;
     MatrixF diagonal = MatrixF::Zero(20, 20);
     diagonal.diagonal() = Eigen::VectorXf::LinSpaced(20, -3.0f, 5.0f);
     // Both are float reductions, each off by up to about n epsilons.
@@ -153,6 +159,7 @@ TEST(SpectrumTest, SpectrumEndsAreTheFullSolvers)
         {"small entries", random(60, 1e-6f)},
         {"already diagonal", diagonal},
         {"separate groups", laplacian(separate)},
+        {"interleaved blocks", interleaved},
         {"speakers, few neighbours", laplacian(affinityGraph(speakerAffinity(5, 60, 0.7f, 4), 3))},
         {"speakers, many neighbours", laplacian(affinityGraph(speakerAffinity(4, 90, 0.6f, 5), 80))},
         {"no edges", MatrixF::Zero(40, 40)},
