@@ -1,5 +1,7 @@
 #include "AffinityGraph.h"
 
+#include "TridiagonalForm.h"
+
 #include <Eigen/Eigenvalues>
 
 #include <algorithm>
@@ -140,12 +142,86 @@ MatrixF laplacian(const MatrixF& matrix)
     return result;
 }
 
-Eigen::VectorXf symmetricEigenvalues(const MatrixF& matrix)
+namespace {
+
+/// The groups of rows that entries off the diagonal join: the matrix is
+/// block diagonal over them, so its spectrum is theirs together.
+std::vector<std::vector<Eigen::Index>> coupledGroups(const MatrixF& matrix)
 {
-    // The same tridiagonal reduction and iteration as with eigenvectors, so
-    // the same values, without accumulating the vectors nobody reads here.
-    Eigen::SelfAdjointEigenSolver<MatrixF> solver(matrix, Eigen::EigenvaluesOnly);
-    return solver.eigenvalues();
+    const Eigen::Index n = matrix.rows();
+    std::vector<uint8_t> seen(static_cast<std::size_t>(n), 0);
+    std::vector<std::vector<Eigen::Index>> groups;
+    for (Eigen::Index start = 0; start < n; ++start) {
+        if (seen[static_cast<std::size_t>(start)])
+            continue;
+        seen[static_cast<std::size_t>(start)] = 1;
+        std::vector<Eigen::Index> group{start};
+        for (std::size_t next = 0; next < group.size(); ++next) {
+            const Eigen::Index k = group[next];
+            for (Eigen::Index j = 0; j < n; ++j)
+                if (matrix(j, k) != 0.0f && j != k && !seen[static_cast<std::size_t>(j)]) {
+                    seen[static_cast<std::size_t>(j)] = 1;
+                    group.push_back(j);
+                }
+        }
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+/// symmetricSpectrumEnds of one block with finite entries.
+SpectrumEnds blockSpectrumEnds(const MatrixF& matrix, Eigen::Index count)
+{
+    const Eigen::Index n = matrix.rows();
+    // Reduced at unit size, where the bisection's tolerance is set.
+    const float scale = matrix.cwiseAbs().maxCoeff();
+    if (scale == 0.0f) // no edges: nothing to reduce
+        return {Eigen::VectorXf::Zero(count), 0.0f};
+    const TridiagonalForm form = tridiagonalForm(matrix / scale);
+    return {form.eigenvalues(0, count) * scale, form.eigenvalues(n - 1, 1)[0] * scale};
+}
+
+} // namespace
+
+SpectrumEnds symmetricSpectrumEnds(const MatrixF& matrix, Eigen::Index smallest)
+{
+    const Eigen::Index n = matrix.rows();
+    const Eigen::Index count = std::clamp<Eigen::Index>(smallest, 0, n);
+    const float scale = n > 0 ? matrix.cwiseAbs().maxCoeff() : 0.0f;
+    if (scale == 0.0f) // an empty graph's Laplacian
+        return {Eigen::VectorXf::Zero(count), 0.0f};
+    if (!std::isfinite(scale)) { // not-a-number entries: the general solver's answer
+        const Eigen::SelfAdjointEigenSolver<MatrixF> solver(matrix, Eigen::EigenvaluesOnly);
+        return {solver.eigenvalues().head(count), solver.eigenvalues()[n - 1]};
+    }
+    // A graph of separate speakers falls apart into blocks, and the
+    // reduction's cost goes with the cube of a block's size.
+    const std::vector<std::vector<Eigen::Index>> groups = coupledGroups(matrix);
+    SpectrumEnds ends;
+    if (groups.size() == 1) {
+        ends = blockSpectrumEnds(matrix, count);
+    } else {
+        std::vector<float> values;
+        ends.largest = -std::numeric_limits<float>::infinity();
+        for (const std::vector<Eigen::Index>& group : groups) {
+            const auto size = static_cast<Eigen::Index>(group.size());
+            MatrixF block(size, size);
+            for (Eigen::Index j = 0; j < size; ++j)
+                for (Eigen::Index i = 0; i < size; ++i)
+                    block(i, j) = matrix(group[static_cast<std::size_t>(i)], group[static_cast<std::size_t>(j)]);
+            const SpectrumEnds part = blockSpectrumEnds(block, std::min(count, size));
+            values.insert(values.end(), part.smallest.begin(), part.smallest.end());
+            ends.largest = std::max(ends.largest, part.largest);
+        }
+        std::sort(values.begin(), values.end());
+        ends.smallest = Eigen::Map<const Eigen::VectorXf>(values.data(), count);
+    }
+    // Each position is searched apart from the others: where eigenvalues
+    // repeat, the searches may end a tolerance apart in either order.
+    std::sort(ends.smallest.begin(), ends.smallest.end());
+    if (count > 0)
+        ends.largest = std::max(ends.largest, ends.smallest[count - 1]);
+    return ends;
 }
 
 Eigen::VectorXf eigenGaps(const Eigen::VectorXf& eigenvalues)
@@ -158,8 +234,9 @@ Eigen::VectorXf eigenGaps(const Eigen::VectorXf& eigenvalues)
 SpeakerCountEstimate estimateSpeakerCount(const MatrixF& graph, int maxSpeakers)
 {
     SpeakerCountEstimate estimate;
-    estimate.eigenvalues = symmetricEigenvalues(laplacian(graph));
-    std::sort(estimate.eigenvalues.begin(), estimate.eigenvalues.end());
+    const SpectrumEnds ends = symmetricSpectrumEnds(laplacian(graph), std::max(maxSpeakers, 1) + 1);
+    estimate.eigenvalues = ends.smallest;
+    estimate.largestEigenvalue = ends.largest;
     estimate.gaps = eigenGaps(estimate.eigenvalues);
     const Eigen::Index bound = std::min<Eigen::Index>(maxSpeakers, estimate.gaps.size());
     float best = -std::numeric_limits<float>::infinity();

@@ -12,8 +12,11 @@ namespace diarize {
 
 struct SpeakerCountEstimate {
     int32_t speaker_count = 0;
-    Eigen::VectorXf eigenvalues; // ascending
+    /// The Laplacian's max(maxSpeakers, 1) + 1 smallest eigenvalues (all of
+    /// them in a smaller graph), ascending: the only ones the count reads.
+    Eigen::VectorXf eigenvalues;
     Eigen::VectorXf gaps;
+    float largestEigenvalue = 0.0f; // 0 for an empty graph
 };
 
 /// Each row keeps its p largest entries (ties to the larger column), marked
@@ -43,7 +46,13 @@ std::vector<uint8_t> reachableFrom(const MatrixF& graph, Eigen::Index start);
 bool isFullyConnected(const MatrixF& graph);
 
 MatrixF laplacian(const MatrixF& matrix);
-Eigen::VectorXf symmetricEigenvalues(const MatrixF& matrix);
+struct SpectrumEnds {
+    Eigen::VectorXf smallest; // ascending
+    float largest = 0.0f;
+};
+/// The `smallest` smallest eigenvalues of a symmetric matrix (clamped to its
+/// size) and its largest one, without the rest of the spectrum.
+SpectrumEnds symmetricSpectrumEnds(const MatrixF& matrix, Eigen::Index smallest);
 Eigen::VectorXf eigenGaps(const Eigen::VectorXf& eigenvalues);
 
 /// 1 + the index of the first largest gap among the first

@@ -74,19 +74,18 @@ std::pair<float, int32_t> NMESC::getEigRatio(int32_t p) const
     const SpeakerCountEstimate estimate = estimateSpeakerCount(graphFor(p), m_maxSpeakers);
     const Eigen::Index bound = std::max<Eigen::Index>(1, std::min<Eigen::Index>(m_maxSpeakers, estimate.gaps.size()));
     const float largestGap = estimate.gaps.size() ? estimate.gaps.head(bound).maxCoeff() : 0.0f;
-    const float largestEigenvalue = estimate.eigenvalues.size() ? estimate.eigenvalues.maxCoeff() : 0.0f;
+    const float largestEigenvalue = estimate.largestEigenvalue;
     const float a = static_cast<float>(p) / static_cast<float>(m_affinity.rows());
     const float b = largestGap / (largestEigenvalue + m_epsilon);
     return {a / (b + m_epsilon), estimate.speaker_count};
 }
 
-std::pair<MatrixF, int32_t> NMESC::minimumConnectedGraph(const MatrixF& affinity, int32_t maxP,
-                                                         const std::vector<int32_t>& candidates) const
+std::pair<MatrixF, int32_t> NMESC::minimumConnectedGraph(int32_t maxP, const std::vector<int32_t>& candidates) const
 {
-    MatrixF graph = affinityGraph(affinity, 1);
+    MatrixF graph = graphFor(1);
     for (int32_t p : candidates) {
         const bool connected = isFullyConnected(graph);
-        graph = affinityGraph(affinity, p);
+        graph = graphFor(p);
         if (connected || p > maxP)
             return {graph, p};
     }
@@ -124,7 +123,7 @@ std::pair<int32_t, int32_t> NMESC::estimate()
     }
     int32_t bestP = candidates[winner];
     if (!isFullyConnected(graphFor(bestP)))
-        bestP = minimumConnectedGraph(m_affinity, m_maxP, m_pValueList).second;
+        bestP = minimumConnectedGraph(m_maxP, m_pValueList).second;
 
     int32_t speakers;
     if (m_majorityVote) {

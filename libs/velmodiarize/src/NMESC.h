@@ -27,8 +27,9 @@ public:
     std::pair<float, int32_t> getEigRatio(int32_t p) const;
     std::vector<int32_t> buildPValueList();
     int32_t subsampleAffinity(int32_t target);
-    std::pair<MatrixF, int32_t> minimumConnectedGraph(const MatrixF& affinity, int32_t maxP,
-                                                      const std::vector<int32_t>& candidates) const;
+    /// The graph of affinity() and p after the first candidate whose graph
+    /// is connected (or past maxP), from the ranking where it reaches.
+    std::pair<MatrixF, int32_t> minimumConnectedGraph(int32_t maxP, const std::vector<int32_t>& candidates) const;
 
     /// affinityGraph(affinity(), p), from the rows ranked once by estimate()
     /// where p is within them.

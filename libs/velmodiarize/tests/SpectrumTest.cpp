@@ -1,7 +1,7 @@
 // The shortcuts of the NME-SC path against the plain forms they replace: the
 // neighbour graphs from one ranking, the smallest eigenpairs without the whole
-// basis, and the estimator's pinned answer on one recording's worth of
-// synthetic speakers.
+// basis, the ends of the spectrum from our own tridiagonal reduction, and the
+// estimator's pinned answer on one recording's worth of synthetic speakers.
 #include "AffinityGraph.h"
 #include "NMESC.h"
 #include "SmallestEigenpairs.h"
@@ -9,6 +9,7 @@
 #include <Eigen/Eigenvalues>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -115,6 +116,72 @@ TEST(SpectrumTest, SmallestEigenpairsSpanTheFullSolversSpace)
     EXPECT_EQ(smallestEigenpairs(MatrixF::Constant(1, 1, 3.0f), 2).first, Eigen::VectorXf::Constant(1, 3.0f));
     EXPECT_EQ(smallestEigenpairs(MatrixF::Identity(3, 3), 0).second.cols(), 0);
     EXPECT_EQ(smallestEigenpairs(MatrixF::Zero(200, 200), 3).second.cols(), 3) << "nothing but zeros";
+}
+
+TEST(SpectrumTest, SpectrumEndsAreTheFullSolvers)
+{
+    struct Case {
+        const char* name;
+        MatrixF matrix;
+    };
+    std::mt19937 generator(11);
+    std::normal_distribution<float> normal;
+    const auto random = [&](Eigen::Index n, float scale) {
+        MatrixF m(n, n);
+        for (Eigen::Index i = 0; i < m.size(); ++i)
+            m.data()[i] = scale * normal(generator);
+        return MatrixF((m + m.transpose()) * 0.5f);
+    };
+    // Separate groups joined by nothing: a repeated zero eigenvalue, and
+    // columns that need no reflection.
+    MatrixF separate = MatrixF::Zero(90, 90);
+    for (int g = 0; g < 3; ++g)
+        separate.block(g * 30, g * 30, 30, 30).setOnes();
+    // Blocks whose rows interleave, of both signs and unequal sizes.
+    MatrixF interleaved = random(70, 1.0f);
+    for (Eigen::Index i = 0; i < 70; ++i)
+        for (Eigen::Index j = 0; j < 70; ++j)
+            if (std::min<Eigen::Index>(i % 4, 2) != std::min<Eigen::Index>(j % 4, 2))
+                interleaved(i, j) = 0.0f;
+    MatrixF diagonal = MatrixF::Zero(20, 20);
+    diagonal.diagonal() = Eigen::VectorXf::LinSpaced(20, -3.0f, 5.0f);
+    // Both are float reductions, each off by up to about n epsilons.
+    // Sizes on both sides of the reduction's vector lanes (8 and 16 rows).
+    const std::vector<Case> cases{
+        {"one by one", MatrixF::Constant(1, 1, -2.5f)},
+        {"two by two", random(2, 1.0f)},
+        {"three by three", random(3, 1.0f)},
+        {"eight", random(8, 1.0f)},
+        {"nine", random(9, 1.0f)},
+        {"seventeen", random(17, 1.0f)},
+        {"both signs", random(200, 1.0f)},
+        {"large entries", random(60, 1e6f)},
+        {"small entries", random(60, 1e-6f)},
+        {"already diagonal", diagonal},
+        {"separate groups", laplacian(separate)},
+        {"interleaved blocks", interleaved},
+        {"speakers, few neighbours", laplacian(affinityGraph(speakerAffinity(5, 60, 0.7f, 4), 3))},
+        {"speakers, many neighbours", laplacian(affinityGraph(speakerAffinity(4, 90, 0.6f, 5), 80))},
+        {"no edges", MatrixF::Zero(40, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Eigen::SelfAdjointEigenSolver<MatrixF> full(c.matrix, Eigen::EigenvaluesOnly);
+        const Eigen::VectorXf& expected = full.eigenvalues();
+        const float largest = expected.cwiseAbs().maxCoeff();
+        const Eigen::Index n = c.matrix.rows();
+        for (Eigen::Index count : {Eigen::Index(1), Eigen::Index(9), n}) {
+            SCOPED_TRACE(count);
+            const SpectrumEnds ends = symmetricSpectrumEnds(c.matrix, count);
+            ASSERT_EQ(ends.smallest.size(), std::min(count, n));
+            EXPECT_LE((ends.smallest - expected.head(ends.smallest.size())).cwiseAbs().maxCoeff(), 1e-4f * largest);
+            EXPECT_TRUE(std::is_sorted(ends.smallest.begin(), ends.smallest.end()));
+            EXPECT_LE(std::abs(ends.largest - expected[n - 1]), 1e-4f * largest);
+        }
+    }
+    EXPECT_EQ(symmetricSpectrumEnds(MatrixF(0, 0), 3).smallest.size(), 0);
+    EXPECT_EQ(symmetricSpectrumEnds(MatrixF::Zero(40, 40), 9).smallest, Eigen::VectorXf::Zero(9)) << "no noise";
+    EXPECT_EQ(symmetricSpectrumEnds(MatrixF::Zero(40, 40), 9).largest, 0.0f);
 }
 
 TEST(SpectrumTest, EstimatorPicksTheSamePAndCount)
