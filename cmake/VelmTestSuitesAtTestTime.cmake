@@ -2,14 +2,18 @@
 # lists the program's suites (again only when the program is newer than the
 # last list) and adds one test per suite. The include file sets
 # velm_suites_target, _executable, _launcher, _filter, _timeout,
-# _properties, _environment, _directory and _tests_file.
+# _properties, _environment, _directory, _include_file and _tests_file.
 if(NOT EXISTS "${velm_suites_executable}")
   # As a program that failed to build shows: a test that cannot run.
   add_test("${velm_suites_target}_NOT_BUILT" "${velm_suites_target}_NOT_BUILT")
   return()
 endif()
 
-if(NOT EXISTS "${velm_suites_tests_file}" OR "${velm_suites_executable}" IS_NEWER_THAN "${velm_suites_tests_file}")
+# Listed again when the program, its properties (the include file) or this
+# script changed since.
+if(NOT EXISTS "${velm_suites_tests_file}" OR "${velm_suites_executable}" IS_NEWER_THAN "${velm_suites_tests_file}"
+   OR "${velm_suites_include_file}" IS_NEWER_THAN "${velm_suites_tests_file}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${velm_suites_tests_file}")
   set(velm_list_arguments --gtest_list_tests)
   if(velm_suites_filter)
     list(APPEND velm_list_arguments "--gtest_filter=${velm_suites_filter}")
