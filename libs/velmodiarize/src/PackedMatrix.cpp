@@ -1,5 +1,7 @@
 #include "PackedMatrix.h"
 
+#include "FloatLanes.h"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -14,21 +16,6 @@
 namespace diarize {
 
 namespace {
-
-constexpr int kLane = 8;
-typedef float Lane __attribute__((vector_size(kLane * sizeof(float))));
-
-[[gnu::always_inline]] inline Lane load(const float* at)
-{
-    Lane value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-[[gnu::always_inline]] inline void store(float* at, Lane value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
 
 // Inputs x Lanes accumulators stay in registers while the depth runs through:
 // each weight vector loaded once serves every input.

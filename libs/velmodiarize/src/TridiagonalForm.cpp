@@ -1,5 +1,7 @@
 #include "TridiagonalForm.h"
 
+#include "FloatLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,21 +20,6 @@
 namespace diarize {
 
 namespace {
-
-constexpr Eigen::Index kLane = 8;
-typedef float Lane __attribute__((vector_size(kLane * sizeof(float))));
-
-[[gnu::always_inline]] inline Lane load(const float* at)
-{
-    Lane value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-[[gnu::always_inline]] inline void store(float* at, Lane value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
 
 [[gnu::always_inline]] inline float updated(float a, float ui, float wi, float uj, float wj)
 {
