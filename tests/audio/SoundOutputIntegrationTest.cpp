@@ -220,5 +220,29 @@ TEST_F(SoundOutputIntegrationTest, MusicVolumeChangesWhilePlayingAndStopAllSilen
     EXPECT_LT(loudestFor(500), 0.01) << "silent after stopAll";
 }
 
+// A short sound is handed to the server whole, so its drain is asked for at
+// once; a player that goes while that drain is still answered (a quit right
+// after the stop sound) must not be reached by the answer.
+TEST_F(SoundOutputIntegrationTest, PlayersEndedWhileTheirSoundDrainsAreNotCalledBack)
+{
+    const AudioPlayback::Format format{48000, 1};
+    const std::vector<float> click(480, 0.5f); // 10 ms
+    for (int round = 0; round < 150; ++round) {
+        auto player = std::make_unique<PulseAudioPlayback>();
+        ASSERT_TRUE(player->load(click, format)) << "round " << round;
+        ASSERT_TRUE(player->play()) << "round " << round;
+        // Thirds: at once; stopped first, as the quit does (a pause flushes
+        // what the server holds while the drain is under way); or once the
+        // sound was heard to its end, when the server's answer is due.
+        if (round % 3 == 1) {
+            player->pause();
+        } else if (round % 3 == 2) {
+            ASSERT_TRUE(test::waitUntil([&] { return player->currentTime() >= player->duration(); }, 5000))
+                << "round " << round;
+        }
+        player.reset();
+    }
+}
+
 } // namespace
 } // namespace velm

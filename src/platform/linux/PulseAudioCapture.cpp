@@ -32,6 +32,9 @@ PulseAudioCapture::PulseAudioCapture(Role role, std::chrono::milliseconds pace)
 PulseAudioCapture::~PulseAudioCapture()
 {
     tearDown();
+    // The connection's callbacks reach this object through m_connection: they
+    // end while it is still set (reset() clears it before the connection goes).
+    m_connection->disconnect();
     m_connection.reset();
 }
 

@@ -31,6 +31,9 @@ PulseAudioPlayback::PulseAudioPlayback()
 PulseAudioPlayback::~PulseAudioPlayback()
 {
     unload();
+    // The connection's callbacks reach this object through m_connection: they
+    // end while it is still set (reset() clears it before the connection goes).
+    m_connection->disconnect();
     m_connection.reset();
 }
 
@@ -110,6 +113,7 @@ void PulseAudioPlayback::dropStreamLocked()
 {
     m_playing = false;
     m_draining = false;
+    cancelDrainLocked();
     if (!m_stream)
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -198,7 +202,9 @@ double PulseAudioPlayback::currentTime() const
 
 void PulseAudioPlayback::restartFromLocked(uint64_t frame)
 {
+    // A drain cut short by the flush would report failure and change nothing.
     m_draining = false;
+    cancelDrainLocked();
     m_writeFrame = std::min(frame, m_frameCount);
     m_connection->waitOperation(pa_stream_flush(m_stream, &onPlaybackOperationDone, m_connection.get()),
                                 kPlaybackTimeoutMs);
@@ -304,9 +310,18 @@ void PulseAudioPlayback::writeLocked(size_t bytes)
     }
     if (m_writeFrame >= m_frameCount && !m_draining) {
         m_draining = true;
-        if (pa_operation* operation = pa_stream_drain(m_stream, &PulseAudioPlayback::onDrained, this))
-            pa_operation_unref(operation);
+        cancelDrainLocked();
+        m_drain = pa_stream_drain(m_stream, &PulseAudioPlayback::onDrained, this);
     }
+}
+
+void PulseAudioPlayback::cancelDrainLocked()
+{
+    if (!m_drain)
+        return;
+    pa_operation_cancel(m_drain);
+    pa_operation_unref(m_drain);
+    m_drain = nullptr;
 }
 
 void PulseAudioPlayback::onWrite(pa_stream*, size_t bytes, void* self)
@@ -317,7 +332,12 @@ void PulseAudioPlayback::onWrite(pa_stream*, size_t bytes, void* self)
 void PulseAudioPlayback::onDrained(pa_stream*, int success, void* self)
 {
     auto* playback = static_cast<PulseAudioPlayback*>(self);
-    // A drain cut short by a seek or a pause reports failure and changes nothing.
+    // Only the drain under way answers: any other was cancelled. libpulse
+    // holds the operation through this call.
+    if (playback->m_drain) {
+        pa_operation_unref(playback->m_drain);
+        playback->m_drain = nullptr;
+    }
     if (success && playback->m_draining && playback->m_writeFrame >= playback->m_frameCount) {
         playback->m_playing = false;
         playback->m_draining = false;

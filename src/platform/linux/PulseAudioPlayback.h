@@ -40,6 +40,9 @@ private:
     /// With the lock held: drops what the server holds and goes on from `frame`.
     void restartFromLocked(uint64_t frame);
     void writeLocked(size_t bytes);
+    /// With the lock held: the drain asked for is given up; its answer, if
+    /// it still comes, reaches no one.
+    void cancelDrainLocked();
     pa_cvolume channelVolumesLocked() const;
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
@@ -54,6 +57,9 @@ private:
     uint64_t m_writeFrame = 0; ///< Next frame handed to the server.
     bool m_playing = false;
     bool m_draining = false;
+    /// The drain under way. Its answer is the one callback of the server that
+    /// is not awaited, so it is cancelled before its stream or this goes.
+    pa_operation* m_drain = nullptr;
     float m_volume = 1;
 };
 

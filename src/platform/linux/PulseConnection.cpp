@@ -54,19 +54,28 @@ PulseConnection::PulseConnection(QString clientName, std::chrono::milliseconds p
 
 PulseConnection::~PulseConnection()
 {
+    disconnect();
+    m_loop.reset();
+}
+
+void PulseConnection::disconnect()
+{
     if (!m_loop)
         return;
-    {
-        Lock lock(*this);
-        if (m_context) {
-            pa_context_set_state_callback(m_context, nullptr, nullptr);
-            pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
-            m_context = nullptr;
-        }
-    }
-    m_loop.reset();
+    Lock lock(*this);
+    disconnectLocked();
+}
+
+void PulseConnection::disconnectLocked()
+{
+    if (!m_context)
+        return;
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+    // Cancels every operation of the context and ends its streams.
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
 }
 
 bool PulseConnection::isOnLoopThread() const
@@ -120,13 +129,7 @@ bool PulseConnection::ensureConnected(int timeoutMs)
 
 bool PulseConnection::connectLocked(int timeoutMs)
 {
-    if (m_context) {
-        pa_context_set_state_callback(m_context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
-        m_context = nullptr;
-    }
+    disconnectLocked();
     const QByteArray name = m_clientName.toUtf8();
     m_context = pa_context_new(m_loop->api(), name.constData());
     if (!m_context) {

@@ -46,6 +46,12 @@ public:
 
     /// Connects (again) when not connected; re-subscribes after a reconnect.
     bool ensureConnected(int timeoutMs = kDefaultTimeoutMs);
+    /// Ends the connection: once this returns, no callback of the context,
+    /// its streams or its operations runs (the server's answers still under
+    /// way are dropped); a paced loop's idle handler still may. An owner calls it
+    /// first in its teardown, while what the callbacks use is still whole.
+    /// Not from the loop's thread.
+    void disconnect();
     bool isOnLoopThread() const;
     /// Error text of the last failure of the context.
     QString lastErrorText() const;
@@ -101,6 +107,7 @@ public:
 
 private:
     bool connectLocked(int timeoutMs);
+    void disconnectLocked();
     void subscribeLocked();
     static void onContextState(pa_context* context, void* self);
     static void onSubscription(pa_context* context, pa_subscription_event_type_t event, uint32_t index, void* self);

@@ -141,6 +141,9 @@ void PulseMonitorReplay::close()
         PulseConnection::Lock lock(*m_connection);
         closeLocked();
     }
+    // The connection's callbacks reach this object through m_connection: they
+    // end while it is still set (reset() clears it before the connection goes).
+    m_connection->disconnect();
     m_connection.reset();
 }
 

@@ -421,6 +421,9 @@ void PulsePlaybackStreamTap::close()
             pa_stream_unref(recording->stream);
         m_ended.clear();
     }
+    // The connection's callbacks reach this object through m_connection: they
+    // end while it is still set (reset() clears it before the connection goes).
+    m_connection->disconnect();
     m_connection->setLostHandler({});
     m_connection.reset();
     m_handlers = {};

@@ -25,6 +25,9 @@ PulseStreamingPlayback::PulseStreamingPlayback()
 PulseStreamingPlayback::~PulseStreamingPlayback()
 {
     close();
+    // The connection's callbacks reach this object through m_connection: they
+    // end while it is still set (reset() clears it before the connection goes).
+    m_connection->disconnect();
     m_connection.reset();
 }
 
@@ -97,6 +100,7 @@ void PulseStreamingPlayback::close()
 void PulseStreamingPlayback::closeLocked()
 {
     m_playing = false;
+    cancelDrainLocked();
     if (m_stream) {
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
         pa_stream_set_write_callback(m_stream, nullptr, nullptr);
@@ -144,7 +148,9 @@ void PulseStreamingPlayback::flush()
     // What the server held was dropped, not heard.
     m_written = heard;
     m_ended = false;
+    // A drain cut short by the flush would report failure and change nothing.
     m_draining = false;
+    cancelDrainLocked();
 }
 
 uint64_t PulseStreamingPlayback::heardFrames() const
@@ -194,8 +200,17 @@ void PulseStreamingPlayback::writeLocked(size_t bytes)
     pa_stream_cancel_write(m_stream);
     m_ended = true;
     m_draining = true;
-    if (pa_operation* operation = pa_stream_drain(m_stream, &PulseStreamingPlayback::onDrained, this))
-        pa_operation_unref(operation);
+    cancelDrainLocked();
+    m_drain = pa_stream_drain(m_stream, &PulseStreamingPlayback::onDrained, this);
+}
+
+void PulseStreamingPlayback::cancelDrainLocked()
+{
+    if (!m_drain)
+        return;
+    pa_operation_cancel(m_drain);
+    pa_operation_unref(m_drain);
+    m_drain = nullptr;
 }
 
 void PulseStreamingPlayback::onWrite(pa_stream*, size_t bytes, void* self)
@@ -206,7 +221,12 @@ void PulseStreamingPlayback::onWrite(pa_stream*, size_t bytes, void* self)
 void PulseStreamingPlayback::onDrained(pa_stream*, int success, void* self)
 {
     auto* playback = static_cast<PulseStreamingPlayback*>(self);
-    // A drain cut short by a flush reports failure and changes nothing.
+    // Only the drain under way answers: any other was cancelled. libpulse
+    // holds the operation through this call.
+    if (playback->m_drain) {
+        pa_operation_unref(playback->m_drain);
+        playback->m_drain = nullptr;
+    }
     if (success && playback->m_draining) {
         playback->m_draining = false;
         playback->m_playing = false;

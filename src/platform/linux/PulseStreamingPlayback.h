@@ -27,6 +27,9 @@ private:
     void closeLocked();
     uint64_t heardLocked() const;
     void writeLocked(size_t bytes);
+    /// With the lock held: the drain asked for is given up; its answer, if
+    /// it still comes, reaches no one.
+    void cancelDrainLocked();
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
@@ -41,6 +44,9 @@ private:
     bool m_playing = false;
     bool m_ended = false; ///< The pull gave its last frame.
     bool m_draining = false;
+    /// The drain under way. Its answer is the one callback of the server that
+    /// is not awaited, so it is cancelled before its stream or this goes.
+    pa_operation* m_drain = nullptr;
 };
 
 } // namespace velm
