@@ -6,7 +6,7 @@
 # Starting a test program costs 35-50 ms of CPU (the dynamic loader's
 # symbol lookups into Qt, the page faults of mapping it, QApplication), and
 # CTest adds some 25 ms per test: with a process per case that was about a
-# fifth of the unit tests' CPU. Real-time tests, whose cases each start
+# third of the unit tests' CPU. Real-time tests, whose cases each start
 # their own desktop or sound server and are weighed one by one, keep a test
 # per case (gtest_discover_tests).
 #
