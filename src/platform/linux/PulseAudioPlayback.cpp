@@ -113,7 +113,7 @@ void PulseAudioPlayback::dropStreamLocked()
 {
     m_playing = false;
     m_draining = false;
-    cancelDrainLocked();
+    PulseConnection::cancelOperation(m_drain);
     if (!m_stream)
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -204,7 +204,7 @@ void PulseAudioPlayback::restartFromLocked(uint64_t frame)
 {
     // A drain cut short by the flush would report failure and change nothing.
     m_draining = false;
-    cancelDrainLocked();
+    PulseConnection::cancelOperation(m_drain);
     m_writeFrame = std::min(frame, m_frameCount);
     m_connection->waitOperation(pa_stream_flush(m_stream, &onPlaybackOperationDone, m_connection.get()),
                                 kPlaybackTimeoutMs);
@@ -310,18 +310,9 @@ void PulseAudioPlayback::writeLocked(size_t bytes)
     }
     if (m_writeFrame >= m_frameCount && !m_draining) {
         m_draining = true;
-        cancelDrainLocked();
+        PulseConnection::cancelOperation(m_drain);
         m_drain = pa_stream_drain(m_stream, &PulseAudioPlayback::onDrained, this);
     }
-}
-
-void PulseAudioPlayback::cancelDrainLocked()
-{
-    if (!m_drain)
-        return;
-    pa_operation_cancel(m_drain);
-    pa_operation_unref(m_drain);
-    m_drain = nullptr;
 }
 
 void PulseAudioPlayback::onWrite(pa_stream*, size_t bytes, void* self)

@@ -40,9 +40,6 @@ private:
     /// With the lock held: drops what the server holds and goes on from `frame`.
     void restartFromLocked(uint64_t frame);
     void writeLocked(size_t bytes);
-    /// With the lock held: the drain asked for is given up; its answer, if
-    /// it still comes, reaches no one.
-    void cancelDrainLocked();
     pa_cvolume channelVolumesLocked() const;
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);

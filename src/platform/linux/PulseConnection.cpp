@@ -188,6 +188,15 @@ bool PulseConnection::waitLocked(const std::function<bool()>& done, int timeoutM
     return done();
 }
 
+void PulseConnection::cancelOperation(pa_operation*& operation)
+{
+    if (!operation)
+        return;
+    pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    operation = nullptr;
+}
+
 bool PulseConnection::waitOperation(pa_operation* operation, int timeoutMs)
 {
     if (!operation) {

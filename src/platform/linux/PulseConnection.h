@@ -85,6 +85,10 @@ public:
     bool waitLocked(const std::function<bool()>& done, int timeoutMs);
     /// With the lock held: waits for `operation` and releases it; cancels it on time-out.
     bool waitOperation(pa_operation* operation, int timeoutMs);
+    /// With the lock held: gives up `operation` (its answer, if it still
+    /// comes, reaches no one), releases it and clears the pointer. Null is
+    /// left as it is.
+    static void cancelOperation(pa_operation*& operation);
     /// Wakes waiters; for callbacks on the loop's thread.
     void signal();
     /// Loop thread: a request of the loop's own is under way; a paced loop

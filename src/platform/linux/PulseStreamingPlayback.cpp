@@ -100,7 +100,7 @@ void PulseStreamingPlayback::close()
 void PulseStreamingPlayback::closeLocked()
 {
     m_playing = false;
-    cancelDrainLocked();
+    PulseConnection::cancelOperation(m_drain);
     if (m_stream) {
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
         pa_stream_set_write_callback(m_stream, nullptr, nullptr);
@@ -150,7 +150,7 @@ void PulseStreamingPlayback::flush()
     m_ended = false;
     // A drain cut short by the flush would report failure and change nothing.
     m_draining = false;
-    cancelDrainLocked();
+    PulseConnection::cancelOperation(m_drain);
 }
 
 uint64_t PulseStreamingPlayback::heardFrames() const
@@ -200,17 +200,8 @@ void PulseStreamingPlayback::writeLocked(size_t bytes)
     pa_stream_cancel_write(m_stream);
     m_ended = true;
     m_draining = true;
-    cancelDrainLocked();
+    PulseConnection::cancelOperation(m_drain);
     m_drain = pa_stream_drain(m_stream, &PulseStreamingPlayback::onDrained, this);
-}
-
-void PulseStreamingPlayback::cancelDrainLocked()
-{
-    if (!m_drain)
-        return;
-    pa_operation_cancel(m_drain);
-    pa_operation_unref(m_drain);
-    m_drain = nullptr;
 }
 
 void PulseStreamingPlayback::onWrite(pa_stream*, size_t bytes, void* self)

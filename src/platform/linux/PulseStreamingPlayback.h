@@ -27,9 +27,6 @@ private:
     void closeLocked();
     uint64_t heardLocked() const;
     void writeLocked(size_t bytes);
-    /// With the lock held: the drain asked for is given up; its answer, if
-    /// it still comes, reaches no one.
-    void cancelDrainLocked();
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
