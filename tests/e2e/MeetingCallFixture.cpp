@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace velm::test {
 
@@ -59,7 +60,35 @@ void MeetingCallFixture::talk(double seconds)
     ASSERT_TRUE(startInOwnGroup(*speakers, QStringLiteral("paplay"),
                                 {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
                                  QStringLiteral("--latency-msec=30"), speakerFile}));
-    desktop.microphone().play(script.microphoneTrack(seconds, 0.08, 0.0));
+    // The speakers are heard only when the sound the sink rendered ahead of
+    // the call has played out (up to two seconds while nobody asked it for
+    // less): the room's voice waits as long, so that the two sides take
+    // turns as the script has them instead of talking over each other.
+    std::optional<double> callHeardIn;
+    ASSERT_TRUE(waitUntil([&] { return (callHeardIn = callPlayoutDelaySeconds()).has_value(); }, 20000))
+        << "the call's player never played into the speakers";
+    std::vector<int16_t> room(size_t(*callHeardIn * MeetingScript::kRate), 0);
+    const std::vector<int16_t> voice = script.microphoneTrack(seconds, 0.08, 0.0);
+    room.insert(room.end(), voice.begin(), voice.end());
+    desktop.microphone().play(room);
+}
+
+std::optional<double> MeetingCallFixture::callPlayoutDelaySeconds() const
+{
+    QByteArray output;
+    if (desktop.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")}, &output, 3000) !=
+        0)
+        return std::nullopt;
+    for (const QString& input : QString::fromUtf8(output).split(QStringLiteral("Sink Input #"))) {
+        if (!input.contains(QStringLiteral("application.name = \"Call\"")) ||
+            !input.contains(QStringLiteral("Corked: no")))
+            continue;
+        static const QRegularExpression latency(QStringLiteral("Sink Latency: (\\d+) usec"));
+        const QRegularExpressionMatch match = latency.match(input);
+        if (match.hasMatch())
+            return match.captured(1).toDouble() / 1e6;
+    }
+    return std::nullopt;
 }
 
 std::string MeetingCallFixture::diagnosis() const

@@ -39,6 +39,9 @@ protected:
     /// Both sides talk for `seconds`, once the application records the microphone.
     void talk(double seconds);
 
+    /// How long until the call's player is heard in the speakers; none while it does not play.
+    std::optional<double> callPlayoutDelaySeconds() const;
+
     /// The servers' exchanges and the end of the application's log.
     std::string diagnosis() const;
     /// The texts of the first showing element named `name` in `window` and
