@@ -97,6 +97,7 @@ QCoro::Task<bool> HistoryManager::updateMeetingShare(Recording recording, std::o
     // The compare runs on the file's content under the writer's lock, so two
     // updates of one link cannot both replace it.
     std::optional<FileWork> work(std::in_place, *this, folderPath);
+    const QPointer<HistoryManager> self(this);
     auto updating = m_metadataExecutor->run([=]() -> std::variant<bool, std::exception_ptr> {
         try {
             writer->update(folderPath, [&](RecordingMetadata& metadata) {
@@ -126,7 +127,9 @@ QCoro::Task<bool> HistoryManager::updateMeetingShare(Recording recording, std::o
     const auto current = currentShare(inMemory, templateKey);
     if (!replacing || (current && current->id == *replacing))
         inMemory.updateShare(share, templateKey);
-    m_notifications.postOnMain(notifications::recordingSaved, recording.folderPath);
+    // The file holds the link even when the manager is gone (its owner quit).
+    if (self)
+        m_notifications.postOnMain(notifications::recordingSaved, recording.folderPath);
     co_return true;
 }
 

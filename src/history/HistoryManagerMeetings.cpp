@@ -64,6 +64,7 @@ QCoro::Task<void> HistoryManager::loadMeetingsPage(RecordingFilters filters, boo
     const RecordingFilters effective =
         effectiveMeetingFilters(filters, QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
 
+    const QPointer<HistoryManager> self(this);
     std::vector<RecordingTable> rows;
     bool failed = false;
     if (DatabaseQueue* queue = m_repository.database().queue()) {
@@ -81,6 +82,9 @@ QCoro::Task<void> HistoryManager::loadMeetingsPage(RecordingFilters filters, boo
     } else {
         failed = true;
     }
+    // The manager may be gone when the answer comes (its owner quit).
+    if (!self)
+        co_return;
 
     if (m_meetingReloadPending) {
         m_meetingReloadPending = false;

@@ -176,8 +176,12 @@ QCoro::Task<void> HistoryManager::handleRowClick(Recording recording, bool exten
     if (!extend) {
         m_selectedRecordingIDs = {id};
         m_selectedRecordingIDSet = {id};
+        const QPointer<HistoryManager> self(this);
         auto loading = loadFullMetadata(std::move(recording));
-        m_selectedRecording = co_await loading;
+        Recording loaded = co_await loading;
+        if (!self)
+            co_return;
+        m_selectedRecording = std::move(loaded);
         emit selectionChanged();
         m_notifications.postOnMain(notifications::recordingSelected);
         co_return;
@@ -262,6 +266,7 @@ QCoro::Task<void> HistoryManager::enterSelectAllMode(QString searchText)
     m_selectAllSearchText = searchText;
     m_excludedRecordingFolderNames.clear();
     emit selectionChanged();
+    const QPointer<HistoryManager> self(this);
     qint64 count = 0;
     if (DatabaseQueue* queue = m_repository.database().queue()) {
         try {
@@ -272,6 +277,8 @@ QCoro::Task<void> HistoryManager::enterSelectAllMode(QString searchText)
             logErrorMessage("Counting the dictations failed:", localizedDescriptionOf(error));
         }
     }
+    if (!self)
+        co_return;
     m_selectAllCount = count;
     emit selectionChanged();
 }
@@ -329,9 +336,11 @@ QCoro::Task<QString> HistoryManager::selectionExportText()
 
 QCoro::Task<qint64> HistoryManager::deleteSelectAll()
 {
+    const QPointer<HistoryManager> self(this);
     auto deleting = deleteSelectAll(m_selectAllSearchText, m_excludedRecordingFolderNames);
     const qint64 count = co_await deleting;
-    clearSelection();
+    if (self)
+        clearSelection();
     co_return count;
 }
 

@@ -460,6 +460,7 @@ TEST_F(HistoryManagerTest, MeetingFiltersCombineSearchTextAndControls)
 TEST_F(HistoryManagerTest, ReadsAnsweredAfterTheManagerIsGoneTouchNothing)
 {
     addDictation(1);
+    addMeeting(2);
     // The manager goes (its owner quits) while its reads are with the database.
     auto asked = std::make_shared<int>(0);
     auto gone = std::make_unique<HistoryManager>(m_repository, m_center, m_writer, [asked] {
@@ -468,6 +469,10 @@ TEST_F(HistoryManagerTest, ReadsAnsweredAfterTheManagerIsGoneTouchNothing)
     });
     auto recent = gone->loadRecentRecordings(5);
     auto page = gone->search(QString(), true);
+    // A page of meetings asked for again while the first is read.
+    auto meetings = gone->reloadMeetings();
+    auto meetingsAgain = gone->reloadMeetings();
+    auto counted = gone->enterSelectAllMode(QString());
     gone.reset();
     // The queue is serial: once a later read is answered, the earlier
     // answers have been handed back.
@@ -477,7 +482,10 @@ TEST_F(HistoryManagerTest, ReadsAnsweredAfterTheManagerIsGoneTouchNothing)
         co_await reading;
         done = true;
     }(later, answered);
-    ASSERT_TRUE(test::waitUntil([&] { return answered && recent.isReady() && page.isReady(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return answered && recent.isReady() && page.isReady() && meetings.isReady() && meetingsAgain.isReady() &&
+               counted.isReady();
+    }));
     EXPECT_EQ(*asked, 0) << "the gone manager was asked for its recordings folder";
 }
 
