@@ -180,13 +180,28 @@ bool ApplicationWindows::userMovedOn() const
         return true;
     if (!m_dependencies.activeWindow)
         return false;
-    const std::optional<ActiveWindowInfo> active = m_dependencies.activeWindow();
-    if (!active || !active->processIdentifier || *active->processIdentifier == QCoreApplication::applicationPid())
+    return movedOnFrom(m_activeAtLaunch, m_dependencies.activeWindow(), qint32(QCoreApplication::applicationPid()));
+}
+
+bool ApplicationWindows::movedOnFrom(const std::optional<ActiveWindowInfo>& atLaunch,
+                                     const std::optional<ActiveWindowInfo>& now, qint32 ownProcess)
+{
+    if (!now)
         return false;
-    if (!m_activeAtLaunch)
+    if (now->processIdentifier == ownProcess)
+        return false;
+    // A desktop that tells nothing of its active window: nobody is seen moving on.
+    if (!now->processIdentifier && now->windowIdentifier == 0 && now->windowClass.isEmpty())
+        return false;
+    if (!atLaunch)
         return true;
-    return active->processIdentifier != m_activeAtLaunch->processIdentifier ||
-           active->windowClass != m_activeAtLaunch->windowClass;
+    if (now->processIdentifier && atLaunch->processIdentifier)
+        return now->processIdentifier != atLaunch->processIdentifier || now->windowClass != atLaunch->windowClass;
+    if (now->processIdentifier != atLaunch->processIdentifier)
+        return true;
+    if (now->windowIdentifier != 0 && atLaunch->windowIdentifier != 0)
+        return now->windowIdentifier != atLaunch->windowIdentifier;
+    return now->windowClass != atLaunch->windowClass;
 }
 
 void ApplicationWindows::buildSettingsWindowIfNeeded()

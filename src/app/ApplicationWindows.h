@@ -139,6 +139,12 @@ public:
     /// asks first: none does during a dictation and a while after it.
     const WindowActivationGuard& activationGuard() const { return m_activation; }
 
+    /// Whether `now` is another program's window than the one active at
+    /// launch (a window of the program `ownProcess` is not). Windows that
+    /// name no process (Tk's, some X clients') are told apart by window.
+    static bool movedOnFrom(const std::optional<ActiveWindowInfo>& atLaunch,
+                            const std::optional<ActiveWindowInfo>& now, qint32 ownProcess);
+
 private:
     void reopenSettingsIfIdle();
     bool linkIsRecent() const;

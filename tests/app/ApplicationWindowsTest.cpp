@@ -341,3 +341,47 @@ TEST_F(ApplicationWindowsTest, NoWindowOfOursTakesTheFocusWhileTheTextIsStillBei
     state.lastCompletionTime = QDateTime::currentDateTimeUtc();
     EXPECT_FALSE(windows->activationGuard().mayActivate());
 }
+
+// A window shown at launch takes the keyboard only while the user is still
+// where they were when the application started. A window that names no
+// process (Tk's, some bare X clients') is still another window.
+TEST(ApplicationWindowsMovedOnTest, AnotherProgramsWindowIsMovingOnWhetherOrNotItNamesItsProcess)
+{
+    constexpr qint32 own = 100;
+    const auto window = [](std::optional<qint32> process, QString windowClass, quint64 id) {
+        ActiveWindowInfo info;
+        info.processIdentifier = process;
+        info.windowClass = std::move(windowClass);
+        info.windowIdentifier = id;
+        return std::optional(info);
+    };
+    const std::optional<ActiveWindowInfo> none;
+    const auto xterm = window(7, QStringLiteral("XTerm"), 0x200001);
+    const auto xtermOtherWindow = window(7, QStringLiteral("XTerm"), 0x200077);
+    const auto tk = window(std::nullopt, QStringLiteral("Wish"), 0x400001);
+    const auto otherTk = window(std::nullopt, QStringLiteral("Wish"), 0x500001);
+    const auto tkClassOnly = window(std::nullopt, QStringLiteral("Wish"), 0);
+    const auto untold = window(std::nullopt, QString(), 0);
+    const auto ours = window(own, QStringLiteral("velmorandine"), 0x600001);
+    struct Case {
+        const char* what;
+        std::optional<ActiveWindowInfo> atLaunch;
+        std::optional<ActiveWindowInfo> now;
+        bool movedOn;
+    };
+    const Case cases[] = {
+        {"still in the launch's terminal", xterm, xterm, false},
+        {"another window of the launch's program", xterm, xtermOtherWindow, false},
+        {"from the terminal into a Tk entry", xterm, tk, true},
+        {"from a Tk entry into the terminal", tk, xterm, true},
+        {"still in the launch's Tk window", tk, tk, false},
+        {"into another Tk program's window", tk, otherTk, true},
+        {"Tk windows the desktop names by class only", tkClassOnly, tkClassOnly, false},
+        {"nothing active at launch, a Tk window now", none, tk, true},
+        {"our own window", xterm, ours, false},
+        {"nothing active now", xterm, none, false},
+        {"a desktop that tells nothing of the window", xterm, untold, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplicationWindows::movedOnFrom(c.atLaunch, c.now, own), c.movedOn) << c.what;
+}
