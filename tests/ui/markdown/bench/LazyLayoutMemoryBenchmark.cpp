@@ -1,5 +1,6 @@
 // The private memory of a long note's text edit once shown, typed into,
-// scrolled to the end and back, then paged through: 227,000 short lines,
+// scrolled to the end and back, then paged through, over the same window
+// showing one line: 227,000 short lines,
 // about 5 MB of text, on the lazy document layout, or on Qt's own with
 // --qt; --document measures the bare document, which no layout can go
 // below. Run without arguments (as scripts/bench does) it measures all
@@ -8,6 +9,7 @@
 #include "support/BenchFigure.h"
 #include "support/ProcessMemory.h"
 #include "ui/markdown/LazyDocumentLayout.h"
+#include "util/FreedMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstring>
@@ -42,10 +45,22 @@ double heapMegabytes()
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
+/// What the note window does once a note is in: the heap's free blocks (the
+/// text's copies on its way in) go back to the system. Without it the figures
+/// hold what glibc happened to leave free: 17 MiB in one run, 6 in the next.
+void giveBackFreedMemory()
+{
+    FreedMemory::returnToSystem();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+/// Paints what the edit shows into its window, as the screen would ask: a
+/// grab would paint into a picture of its own, whose freed pixels would then
+/// count with the layout.
 void show(QTextEdit& edit)
 {
     QApplication::processEvents();
-    (void)edit.grab();
+    edit.viewport()->repaint();
 }
 
 } // namespace
@@ -53,6 +68,8 @@ void show(QTextEdit& edit)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The allocator as the application sets it.
+    FreedMemory::reuseFreedBlocks();
     QApplication app(argc, argv);
     const bool qtLayout = argc > 1 && std::strcmp(argv[1], "--qt") == 0;
     const bool bare = argc > 1 && std::strcmp(argv[1], "--document") == 0;
@@ -78,11 +95,14 @@ int main(int argc, char** argv)
 
     const QString text = QStringLiteral("a short line of notes\n").repeated(227'000);
     const double textMegabytes = double(text.toUtf8().size()) / (1024.0 * 1024.0);
+    // Every figure starts from a heap that holds no freed blocks.
+    giveBackFreedMemory();
     if (bare) {
         const double before = privateMegabytes();
         const double heapBefore = heapMegabytes();
         QTextDocument document;
         document.setPlainText(text);
+        giveBackFreedMemory();
         std::printf("bare document: %.1f MiB of text as UTF-8; %.1f MiB more private, %.1f MiB more on the heap\n",
                     textMegabytes, privateMegabytes() - before, heapMegabytes() - heapBefore);
         bench::benchFigure("markdown-long-note-private-document-alone", privateMegabytes() - before, "MiB");
@@ -94,17 +114,27 @@ int main(int argc, char** argv)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     edit.setFont(font);
-    const double before = privateMegabytes();
-    const double heapBefore = heapMegabytes();
     if (!qtLayout)
         edit.document()->setDocumentLayout(new LazyDocumentLayout(edit.document()));
+    // The window with a line of the note in it: its backing store, and the
+    // code and font pages that painting text touches first, which a short
+    // note costs as much as a long one. The long note is measured over it.
+    const double start = privateMegabytes();
+    edit.setPlainText(text.left(text.indexOf(QLatin1Char('\n'))));
+    edit.show();
+    show(edit);
+    giveBackFreedMemory();
+    const double before = privateMegabytes();
+    const double heapBefore = heapMegabytes();
+    bench::benchFigure((std::string("markdown-long-note-private-window-with-a-line-") + name).c_str(), before - start,
+                       "MiB");
 
     QElapsedTimer timer;
     timer.start();
     edit.setPlainText(text);
-    edit.show();
     show(edit);
     const double opened = double(timer.nsecsElapsed()) / 1e6;
+    giveBackFreedMemory();
     // Qt's layout finishes in the background; its size asks for all of it.
     (void)edit.document()->documentLayout()->documentSize();
 
@@ -142,8 +172,8 @@ int main(int argc, char** argv)
         name, textMegabytes, shown - before, scrolled - before, lastShown.blockNumber(), edit.document()->blockCount(),
         heap, opened, toEnd);
     const std::string figure = std::string("markdown-long-note-private-after-scrolling-") + name;
-    // No budget on the whole: the bare document alone holds some 53 MiB,
-    // eleven times the note's 4.8 MiB of text, which no layout can go below
+    // No budget on the whole: the bare document alone holds some 42 MiB,
+    // nine times the note's 4.8 MiB of text, which no layout can go below
     // (ten times the text was the budget here once). The layout's own share
     // over the bare document is budgeted instead: within the text's size.
     bench::benchFigure(figure.c_str(), scrolled - before, "MiB");
