@@ -51,7 +51,7 @@ HistoryManager::HistoryManager(const RecordingRepository& repository, Notificati
 
 void HistoryManager::followDatabase()
 {
-    if (m_reloadQueued)
+    if (m_reloadQueued || !m_listAskedFor)
         return;
     m_reloadQueued = true;
     ++m_saveReactions; // the manager outlives the queued reload
@@ -114,6 +114,7 @@ void HistoryManager::followRecordingsFolder()
 
 QCoro::Task<void> HistoryManager::search(QString text, bool force)
 {
+    m_listAskedFor = true;
     const bool changed = text != m_currentSearchText;
     if (changed || force) {
         m_currentSearchText = text;
@@ -131,6 +132,7 @@ QCoro::Task<void> HistoryManager::search(QString text, bool force)
 
 QCoro::Task<void> HistoryManager::loadNextPage()
 {
+    m_listAskedFor = true;
     const QPointer<HistoryManager> self(this);
     auto loading = loadPage(m_currentSearchText, false, false);
     co_await loading;
@@ -267,6 +269,9 @@ QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
     });
     // Every save (a dictation too) reloads the meetings list from its start.
     reloadMeetings();
+    // A dictation list nobody asked for yet is read whole when it is.
+    if (!m_listAskedFor)
+        co_return;
     const QString folderPath = object.toString();
     if (folderPath.isEmpty()) {
         co_await search(m_currentSearchText, true);

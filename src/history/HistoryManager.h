@@ -245,7 +245,7 @@ private:
     QCoro::Task<void> loadPage(QString text, bool initial, bool reset, qint64 limit = 0);
     /// The database changed (a row saved, a cancelled dictation's row
     /// removed, folders synced): the rows loaded so far are read again, once
-    /// per burst of changes.
+    /// per burst of changes, if the list was ever asked for.
     void followDatabase();
     QCoro::Task<void> reloadLoadedRows();
     void rebuildRecordingIndexCache();
@@ -283,6 +283,10 @@ private:
     qint64 m_currentOffset = 0;
     int m_saveReactions = 0;
     bool m_reloadQueued = false;
+    /// Whether the list was ever asked for: till then there is nothing to
+    /// follow, and reading it (dates formatted, rows converted) on every
+    /// save would cost a dictation-only user for a list nobody shows.
+    bool m_listAskedFor = false;
     /// Counts the lists read from their start; a later page read across
     /// one is read again.
     quint64 m_listGeneration = 0;

@@ -132,6 +132,34 @@ TEST_F(HistoryManagerTest, TheListFollowsTheDatabaseAndAnEmptySearchSaysSo)
     EXPECT_TRUE(m_history.groupedRecordings().isEmpty());
 }
 
+TEST_F(HistoryManagerTest, AListNobodyAskedForIsNotReadOnEachSaveAndIsWholeWhenAskedFor)
+{
+    int saves = 0;
+    int updates = 0;
+    QObject::connect(&m_history, &HistoryManager::metadataSaved, [&saves] { ++saves; });
+    m_center.addObserver(notifications::DBRecordingUpdate, nullptr, [&updates](const Notification&) { ++updates; });
+
+    // A dictation saved while no window shows the list: its row is written
+    // and announced both ways, and the list stays unread.
+    const RecordingTable first = addDictation(1, "first words");
+    m_center.post(notifications::recordingSaved, QDir(m_recordings).filePath(first.folderName));
+    ASSERT_TRUE(test::waitUntil([&] { return saves == 1 && updates >= 1 && !m_history.isBusy(); }));
+    EXPECT_TRUE(m_history.recordings().isEmpty());
+    EXPECT_TRUE(m_history.groupedRecordings().isEmpty());
+
+    // Asked for, it holds what was saved before...
+    const RecordingTable second = addDictation(2, "second words");
+    await(m_history.search("", true));
+    EXPECT_EQ(ids(), (QSet<QUuid>{first.id, second.id}));
+    // ...and follows every save from then on, announced either way.
+    const RecordingTable third = addDictation(3, "third words");
+    m_center.post(notifications::recordingSaved, QDir(m_recordings).filePath(third.folderName));
+    EXPECT_TRUE(test::waitUntil([&] { return ids() == QSet<QUuid>{first.id, second.id, third.id}; }));
+    m_database.queue()->write([&](SqlConnection& db) { RecordingRepository::deleteRecordingRow(second.id, db); });
+    m_center.post(notifications::DBRecordingUpdate);
+    EXPECT_TRUE(test::waitUntil([&] { return ids() == QSet<QUuid>{first.id, third.id}; }));
+}
+
 TEST_F(HistoryManagerTest, SavingAListedRecordingDoesNotSkipRowsOnTheNextPage)
 {
     for (int i = 0; i < 150; ++i)
@@ -421,7 +449,9 @@ TEST_F(HistoryManagerTest, MeetingsListPagesAndLeavesOutTheMeetingInProgress)
     EXPECT_NE(m_history.meetingRecordings().first().folderPath, newest);
     inProgress.reset();
 
-    // Any save, a dictation too, starts the meetings list over.
+    // Any save, a dictation too, starts the meetings list over (the
+    // dictation list, open as well, takes the dictation).
+    await(m_history.search("", true));
     const auto fresh = addDictation(900);
     m_center.post(notifications::recordingSaved, QDir(m_recordings).filePath(fresh.folderName));
     ASSERT_TRUE(test::waitUntil([&] {
