@@ -204,9 +204,10 @@ TEST_P(MeetingFirstWordsEchoIntegrationTest, TheFirstSentenceIsCleanedAsLaterOne
     const test::EchoCallMeasures answer = test::measureEchoCall(answered, result);
     const std::string before = windowsText(answer.firstSentenceErleWindowsDb);
     std::printf("[%s %d ms] before the answer per 320 ms:%s dB; the answer over the first sentence %+.1f dB, alone "
-                "%+.1f dB; loudspeaker slipped %+.1f ms, microphone written up to %.1f ms late\n",
+                "%+.1f dB; loudspeaker slipped %+.1f ms, microphone written up to %.1f ms late; captures ran %.2f s "
+                "after the start\n",
                 GetParam().name, delayMs, before.c_str(), answer.doubleTalkChangeDb, answer.localOnlyChangeDb,
-                result.loudspeakerSlipMs, result.microphoneLateMs);
+                result.loudspeakerSlipMs, result.microphoneLateMs, result.capturesStartedSeconds);
     // One window before the answer, more with a hello before the sentence.
     ASSERT_EQ(answer.firstSentenceErleWindowsDb.size(), GetParam().greeting ? 3u : 1u);
     // Measured: 32 dB before the answer, which kept -1.3 to -2.0 dB (desk:
