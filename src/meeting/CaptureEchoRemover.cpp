@@ -43,12 +43,6 @@ constexpr double kClearEchoCorrelation = 0.2;
 /// pairing stayed where it put a far loudspeaker's echo beyond the
 /// canceller's filter.
 constexpr std::size_t kCorrelationSegmentSamples = 3200;
-/// How often the canceller learns a held stretch before cleaning it. After
-/// one pass, about one call in forty had the library's own delay search
-/// settle elsewhere during the pass for real (4 ms where it found 12), and
-/// the call's first 320 ms kept their echo 20 to 31 dB down instead of 35
-/// to 44; learnt twice, that happens in a pass whose output is dropped.
-constexpr int kLearningPasses = 2;
 /// The microphone before a held stretch the canceller is led in with:
 /// longer than its filter and the stream delay before it.
 constexpr std::size_t kLeadInSamples = 4800;
@@ -340,21 +334,19 @@ void CaptureEchoRemover::finishTraining()
         const std::size_t skipped = std::min(m_skip, tail.size());
         m_output.insert(m_output.end(), tail.begin() + std::ptrdiff_t(skipped), tail.end());
     }
-    // A quiet far end after each learning pass, the room's own noise on the
+    // Each pass starts with what led into the stretch, as the pairing now
+    // stands: the echo at its start comes from reference before it.
+    leadIntoHeld();
+    for (const Pending& buffer : m_held)
+        (void)m_canceller.process(referenceFor(buffer.firstIndex, long(buffer.samples.size())), buffer.samples);
+    // A quiet far end between the passes, the room's own noise on the
     // microphone, so that the canceller's noise estimate stays the room's.
     const std::vector<float> quietFarEnd(kPassGapSamples, 0.0f);
     std::vector<float> roomNoise(kPassGapSamples, 0.0f);
     if (!m_leadIn.empty())
         for (std::size_t i = 0; i < roomNoise.size(); ++i)
             roomNoise[i] = m_leadIn[i % m_leadIn.size()];
-    // Each pass starts with what led into the stretch, as the pairing now
-    // stands: the echo at its start comes from reference before it.
-    for (int pass = 0; pass < kLearningPasses; ++pass) {
-        leadIntoHeld();
-        for (const Pending& buffer : m_held)
-            (void)m_canceller.process(referenceFor(buffer.firstIndex, long(buffer.samples.size())), buffer.samples);
-        (void)m_canceller.process(quietFarEnd, roomNoise);
-    }
+    (void)m_canceller.process(quietFarEnd, roomNoise);
     leadIntoHeld();
     // The canceller's output now lags by its latency of what led in.
     m_skip = std::size_t(latency);

@@ -34,7 +34,7 @@ namespace velm {
 /// sound (kLongestHoldSamples at most): the echo's delay is measured on that
 /// stretch and, where a placement is given, the pairing moved so that the
 /// echo lies that far behind its reference, inside the canceller's filter;
-/// the canceller then learns the stretch twice and cleans it again for real,
+/// the canceller then learns the stretch once and cleans it again for real,
 /// each pass led in by the microphone and reference just before it (the
 /// echo at the stretch's start comes from there).
 /// The held microphone comes out late once, by the hold, never cut. A plain
