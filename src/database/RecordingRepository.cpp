@@ -21,6 +21,11 @@ const QString kTextColumnsR = QStringLiteral(
 const QString kTextColumnsFull =
     QStringLiteral("recording_fts.llmResult, recording_fts.rawResult, recording_fts.result, recording_fts.title, "
                    "recording_fts.privateNotes, recording_fts.attendees, recording_fts.speakers");
+// The meetings list without a search shows no line of the private notes: a
+// long note is not read for it.
+const QString kTextColumnsListed =
+    QStringLiteral("recording_fts.llmResult, recording_fts.rawResult, recording_fts.result, recording_fts.title, "
+                   "NULL AS privateNotes, recording_fts.attendees, recording_fts.speakers");
 const QString kJoinFull = QStringLiteral(
     "recording_fts ON recording_fts.rowid = recording.rowid AND recording_fts.recordingId = recording.id");
 
@@ -58,6 +63,8 @@ void writeFullTextRow(const RecordingTable& row, SqlConnection& db)
     insert.bind(2, databaseUuid(row.id));
     insert.bindAll(row.fullTextValues(), 3);
     insert.run();
+    if (row.fullTextChars() >= RecordingTable::kLargeTextChars)
+        db.releaseMemoryAfterCommit();
 }
 
 } // namespace
@@ -132,7 +139,8 @@ namespace {
 /// plain join would read the texts of every match before sorting them.
 RecordingRepository::Query pagedQuery(const std::optional<QString>& match, QStringList conditions,
                                       const std::vector<SqlValue>& conditionArguments, bool descending,
-                                      std::optional<std::pair<qint64, qint64>> limitOffset, bool walkDateIndex = false)
+                                      std::optional<std::pair<qint64, qint64>> limitOffset, bool walkDateIndex = false,
+                                      const QString& textColumns = kTextColumnsFull)
 {
     RecordingRepository::Query query;
     QString source = QStringLiteral("recording");
@@ -166,7 +174,7 @@ RecordingRepository::Query pagedQuery(const std::optional<QString>& match, QStri
     sql += QStringLiteral(") SELECT recording.*, %1 FROM page CROSS JOIN recording ON recording.rowid = page.pageRowid "
                           "CROSS JOIN recording_fts ON recording_fts.rowid = page.pageRowid AND "
                           "recording_fts.recordingId = recording.id ORDER BY page.pageDatetime %2")
-               .arg(kTextColumnsFull, order);
+               .arg(textColumns, order);
     query.sql = sql;
     return query;
 }
@@ -321,14 +329,20 @@ RecordingRepository::Query RecordingRepository::meetingsPageQuery(const Recordin
         }
         conditions << QLatin1Char('(') + group.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
-    return pagedQuery(match, conditions, query.arguments, descending, std::pair{limit, offset});
+    const bool searching = !filters.searchText.trimmed().isEmpty();
+    return pagedQuery(match, conditions, query.arguments, descending, std::pair{limit, offset}, false,
+                      searching ? kTextColumnsFull : kTextColumnsListed);
 }
 
 std::vector<RecordingTable> RecordingRepository::fetchMeetingsPage(const RecordingFilters& filters, qint64 offset,
                                                                    qint64 limit, bool descending, SqlConnection& db)
 {
     const auto query = meetingsPageQuery(filters, offset, limit, descending);
-    return fetchRows(query.sql, query.arguments, db);
+    std::vector<RecordingTable> rows = fetchRows(query.sql, query.arguments, db);
+    // Its texts went through the page cache, and so did a long note passed
+    // over on the way to the columns after it: megabytes for a long meeting.
+    db.releaseCache();
+    return rows;
 }
 
 qint64 RecordingRepository::upsertRecordings(std::vector<RecordingTable> rows, SqlConnection& db)

@@ -190,4 +190,10 @@ std::vector<SqlValue> RecordingTable::fullTextValues() const
     return {llmResult, rawResult, result, title, privateNotes, attendees, speakers};
 }
 
+qsizetype RecordingTable::fullTextChars() const
+{
+    return llmResult.size() + rawResult.size() + result.size() + title.size() + privateNotes.size() +
+           attendees.size() + speakers.size();
+}
+
 } // namespace velm

@@ -70,6 +70,11 @@ struct RecordingTable {
     /// The seven full-text texts, in `fullTextColumns()` order.
     std::vector<SqlValue> fullTextValues() const;
     static const std::vector<QString>& fullTextColumns();
+    /// The characters of those texts.
+    qsizetype fullTextChars() const;
+    /// Texts of this many characters take megabytes to read or write: in the
+    /// page cache, in the query's own copies and in the strings made of them.
+    static constexpr qsizetype kLargeTextChars = qsizetype(256) << 10;
 
     bool operator==(const RecordingTable&) const = default;
 };

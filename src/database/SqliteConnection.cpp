@@ -1,5 +1,7 @@
 #include "database/SqliteConnection.h"
 
+#include "util/FreedMemory.h"
+
 #include <QStringDecoder>
 
 #include <sqlite3.h>
@@ -276,12 +278,29 @@ void SqlConnection::afterCommit(std::function<void()> work)
 
 std::vector<std::function<void()>> SqlConnection::takeAfterCommitWork()
 {
+    m_releaseAfterCommit = false;
     return std::exchange(m_afterCommit, {});
 }
 
 void SqlConnection::discardAfterCommitWork()
 {
+    m_releaseAfterCommit = false;
     m_afterCommit.clear();
+}
+
+void SqlConnection::releaseCache()
+{
+    sqlite3_db_release_memory(m_db);
+}
+
+void SqlConnection::releaseMemoryAfterCommit()
+{
+    if (std::exchange(m_releaseAfterCommit, true))
+        return;
+    m_afterCommit.push_back([this] {
+        releaseCache();
+        FreedMemory::returnToSystemHere();
+    });
 }
 
 std::optional<qint64> sqlInteger(const SqlValue& value)

@@ -122,6 +122,13 @@ public:
     /// Used by the database queue around each write unit.
     std::vector<std::function<void()>> takeAfterCommitWork();
     void discardAfterCommitWork();
+    /// The page cache lets go of the pages it holds: after megabytes read or
+    /// written they would stay cached for nothing.
+    void releaseCache();
+    /// Once the current write unit committed (its pages are held until
+    /// then), the cache lets go of them, and the heap of the copies that
+    /// writing large values took.
+    void releaseMemoryAfterCommit();
 
     sqlite3* handle() const { return m_db; }
     const QString& path() const { return m_path; }
@@ -131,6 +138,7 @@ private:
     QString m_path;
     std::vector<std::pair<QString, std::unique_ptr<SqlStatement>>> m_cache;
     std::vector<std::function<void()>> m_afterCommit;
+    bool m_releaseAfterCommit = false;
 };
 
 /// Reads a value the forgiving way the row readers need.

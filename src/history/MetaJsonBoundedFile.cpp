@@ -3,6 +3,7 @@
 #include "history/MetaJsonLayoutCache.h"
 #include "util/FileSplice.h"
 #include "util/FileUtilities.h"
+#include "util/FreedMemory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -311,6 +312,8 @@ bool MetaJsonBoundedFile::writeChanges(const QString& path, const RecordingMetad
         cache.store(path, *identity, found->keep, std::move(found->layout), std::move(written), true);
         return true;
     }
+    // The changed members' texts took blocks of several times their size to build.
+    FreedMemory::returnToSystemHere();
     const FileIdentity identityWritten = writePrivateFileFromPieces(path, fd, piecesOf(edits, identity->size));
     if (auto after = layoutAfter(std::move(found->layout), edits); after && identityWritten.inode != 0)
         cache.store(path, identityWritten, found->keep, std::move(*after), std::move(written), true);

@@ -4,6 +4,7 @@
 #include "history/MetaJsonBoundedFile.h"
 #include "history/MetaJsonLayoutCache.h"
 #include "util/FileUtilities.h"
+#include "util/FreedMemory.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,9 @@
 namespace velm {
 
 namespace {
+
+// A file whose text costs several times its size to build.
+constexpr qsizetype kLargeFileBytes = qsizetype(256) << 10;
 
 /// One lock per recording folder, shared by every writer of the process.
 std::shared_ptr<std::mutex> folderLock(const QString& folderPath)
@@ -118,6 +122,11 @@ void RecordingMetadataWriter::writeLocked(const QString& folderPath, const Recor
     if (!QFileInfo(folderPath).isDir())
         throw fileWriteError(metaPath(folderPath), ENOENT);
     MetaJsonLayoutCache::shared().forget(metaPath(folderPath));
+    // Building a large file's text took blocks of several times its size,
+    // free now: handed back before the file is in place, so that a save
+    // of a long note does not leave its peak behind.
+    if (data.size() >= kLargeFileBytes)
+        FreedMemory::returnToSystemHere();
     m_fileWriter(metaPath(folderPath), data);
 }
 

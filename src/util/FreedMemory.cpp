@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 
 #if defined(VELM_HAVE_MALLOC_TRIM)
@@ -16,6 +17,18 @@ void FreedMemory::returnToSystem()
 #if defined(VELM_HAVE_MALLOC_TRIM)
     // Trimming walks the whole heap: never on the GUI thread.
     QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
+}
+
+void FreedMemory::returnToSystemHere()
+{
+#if defined(VELM_HAVE_MALLOC_TRIM)
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        returnToSystem();
+        return;
+    }
+    malloc_trim(0);
 #endif
 }
 

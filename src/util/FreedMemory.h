@@ -18,6 +18,12 @@ void returnToSystem();
 /// The same; `done` then runs on the main thread, unless `context` (a
 /// main-thread object) is gone by then. Any thread.
 void returnToSystemThen(QObject* context, std::function<void()> done);
+/// The same, done before it returns on a worker that has just let go of
+/// what a large piece of work built, so that the work's result is seen only
+/// once its memory is back. It holds the heap while it walks it (a few
+/// milliseconds over a large one): on the GUI thread it is left to a pool
+/// thread, as returnToSystem().
+void returnToSystemHere();
 
 /// From now on blocks of up to 32 MB come from the heap, and what is freed
 /// stays there (its free end up to 32 MB) for the next allocation until

@@ -334,6 +334,37 @@ TEST_F(RecordingRepositoryTest, AMeetingsMegabytesOfTextAreNotHeldOnceSavedOrRea
     EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << "held after reading it back";
 }
 
+TEST_F(RecordingRepositoryTest, ALongMeetingIsNotKeptInTheCacheOnceSavedOrListed)
+{
+    // The connection's own cache (tens of MB), not a small one: a long
+    // note's pages would fit and stay.
+    auto row = makeRow("1700000000", "the transcript", RecordingKindText::meeting);
+    row.privateNotes = QStringLiteral("a short line of notes\n").repeated(200'000);
+    const qint64 textBytes = row.privateNotes.toUtf8().size();
+    const qint64 before = sqlite3_memory_used();
+    save(row);
+    // The full-text module's own bound copy of the last row is all that stays.
+    const qint64 oneCopy = textBytes + textBytes / 2;
+    EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << "held after the save";
+
+    const auto page = [&](const QString& search) {
+        RecordingFilters filters{RecordingKindText::meeting};
+        filters.searchText = search;
+        return queue().read(
+            [&](SqlConnection& db) { return RecordingRepository::fetchMeetingsPage(filters, 0, 10, true, db); });
+    };
+    // Listed without a search, a row shows no line of the notes: they are not read.
+    const auto listed = page(QString());
+    ASSERT_EQ(folders(listed), std::vector<QString>{"1700000000"});
+    EXPECT_TRUE(listed.front().privateNotes.isEmpty());
+    EXPECT_EQ(listed.front().result, QStringLiteral("the transcript"));
+    EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << "held after listing it";
+    // A search shows the line of the notes it found.
+    const auto found = page(QStringLiteral("short"));
+    ASSERT_EQ(folders(found), std::vector<QString>{"1700000000"});
+    EXPECT_EQ(found.front().privateNotes.size(), row.privateNotes.size());
+}
+
 TEST_F(RecordingRepositoryTest, StatsSyncStartsOnlyWithTheFinalSave)
 {
     QStringList started;

@@ -12,10 +12,12 @@
 //   key stall  the longest _NET_WM_PING unanswered from the key to it saved;
 //   held       the private memory after the key over the Meetings page's
 //              (settled before the click), in times the size of meta.json;
+//              for the empty note the window's own cost in MB, and for a
+//              long note only a figure: its share is the note's own;
 //   settled    the same once it has stopped changing: the window lays a
 //              long note out in the background, and lets go of what that
 //              took only at its end;
-//   note's own for a row with a long private note: what it holds over the
+//   note's own for a row with a long note: what it holds over the
 //              same window opened with an empty note, in times the note's
 //              size (the window's own cost is the empty row's).
 // Then calendar folders of many small .ics files: the launch to the nudge of
@@ -62,6 +64,8 @@ constexpr int kSettleMs = 3000;
 constexpr double kSettledWithinMb = 1;
 constexpr int kSettledForMs = 2000;
 constexpr int kSettledTimeoutMs = 60'000;
+// An ended meeting's window, private memory over the page it was opened from.
+constexpr double kWindowHeldMb = 60;
 
 struct Row {
     const char* name;
@@ -102,8 +106,8 @@ std::vector<Row> rows()
                     QStringLiteral("word")});
     list.push_back({"notes-private-lines-5MB", NotesPane::privateNotes,
                     privateNotes(QStringLiteral("a short line of notes\n").repeated(227'000)), QStringLiteral("a sh")});
-    list.push_back(
-        {"notes-summary-paragraph-1MB", NotesPane::summary, summary(words.repeated(200'000)), QStringLiteral("word")});
+    list.push_back({"notes-summary-paragraph-1MB", NotesPane::summary, summary(words.repeated(200'000)),
+                    QStringLiteral("word"), QStringLiteral("Big meeting"), 1'000'000});
     list.push_back({"notes-summary-paragraph-5MB", NotesPane::summary, summary(words.repeated(1'000'000)),
                     QStringLiteral("word")});
     list.push_back(
@@ -198,6 +202,28 @@ void printMissed(const std::string& name, const char* what)
     std::fflush(stdout);
 }
 
+/// What the window holds over the page. The window's own cost (the empty
+/// note's row) and a long note's share over it are budgeted apart: over a
+/// note of under a megabyte the window alone is many times the file.
+void heldFigures(const Row& row, double heldMb, double settledMb, double fileMb)
+{
+    const std::string name = row.name;
+    if (std::strcmp(row.name, kEmptyNoteRow) == 0) {
+        bench::benchAtMost("meeting-open-window-held-empty-note", heldMb, "MB", kWindowHeldMb);
+        bench::benchAtMost("meeting-open-window-held-settled-empty-note", settledMb, "MB", kWindowHeldMb);
+        return;
+    }
+    const std::string held = "meeting-open-held-over-file-" + name,
+                      settled = "meeting-open-held-settled-over-file-" + name;
+    if (row.noteBytes > 0) {
+        bench::benchFigure(held.c_str(), heldRatio(heldMb, fileMb), "x");
+        bench::benchFigure(settled.c_str(), heldRatio(settledMb, fileMb), "x");
+        return;
+    }
+    bench::benchAtMost(held.c_str(), heldRatio(heldMb, fileMb), "x", 10);
+    bench::benchAtMost(settled.c_str(), heldRatio(settledMb, fileMb), "x", 10);
+}
+
 /// The note's own share: what its window holds over the empty note's window,
 /// in times the note's size.
 double noteOwnRatio(double heldMb, double emptyMb, qsizetype noteBytes)
@@ -209,7 +235,6 @@ double noteOwnRatio(double heldMb, double emptyMb, qsizetype noteBytes)
 /// rows; `empty` is what the empty note's window held, for the note's own share.
 Held benchRow(DictationDesktop& desktop, const Row& row, const Held& empty)
 {
-    const bool isEmptyNote = std::strcmp(row.name, kEmptyNoteRow) == 0;
     const std::string ownName = "meeting-open-note-own-over-note-" + std::string(row.name),
                       ownSettledName = "meeting-open-note-own-settled-over-note-" + std::string(row.name);
     const std::string name = row.name;
@@ -224,13 +249,7 @@ Held benchRow(DictationDesktop& desktop, const Row& row, const Held& empty)
         bench::benchAtMost(key.c_str(), NAN, "ms", 100);
         bench::benchAtMost(saved.c_str(), NAN, "ms", 2000);
         bench::benchBelow(("meeting-open-key-stall-" + name).c_str(), NAN, "ms", 100);
-        if (isEmptyNote) {
-            bench::benchFigure("meeting-open-window-held-empty-note", NAN, "MB");
-            bench::benchFigure("meeting-open-window-held-settled-empty-note", NAN, "MB");
-        } else {
-            bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), NAN, "x", 10);
-            bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), NAN, "x", 10);
-        }
+        heldFigures(row, NAN, NAN, 1);
         if (row.noteBytes > 0) {
             bench::benchAtMost(ownName.c_str(), NAN, "x", 10);
             bench::benchAtMost(ownSettledName.c_str(), NAN, "x", 10);
@@ -387,15 +406,7 @@ Held benchRow(DictationDesktop& desktop, const Row& row, const Held& empty)
     const double settledMb = settledPrivateMb(app.processId()) - listedMb;
     std::printf("%s: private %.1f MB over the Meetings page once settled (%.1f times meta.json)\n", row.name, settledMb,
                 heldRatio(settledMb, fileMb));
-    if (isEmptyNote) {
-        // Over a file of a few KB a ratio says nothing: the window's cost itself.
-        bench::benchFigure("meeting-open-window-held-empty-note", heldMb, "MB");
-        bench::benchFigure("meeting-open-window-held-settled-empty-note", settledMb, "MB");
-    } else {
-        bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), heldRatio(heldMb, fileMb), "x", 10);
-        bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), heldRatio(settledMb, fileMb), "x",
-                           10);
-    }
+    heldFigures(row, heldMb, settledMb, fileMb);
     if (row.noteBytes > 0) {
         const double own = noteOwnRatio(heldMb, empty.afterKeyMb, row.noteBytes),
                      ownSettled = noteOwnRatio(settledMb, empty.settledMb, row.noteBytes);
