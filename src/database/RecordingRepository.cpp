@@ -123,7 +123,11 @@ std::optional<RecordingTable> RecordingRepository::fetchRecording(const QString&
         statement.bind(1, folderName);
         if (!statement.step())
             return std::nullopt;
-        return RecordingTable::fromRow(statement);
+        RecordingTable row = RecordingTable::fromRow(statement);
+        // A long text read stays in the page cache for nothing.
+        if (row.fullTextChars() >= RecordingTable::kLargeTextChars)
+            db.releaseCache();
+        return row;
     } catch (const std::exception& error) {
         logError(QStringLiteral("Failed to decode recording (folderName: %1)").arg(folderName), &error);
         return std::nullopt;

@@ -314,55 +314,59 @@ TEST_F(RecordingRepositoryTest, ConcurrentWritersLoseNothing)
         100);
 }
 
-TEST_F(RecordingRepositoryTest, AMeetingsMegabytesOfTextAreNotHeldOnceSavedOrRead)
+TEST_F(RecordingRepositoryTest, AMeetingsMegabytesOfTextAreNotHeldOnceSavedReadOrListed)
 {
-    // A small page cache: what stays beyond it is what statements hold.
-    queue().withConnection([](SqlConnection& db) { db.execute(QStringLiteral("PRAGMA cache_size=-256")); });
-    auto row = makeRow("1700000000");
-    row.privateNotes = QStringLiteral("a short line of notes\n").repeated(200'000);
-    const qint64 textBytes = row.privateNotes.toUtf8().size();
-    const qint64 before = sqlite3_memory_used();
-    save(row);
-    // SQLite's full-text module keeps the last row it stored bound in a
-    // statement of its own until its next write: one copy, and no more.
-    const qint64 oneCopy = textBytes + textBytes / 2;
-    EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << "held after the save";
-    const auto read =
-        queue().read([](SqlConnection& db) { return RecordingRepository::fetchRecording("1700000000", db); });
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->privateNotes.size(), row.privateNotes.size());
-    EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << "held after reading it back";
-}
-
-TEST_F(RecordingRepositoryTest, ALongMeetingIsNotKeptInTheCacheOnceSavedOrListed)
-{
-    // The connection's own cache (tens of MB), not a small one: a long
-    // note's pages would fit and stay.
-    auto row = makeRow("1700000000", "the transcript", RecordingKindText::meeting);
-    row.privateNotes = QStringLiteral("a short line of notes\n").repeated(200'000);
-    const qint64 textBytes = row.privateNotes.toUtf8().size();
-    const qint64 before = sqlite3_memory_used();
-    save(row);
-    // The full-text module's own bound copy of the last row is all that stays.
-    const qint64 oneCopy = textBytes + textBytes / 2;
-    EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << "held after the save";
-
     const auto page = [&](const QString& search) {
         RecordingFilters filters{RecordingKindText::meeting};
         filters.searchText = search;
         return queue().read(
             [&](SqlConnection& db) { return RecordingRepository::fetchMeetingsPage(filters, 0, 10, true, db); });
     };
-    // Listed without a search, a row shows no line of the notes: they are not read.
-    const auto listed = page(QString());
-    ASSERT_EQ(folders(listed), std::vector<QString>{"1700000000"});
-    EXPECT_TRUE(listed.front().privateNotes.isEmpty());
-    EXPECT_EQ(listed.front().result, QStringLiteral("the transcript"));
-    EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << "held after listing it";
-    // A search shows the line of the notes it found.
-    const auto found = page(QStringLiteral("short"));
-    ASSERT_EQ(folders(found), std::vector<QString>{"1700000000"});
-    EXPECT_EQ(found.front().privateNotes.size(), row.privateNotes.size());
+    const auto listedRow = [](const std::vector<RecordingTable>& rows, const QString& folder) {
+        const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.folderName == folder; });
+        return found == rows.end() ? std::optional<RecordingTable>() : std::optional<RecordingTable>(*found);
+    };
+    const struct {
+        const char* name;
+        const char* folder;
+        const char* cacheSize; // empty: the connection's own, tens of MB that a long note fits in
+    } cases[] = {
+        {"the connection's own cache", "1700000000", ""},
+        // What stays beyond a small cache is what statements hold.
+        {"a small cache", "1700000100", "-256"},
+    };
+    for (const auto& c : cases) {
+        const QString cacheSize = QString::fromLatin1(c.cacheSize);
+        if (!cacheSize.isEmpty())
+            queue().withConnection(
+                [&](SqlConnection& db) { db.execute(QStringLiteral("PRAGMA cache_size=") + cacheSize); });
+        const QString folder = QString::fromLatin1(c.folder);
+        auto row = makeRow(folder, "the transcript", RecordingKindText::meeting);
+        row.privateNotes = QStringLiteral("a short line of notes\n").repeated(200'000);
+        const qint64 textBytes = row.privateNotes.toUtf8().size();
+        const qint64 before = sqlite3_memory_used();
+        save(row);
+        // SQLite's full-text module keeps the last row it stored bound in a
+        // statement of its own until its next write: one copy, and no more.
+        const qint64 oneCopy = textBytes + textBytes / 2;
+        EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << c.name << ": held after the save";
+        const auto read =
+            queue().read([&](SqlConnection& db) { return RecordingRepository::fetchRecording(folder, db); });
+        ASSERT_TRUE(read) << c.name;
+        EXPECT_EQ(read->privateNotes.size(), row.privateNotes.size()) << c.name;
+        EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << c.name << ": held after reading it back";
+
+        // Listed without a search, a row shows no line of the notes: they are not read.
+        const auto listed = listedRow(page(QString()), folder);
+        ASSERT_TRUE(listed) << c.name;
+        EXPECT_TRUE(listed->privateNotes.isEmpty()) << c.name;
+        EXPECT_EQ(listed->result, QStringLiteral("the transcript")) << c.name;
+        EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << c.name << ": held after listing it";
+        // A search shows the line of the notes it found.
+        const auto found = listedRow(page(QStringLiteral("short")), folder);
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(found->privateNotes.size(), row.privateNotes.size()) << c.name;
+    }
 }
 
 TEST_F(RecordingRepositoryTest, StatsSyncStartsOnlyWithTheFinalSave)
