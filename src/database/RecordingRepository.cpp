@@ -63,8 +63,15 @@ void writeFullTextRow(const RecordingTable& row, SqlConnection& db)
     insert.bind(2, databaseUuid(row.id));
     insert.bindAll(row.fullTextValues(), 3);
     insert.run();
-    if (row.fullTextChars() >= RecordingTable::kLargeTextChars)
-        db.releaseMemoryAfterCommit();
+    if (row.fullTextChars() < RecordingTable::kLargeTextChars)
+        return;
+    // The full-text module keeps the values it stored last bound in a
+    // statement of its own until its next write: a long meeting's texts, for
+    // nothing. A row of no text written and taken away again lets go of
+    // them (no recording has a rowid below one).
+    db.cached(QStringLiteral("INSERT INTO recording_fts(rowid, recordingId) VALUES (-1, '')")).run();
+    db.cached(QStringLiteral("DELETE FROM recording_fts WHERE rowid = -1")).run();
+    db.releaseMemoryAfterCommit();
 }
 
 } // namespace

@@ -346,22 +346,22 @@ TEST_F(RecordingRepositoryTest, AMeetingsMegabytesOfTextAreNotHeldOnceSavedReadO
         const qint64 textBytes = row.privateNotes.toUtf8().size();
         const qint64 before = sqlite3_memory_used();
         save(row);
-        // SQLite's full-text module keeps the last row it stored bound in a
-        // statement of its own until its next write: one copy, and no more.
-        const qint64 oneCopy = textBytes + textBytes / 2;
-        EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << c.name << ": held after the save";
+        // Neither the cache, nor a statement (the full-text module's own
+        // keeps the values it stored last) holds a copy.
+        const qint64 noCopy = textBytes / 4;
+        EXPECT_LT(sqlite3_memory_used() - before, noCopy) << c.name << ": held after the save";
         const auto read =
             queue().read([&](SqlConnection& db) { return RecordingRepository::fetchRecording(folder, db); });
         ASSERT_TRUE(read) << c.name;
         EXPECT_EQ(read->privateNotes.size(), row.privateNotes.size()) << c.name;
-        EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << c.name << ": held after reading it back";
+        EXPECT_LT(sqlite3_memory_used() - before, noCopy) << c.name << ": held after reading it back";
 
         // Listed without a search, a row shows no line of the notes: they are not read.
         const auto listed = listedRow(page(QString()), folder);
         ASSERT_TRUE(listed) << c.name;
         EXPECT_TRUE(listed->privateNotes.isEmpty()) << c.name;
         EXPECT_EQ(listed->result, QStringLiteral("the transcript")) << c.name;
-        EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << c.name << ": held after listing it";
+        EXPECT_LT(sqlite3_memory_used() - before, noCopy) << c.name << ": held after listing it";
         // A search shows the line of the notes it found.
         const auto found = listedRow(page(QStringLiteral("short")), folder);
         ASSERT_TRUE(found) << c.name;

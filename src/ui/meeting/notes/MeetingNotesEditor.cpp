@@ -4,6 +4,7 @@
 #include "ui/meeting/notes/MeetingCoveredTexts.h"
 
 #include "ui/markdown/LazyDocumentLayout.h"
+#include "ui/markdown/MarkdownDocumentPreparer.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -95,6 +96,10 @@ MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, v
     connect(&m_editor->coordinator(), &MarkdownEditorCoordinator::documentReplaced, this,
             &MeetingNotesEditor::bindDocument);
     connect(m_editor, &MarkdownEditorWidget::storedTextChanged, this, [this](const QString& stored) {
+        // Behind, out of sight, it cannot be typed into: what it holds is no
+        // edit of the user's (a long note may be let go there).
+        if (m_behind)
+            return;
         m_inputs.text = stored;
         emit textChanged(stored);
     });
@@ -145,8 +150,12 @@ void MeetingNotesEditor::catchUp()
 void MeetingNotesEditor::pushInputs(bool switching, bool holdText)
 {
     MarkdownEditorInputs markdown = markdownInputs(m_inputs, m_scope, m_bus, this);
-    if (holdText)
-        markdown.text = m_editor->coordinator().lastSyncedText();
+    if (holdText) {
+        // Shown again, it takes the whole note anew: a long one it had is let
+        // go meanwhile, not held beside the newer one.
+        const QString& had = m_editor->coordinator().lastSyncedText();
+        markdown.text = had.size() > MarkdownDocumentPreparer::kLeastPreparedUnits ? QString() : had;
+    }
     // Text caught up with is no text appended before the eyes.
     const bool caughtUp = m_behind && !holdText;
     m_behind = holdText;

@@ -616,6 +616,54 @@ TEST(MeetingNotesEditor, AnEditorHiddenInAWindowNotShownYetPreparesItsLongNoteOn
     EXPECT_EQ(hidden->editor().coordinator().lastSyncedText(), note);
 }
 
+// Two editors of one note in a window: the one on screen is typed into, the
+// other, hidden, is given each new text. It keeps no copy of the note it had
+// meanwhile, never stores anything of its own, and shows the newest once shown.
+TEST(MeetingNotesEditor, AnEditorBehindTheOneTypedIntoLetsGoOfItsLongNoteAndShowsTheNewOneOnceShown)
+{
+    velmomarkdown::LocalCommandBus bus;
+    QString note = u"a short line of notes\n"_s.repeated(3000) + u"the end"_s;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* shown = new MeetingNotesEditor(notes(note, u"same"_s), bus);
+    auto* hidden = new MeetingNotesEditor(notes(note, u"same"_s), bus);
+    layout->addWidget(shown);
+    layout->addWidget(hidden);
+    window.resize(600, 400);
+    window.show();
+    const auto ready = [](MeetingNotesEditor& e, const QString& text) {
+        const MarkdownEditorCoordinator& c = e.editor().coordinator();
+        return !c.isPreparingDocument() && !e.editor().textEdit().isReadOnly() &&
+               SoftParagraphBreaks::text(*e.editor().textEdit().document()) == text;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return ready(*shown, note) && ready(*hidden, note); }, 60'000));
+    hidden->hide();
+    QStringList storedByHidden;
+    QObject::connect(hidden, &MeetingNotesEditor::textChanged, [&](const QString& t) { storedByHidden << t; });
+
+    // Typed into twice, each text handed to both as the window's model does.
+    MarkdownTextEdit& edit = shown->editor().textEdit();
+    edit.setFocus();
+    edit.setTextCursor(QTextCursor(edit.document()));
+    QString typed = note;
+    for (const auto key : {Qt::Key_Q, Qt::Key_W}) {
+        const qsizetype before = typed.size();
+        QTest::keyClick(&edit, key);
+        ASSERT_TRUE(test::waitUntil([&] { return shown->inputs().text.size() == before + 1; }, 20'000));
+        typed = shown->inputs().text;
+        shown->applyInputs(notes(typed, u"same"_s));
+        hidden->applyInputs(notes(typed, u"same"_s));
+        ASSERT_TRUE(hidden->isBehind());
+    }
+    EXPECT_TRUE(note.isDetached()) << "an editor still holds the note as it was before the keys";
+    EXPECT_TRUE(storedByHidden.isEmpty()) << "the hidden editor stored a text of its own";
+
+    hidden->show();
+    EXPECT_TRUE(test::waitUntil([&] { return ready(*hidden, typed); }, 60'000)) << "the newest note never came in";
+    EXPECT_EQ(hidden->editor().coordinator().lastSyncedText(), typed);
+    EXPECT_TRUE(storedByHidden.isEmpty()) << "the editor shown again stored a text of its own";
+}
+
 TEST(MeetingNotesEditor, ANoteTypedIntoIsHeldOnceByTheEditorAndItsStoredForm)
 {
     // A short note is styled on the spot, a long one prepared aside first.
