@@ -90,7 +90,12 @@ RealtimeTranscriptView::RealtimeTranscriptView(RecordingViewModel& model, DelayS
     refresh();
 }
 
-RealtimeTranscriptView::~RealtimeTranscriptView() = default;
+RealtimeTranscriptView::~RealtimeTranscriptView()
+{
+    // The window closes in QWidget's destructor, once this view's members are
+    // gone: the presence it then reports must not reach them.
+    disconnect(m_presence, nullptr, this, nullptr);
+}
 
 void RealtimeTranscriptView::setReduceMotion(bool on)
 {
