@@ -16,9 +16,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velm::bench {
 
@@ -79,6 +85,79 @@ inline ProcessMemory processMemory(long pid = 0)
     memory.privateKb = clean + dirty;
     memory.privateDirtyKb = dirty;
     return memory;
+}
+
+namespace detail {
+
+/// The page frames `pid` has present, each with how many of its pages map
+/// it; empty when they cannot be read (the frames need root).
+inline std::unordered_map<std::uint64_t, int> presentFrames(long pid)
+{
+    std::unordered_map<std::uint64_t, int> frames;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream maps(proc + "/maps");
+    const int pagemap = ::open((proc + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC);
+    if (!maps || pagemap < 0) {
+        if (pagemap >= 0)
+            ::close(pagemap);
+        return frames;
+    }
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::string line;
+    std::vector<std::uint64_t> entries;
+    while (std::getline(maps, line)) {
+        if (line.find("[vsyscall]") != std::string::npos)
+            continue;
+        std::uint64_t start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &start, &end) != 2 || end <= start)
+            continue;
+        entries.resize((end - start) / std::uint64_t(page));
+        const ssize_t bytes = ::pread(pagemap, entries.data(), entries.size() * sizeof(std::uint64_t),
+                                      off_t(start / std::uint64_t(page) * sizeof(std::uint64_t)));
+        for (ssize_t i = 0; i < bytes / ssize_t(sizeof(std::uint64_t)); ++i) {
+            const std::uint64_t entry = entries[std::size_t(i)];
+            const std::uint64_t frame = entry & ((std::uint64_t(1) << 55) - 1);
+            if ((entry >> 63) & 1 && frame != 0)
+                ++frames[frame];
+        }
+    }
+    ::close(pagemap);
+    return frames;
+}
+
+} // namespace detail
+
+/// `pid`'s private memory in kB as it would be were the `others` not running:
+/// its pages that no process but those maps. A test's own programs (a Qt text
+/// field, the benchmark itself) share the application's library pages, which
+/// on a user's desktop without such programs are its own. Unknown (NAN)
+/// where page frames cannot be read.
+inline double privateKbWithout(long pid, const std::vector<long>& others)
+{
+    const std::unordered_map<std::uint64_t, int> frames = detail::presentFrames(pid);
+    const int counts = ::open("/proc/kpagecount", O_RDONLY | O_CLOEXEC);
+    if (frames.empty() || counts < 0) {
+        if (counts >= 0)
+            ::close(counts);
+        return NAN;
+    }
+    std::unordered_map<std::uint64_t, int> elsewhere;
+    for (const long other : others)
+        for (const auto& [frame, maps] : detail::presentFrames(other))
+            elsewhere[frame] += maps;
+    double kb = 0;
+    const double pageKb = double(::sysconf(_SC_PAGESIZE)) / 1024.0;
+    for (const auto& [frame, maps] : frames) {
+        std::uint64_t mapped = 0;
+        if (::pread(counts, &mapped, sizeof mapped, off_t(frame * sizeof mapped)) != ssize_t(sizeof mapped))
+            continue;
+        // Private as a process monitor counts it: mapped once, by this process.
+        const auto found = elsewhere.find(frame);
+        if (std::int64_t(mapped) - (found == elsewhere.end() ? 0 : found->second) <= 1)
+            kb += pageKb * maps;
+    }
+    ::close(counts);
+    return kb;
 }
 
 /// One line for people: "private 19.6 MB, PSS 24.1 MB, RSS 98.0 MB".

@@ -3,7 +3,9 @@
 // dictation to the text in the field, less the time the loopback endpoint
 // spent answering; the median of the first 20 dictations. Memory (private,
 // with PSS and RSS beside): idle after the launch, and its growth from the
-// first dictation to the last (100 by default).
+// first dictation to the last (100 by default). Idle is budgeted as a user's
+// process monitor reads it on a desktop without this test's own programs,
+// whose Qt pages the application's would otherwise share.
 // Run by hand: velm_e2e_bench [dictations] [--link] [--wayland|--xwayland]
 //   --link     start and stop by the velmorandine://record link (xdg-open)
 //              instead of the shortcut: the Wayland figure's X11 reference
@@ -102,10 +104,18 @@ int main(int argc, char** argv)
     // Idle: after what the launch puts off for a few seconds has run too.
     spinFor(5000);
     const velm::bench::ProcessMemory idle = run.app->memory();
-    std::printf("memory at \"Launch finished\": %s\nidle 5 s later: %s (budget 25 MB private)\n",
-                velm::bench::describeMemory(launched).c_str(), velm::bench::describeMemory(idle).c_str());
+    // The test's text field is a Qt program and this one maps QtCore: the
+    // application's pages they share would be its own on a desktop without
+    // them, where the budget holds.
+    const double aloneKb = velm::bench::privateKbWithout(
+        long(run.app->processId()), {long(QCoreApplication::applicationPid()), long(run.field->processId())});
+    std::printf("memory at \"Launch finished\": %s\nidle 5 s later: %s; private without the test's own programs "
+                "%.1f MB (budget 25 MB)\n",
+                velm::bench::describeMemory(launched).c_str(), velm::bench::describeMemory(idle).c_str(),
+                aloneKb / 1024.0);
     velm::bench::benchMemory("memory-at-launch-finished", launched);
-    velm::bench::benchMemory("memory-idle", idle, 25);
+    velm::bench::benchMemory("memory-idle", idle);
+    velm::bench::benchAtMost("memory-idle-private-alone", aloneKb / 1024.0, "MB", 25);
     printMemoryBreakdown(run.app->processId());
     std::fflush(stdout);
     const QString sentence = QString::fromLatin1(DictationRun::kSentence);
