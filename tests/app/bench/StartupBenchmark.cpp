@@ -1,7 +1,8 @@
 // Cold start of the real application under Xvfb: time from exec until the
 // single-instance endpoint answers (the application is in its event loop)
 // and until the launch says "Launch finished", private memory once idle
-// (PSS and RSS beside), the settings window's first opening from a link,
+// (PSS and RSS beside; budgeted as it is without this program, which maps
+// QtCore and shares its pages), the settings window's first opening from a link,
 // and the time a SIGTERM takes to end it. The everyday launch is measured:
 // a returning user's, with a tray (a panel's tray selection owned), so the
 // idle program shows only its tray item; idle is once the launch says
@@ -45,6 +46,7 @@ struct Launch {
     qint64 readyMs = -1;             ///< the single-instance socket answers
     qint64 finishedMs = -1;          ///< the marker line on stderr
     velm::bench::ProcessMemory idle; ///< once settled, when measured
+    double idleAloneKb = NAN;        ///< its private memory without this program beside it
     double settingsOpenMs = -1;      ///< link to the settings window on screen, when measured
     QByteArray output;               ///< stderr read so far
 };
@@ -185,13 +187,16 @@ struct Bench {
             if (!waitForOutput(process, launch.output, "Launch settled"))
                 std::printf("the launch did not say it settled\n");
             launch.idle = velm::bench::processMemory(long(process.processId()));
+            launch.idleAloneKb =
+                velm::bench::privateKbWithout(long(process.processId()), {long(QCoreApplication::applicationPid())});
             launch.settingsOpenMs = openSettings();
             const velm::bench::ProcessMemory& idle = launch.idle;
             const qint64 exitMs = endProcess(process);
-            std::printf("ready after %lld ms, launch finished after %lld ms, idle %s (budget 25 MB private), settings "
-                        "window on screen %.0f ms after its link, SIGTERM to exit %lld ms\n",
+            std::printf("ready after %lld ms, launch finished after %lld ms, idle %s, private without this program "
+                        "%.1f MB (budget 25 MB), settings window on screen %.0f ms after its link, SIGTERM to exit "
+                        "%lld ms\n",
                         static_cast<long long>(launch.readyMs), static_cast<long long>(launch.finishedMs),
-                        velm::bench::describeMemory(idle).c_str(), launch.settingsOpenMs,
+                        velm::bench::describeMemory(idle).c_str(), launch.idleAloneKb / 1024.0, launch.settingsOpenMs,
                         static_cast<long long>(exitMs));
         } else {
             endProcess(process);
@@ -216,13 +221,16 @@ struct Bench {
         return -1;
     }
 
-    qint64 startReference(velm::bench::ProcessMemory* memory = nullptr)
+    qint64 startReference(velm::bench::ProcessMemory* memory = nullptr, double* aloneKb = nullptr)
     {
         QProcess process;
         process.setProcessEnvironment(environment);
         const Launch launch = timeLaunch(process, reference, "Reference ready", {});
         if (memory)
             *memory = velm::bench::processMemory(long(process.processId()));
+        if (aloneKb)
+            *aloneKb =
+                velm::bench::privateKbWithout(long(process.processId()), {long(QCoreApplication::applicationPid())});
         endProcess(process);
         return launch.finishedMs;
     }
@@ -285,21 +293,27 @@ int main(int argc, char** argv)
 
     std::vector<double> quiet, quietReference, ready, settingsOpen;
     std::vector<velm::bench::ProcessMemory> idle;
+    std::vector<double> idleAlone;
     velm::bench::ProcessMemory referenceMemory;
+    double referenceAloneKb = NAN;
     for (int run = 0; run < kQuietLaunches; ++run) {
         const Launch launch = bench.launchApplication(true);
         quiet.push_back(double(launch.finishedMs));
         ready.push_back(double(launch.readyMs));
         idle.push_back(launch.idle);
+        idleAlone.push_back(launch.idleAloneKb / 1024.0);
         settingsOpen.push_back(launch.settingsOpenMs);
-        quietReference.push_back(double(bench.startReference(&referenceMemory)));
+        quietReference.push_back(double(bench.startReference(&referenceMemory, &referenceAloneKb)));
     }
     // One figure per name: the launch whose idle private memory is the median.
     std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.privateKb < b.privateKb; });
     velm::bench::benchFigure("ready-after-start", median(ready), "ms");
-    velm::bench::benchMemory("idle", idle[idle.size() / 2], 25);
+    velm::bench::benchMemory("idle", idle[idle.size() / 2]);
+    // What a user's process monitor reads where no other program maps Qt.
+    velm::bench::benchAtMost("idle-private-alone", median(idleAlone), "MB", 25);
     // The floor: an empty Qt Widgets program with its window, in the same conditions.
     velm::bench::benchMemory("reference-idle", referenceMemory);
+    velm::bench::benchFigure("reference-idle-private-alone", referenceAloneKb / 1024.0, "MB");
     // Made at its first show, within the settings window's first-show budget.
     velm::bench::benchAtMost("settings-first-open", median(settingsOpen), "ms", 250);
     std::vector<double> loaded, loadedReference;
