@@ -3,6 +3,7 @@
 #include "database/DatabaseManager.h"
 #include "database/DatabaseQueue.h"
 #include "database/DatabaseValues.h"
+#include "util/FreedMemory.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -351,8 +352,14 @@ std::vector<RecordingTable> RecordingRepository::fetchMeetingsPage(const Recordi
     const auto query = meetingsPageQuery(filters, offset, limit, descending);
     std::vector<RecordingTable> rows = fetchRows(query.sql, query.arguments, db);
     // Its texts went through the page cache, and so did a long note passed
-    // over on the way to the columns after it: megabytes for a long meeting.
+    // over on the way to the columns after it; sorting the page copied its
+    // rows' texts: megabytes for a long meeting, free now.
     db.releaseCache();
+    qsizetype chars = 0;
+    for (const RecordingTable& row : rows)
+        chars += row.fullTextChars();
+    if (chars >= RecordingTable::kLargeTextChars)
+        FreedMemory::returnToSystemHere();
     return rows;
 }
 

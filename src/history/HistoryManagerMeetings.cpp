@@ -4,7 +4,6 @@
 #include "database/DatabaseManager.h"
 #include "database/DatabaseQueue.h"
 #include "database/RecordingRepository.h"
-#include "util/FreedMemory.h"
 #include "util/Logger.h"
 
 #include <QFileInfo>
@@ -72,16 +71,7 @@ QCoro::Task<void> HistoryManager::loadMeetingsPage(RecordingFilters filters, boo
         try {
             // Named awaiter: GCC 12 destroys some temporaries of a co_await twice.
             auto reading = queue->readAsync([effective, limit, offset](SqlConnection& db) {
-                std::vector<RecordingTable> page =
-                    RecordingRepository::fetchMeetingsPage(effective, offset, limit + 1, true, db);
-                // Sorting the page copied its rows' texts: megabytes for a
-                // long meeting, free now.
-                qsizetype chars = 0;
-                for (const RecordingTable& row : page)
-                    chars += row.fullTextChars();
-                if (chars >= RecordingTable::kLargeTextChars)
-                    FreedMemory::returnToSystemHere();
-                return page;
+                return RecordingRepository::fetchMeetingsPage(effective, offset, limit + 1, true, db);
             });
             rows = co_await reading;
         } catch (const std::exception& error) {
