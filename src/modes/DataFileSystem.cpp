@@ -56,6 +56,11 @@ public:
 
     QByteArray read(const QString& path) override { return readFileContents(path, FileSizeLimit::jsonStore); }
 
+    std::optional<QByteArray> readIfPresent(const QString& path) override
+    {
+        return readFileContentsIfPresent(path, FileSizeLimit::jsonStore);
+    }
+
     void writeJSON(const QJsonValue& value, const QString& path) override
     {
         // read() refuses a file above the store limit, so writing one would
@@ -83,6 +88,24 @@ public:
 };
 
 } // namespace
+
+std::optional<QByteArray> DataFileSystem::readIfPresent(const QString& path)
+{
+    try {
+        return read(path);
+    } catch (const std::exception& error) {
+        if (isMissingFileError(error))
+            return std::nullopt;
+        throw;
+    }
+}
+
+bool isMissingFileError(const std::exception& error)
+{
+    const auto* domainError = dynamic_cast<const Error*>(&error);
+    return domainError && domainError->domain() == kCocoaErrorDomain &&
+           domainError->code() == FileErrorCode::readNoSuchFile;
+}
 
 DataFileSystem& DataFileSystem::local()
 {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 namespace velm {
@@ -19,6 +20,8 @@ public:
     /// cannot be listed (a permission failure is a permission error).
     virtual QStringList listFiles(const QString& folder) = 0;
     virtual QByteArray read(const QString& path) = 0;
+    /// As read(), but a missing file is none rather than an error.
+    virtual std::optional<QByteArray> readIfPresent(const QString& path);
     /// The shared pretty, sorted, atomic writer. Throws (and keeps the
     /// previous file) when the encoded file would be larger than read()
     /// accepts.
@@ -32,6 +35,9 @@ public:
     /// The process-wide local file system.
     static DataFileSystem& local();
 };
+
+/// Whether `error` says the file read does not exist.
+bool isMissingFileError(const std::exception& error);
 
 /// "8.0 MB": a size in mebibytes with one decimal, as messages show it.
 QString megabytesText(qint64 bytes);

@@ -20,15 +20,6 @@
 
 namespace velm {
 
-namespace {
-bool isMissingFileError(const std::exception& error)
-{
-    const auto* domainError = dynamic_cast<const Error*>(&error);
-    return domainError && domainError->domain() == kCocoaErrorDomain &&
-           domainError->code() == FileErrorCode::readNoSuchFile;
-}
-} // namespace
-
 /// One write of settings.json on the writer thread, and what to do once it ends.
 struct SettingsManager::BackgroundWrite {
     Settings settings;
@@ -81,9 +72,9 @@ void SettingsManager::loadSettings()
 {
     finishBackgroundWrites();
     const QString path = settingsFilePath();
-    QByteArray data;
+    std::optional<QByteArray> data;
     try {
-        data = m_files.read(path);
+        data = m_files.readIfPresent(path);
     } catch (const std::exception& error) {
         if (isPermissionDeniedError(error)) {
             dataFolderAccessDenied().set(true);
@@ -98,8 +89,12 @@ void SettingsManager::loadSettings()
         keepUnreadableSettings(path);
         return;
     }
+    if (!data) {
+        writeDefaultSettings();
+        return;
+    }
     try {
-        setActiveSettings(Settings::fromJson(jsonfields::parseStoredJSON(data)));
+        setActiveSettings(Settings::fromJson(jsonfields::parseStoredJSON(*data)));
         m_savedSettings = m_activeSettings;
     } catch (const std::exception& error) {
         logErrorMessage("Error parsing settings metadata: " + localizedDescriptionOf(error));

@@ -173,12 +173,18 @@ bool isPermissionDeniedError(const std::exception& error)
     return false;
 }
 
-QByteArray readFileContents(const QString& path, qint64 maxBytes)
+namespace {
+
+enum class MissingFile { error, none };
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, MissingFile missing)
 {
     // Non-blocking, so that opening a FIFO without a writer returns at once;
     // the type is then checked on the opened descriptor, which no rename can
     // swap behind our back.
     FileDescriptor fd(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0 && missing == MissingFile::none && (errno == ENOENT || errno == ENOTDIR))
+        return std::nullopt;
     if (fd.get() < 0)
         throw fileReadError(path, errno);
     struct stat status {};
@@ -216,6 +222,18 @@ QByteArray readFileContents(const QString& path, qint64 maxBytes)
         data.append(buffer, qsizetype(count));
     }
     return data;
+}
+
+} // namespace
+
+QByteArray readFileContents(const QString& path, qint64 maxBytes)
+{
+    return std::move(*readRegularFile(path, maxBytes, MissingFile::error));
+}
+
+std::optional<QByteArray> readFileContentsIfPresent(const QString& path, qint64 maxBytes)
+{
+    return readRegularFile(path, maxBytes, MissingFile::none);
 }
 
 namespace {

@@ -65,6 +65,10 @@ inline constexpr qint64 wholeFile = qint64(1) << 30;
 /// or a link to /dev/zero can neither hang the caller nor fill the memory.
 /// Any thread.
 QByteArray readFileContents(const QString& path, qint64 maxBytes = FileSizeLimit::wholeFile);
+/// The same, but a file that does not exist is none, not an error: for the
+/// files a first launch has not written yet, which would otherwise unwind.
+std::optional<QByteArray> readFileContentsIfPresent(const QString& path,
+                                                    qint64 maxBytes = FileSizeLimit::wholeFile);
 
 /// Writes `data` to `path` through a temporary file in the same folder that
 /// is then renamed over it, so readers never see a partial file and a failed

@@ -86,6 +86,9 @@ TEST(FileUtilities, ReadsOnlyRegularFilesWithinTheLimit)
     const QString linked = temp.filePath(QStringLiteral("linked.json"));
     ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("ten.json")), linked));
 
+    const QString dangling = temp.filePath(QStringLiteral("dangling.json"));
+    ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("gone.json")), dangling));
+
     struct Case {
         QString path;
         qint64 limit;
@@ -97,16 +100,30 @@ TEST(FileUtilities, ReadsOnlyRegularFilesWithinTheLimit)
         {temp.path(), FileSizeLimit::jsonStore, EISDIR},    {temp.filePath(QStringLiteral("ten.json")), 9, EFBIG},
         {temp.filePath(QStringLiteral("ten.json")), 10, 0}, {linked, 10, 0},
     };
-    for (const Case& c : cases) {
-        try {
-            EXPECT_EQ(readFileContents(c.path, c.limit), "0123456789") << c.path.toStdString();
-            EXPECT_EQ(c.underlying, 0) << c.path.toStdString();
-        } catch (const Error& error) {
-            EXPECT_EQ(error.code(), FileErrorCode::readUnknown) << c.path.toStdString();
-            const auto underlying = error.userInfo().value(kUnderlyingErrorKey).value<std::shared_ptr<const Error>>();
-            ASSERT_TRUE(underlying);
-            EXPECT_EQ(underlying->code(), c.underlying) << c.path.toStdString();
+    // Both readers agree on everything but a missing file.
+    const auto readers = {
+        +[](const QString& path, qint64 limit) { return std::optional<QByteArray>(readFileContents(path, limit)); },
+        +[](const QString& path, qint64 limit) { return readFileContentsIfPresent(path, limit); },
+    };
+    for (const auto& read : readers) {
+        for (const Case& c : cases) {
+            try {
+                EXPECT_EQ(read(c.path, c.limit), "0123456789") << c.path.toStdString();
+                EXPECT_EQ(c.underlying, 0) << c.path.toStdString();
+            } catch (const Error& error) {
+                EXPECT_EQ(error.code(), FileErrorCode::readUnknown) << c.path.toStdString();
+                const auto underlying =
+                    error.userInfo().value(kUnderlyingErrorKey).value<std::shared_ptr<const Error>>();
+                ASSERT_TRUE(underlying);
+                EXPECT_EQ(underlying->code(), c.underlying) << c.path.toStdString();
+            }
         }
+    }
+    // A path below a file names no file either.
+    for (const QString& missing : {temp.filePath(QStringLiteral("missing.json")), dangling,
+                                   temp.filePath(QStringLiteral("ten.json/inside.json"))}) {
+        EXPECT_EQ(readFileContentsIfPresent(missing), std::nullopt) << missing.toStdString();
+        EXPECT_THROW(readFileContents(missing), Error) << missing.toStdString();
     }
 }
 
