@@ -53,6 +53,7 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -613,6 +614,9 @@ int main(int argc, char** argv)
     struct Phase {
         double cpu = 0;
         velm::bench::ProcessMemory peak;
+        // Private as on a desktop where no other program maps Qt: this
+        // benchmark maps QtCore, whose pages the plain reading calls shared.
+        double peakAloneKb = NAN;
         PrivateParts peakParts;
         double elapsed = 0;
         std::vector<std::pair<double, QString>> shares;
@@ -648,6 +652,9 @@ int main(int argc, char** argv)
             if (!phase.peak.known() || now.privateKb > phase.peak.privateKb)
                 phase.peakParts = privateParts(app.processId());
             phase.peak = phase.peak.atLeast(now);
+            const double alone =
+                velm::bench::privateKbWithout(long(app.processId()), {long(QCoreApplication::applicationPid())});
+            phase.peakAloneKb = std::isnan(phase.peakAloneKb) ? alone : std::max(phase.peakAloneKb, alone);
         }
         if (!app.isRunning())
             return std::nullopt;
@@ -668,8 +675,10 @@ int main(int argc, char** argv)
         return phase;
     };
     const auto report = [](const Phase& phase, const char* who) {
-        std::printf("application over %.0f s %s: CPU %.2f %% of one core, at most %s\n", phase.elapsed, who, phase.cpu,
-                    velm::bench::describeMemory(phase.peak).c_str());
+        std::printf("application over %.0f s %s: CPU %.2f %% of one core, at most %s; private without this "
+                    "benchmark %.1f MB\n",
+                    phase.elapsed, who, phase.cpu, velm::bench::describeMemory(phase.peak).c_str(),
+                    phase.peakAloneKb / 1024.0);
         std::printf("  at the peak: %s\n", qPrintable(describe(phase.peakParts)));
         for (const auto& [share, name] : phase.shares) {
             if (share >= 0.05)
@@ -741,7 +750,9 @@ int main(int argc, char** argv)
         }
     }
     velm::bench::benchAtMost(figure("meeting-recording-hidden-glow-cpu").c_str(), hiddenGlow, "%-core", 0.1);
-    velm::bench::benchMemory(figure("meeting-recording-peak"), unread->peak.atLeast(read->peak), 60);
+    velm::bench::benchMemory(figure("meeting-recording-peak"), unread->peak.atLeast(read->peak));
+    velm::bench::benchAtMost(figure("meeting-recording-peak-private-alone").c_str(),
+                             std::max(unread->peakAloneKb, read->peakAloneKb) / 1024.0, "MB", 60);
 
     // The user ends the meeting and stays with its window: processed, then
     // its notes, transcript and playback, as the review shows them.
@@ -764,7 +775,9 @@ int main(int argc, char** argv)
     if (!review)
         return fail(QStringLiteral("the application ended with the review open"), app);
     report(*review, "after the meeting's end, its notes, transcript and playback shown");
-    velm::bench::benchMemory(figure("meeting-review-peak"), review->peak, 60);
+    velm::bench::benchMemory(figure("meeting-review-peak"), review->peak);
+    velm::bench::benchAtMost(figure("meeting-review-peak-private-alone").c_str(), review->peakAloneKb / 1024.0, "MB",
+                             60);
 
     // The user closes the ended meeting's window (the window manager's close
     // key) and records the next meeting from the Meetings page.
@@ -793,7 +806,9 @@ int main(int argc, char** argv)
     if (!second)
         return fail(QStringLiteral("the application ended during the second meeting"), app);
     report(*second, "of the second meeting in the same launch, nobody reading the window");
-    velm::bench::benchMemory(figure("meeting-second-recording-peak"), second->peak, 60);
+    velm::bench::benchMemory(figure("meeting-second-recording-peak"), second->peak);
+    velm::bench::benchAtMost(figure("meeting-second-recording-peak-private-alone").c_str(),
+                             second->peakAloneKb / 1024.0, "MB", 60);
     // Against the first meeting measured the same way (nobody reading).
     const velm::bench::ProcessMemory firstPeak = unread->peak;
     std::printf("the second meeting's peak over the first's: %s (budget 5 MB private)\n",
