@@ -8,6 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <variant>
+
 namespace velm {
 
 AudioPlayerEngine::AudioPlayerEngine()
@@ -74,16 +76,29 @@ void AudioPlayerEngine::stopAll()
 
 namespace {
 
+struct Sound {
+    std::variant<std::vector<float>, std::vector<std::int16_t>> samples;
+    AudioPlayback::Format format;
+};
+
 /// The sound effects are the program's own PCM WAV files: read directly, so
-/// that preloading them at launch does not load the media codec module.
-/// Anything else goes through the media decoder. Throws MediaDecodeError.
-DecodedAudio decodeSound(const QString& path)
+/// that preloading them at launch does not load the media codec module; the
+/// 16-bit ones stay 16-bit, half the memory of floats for as long as their
+/// players hold them. Anything else goes through the media decoder. Throws
+/// MediaDecodeError.
+Sound decodeSound(const QString& path)
 {
-    if (const auto format = WavIO::readFormat(path); format && format->channels > 0 && format->sampleRate > 0) {
-        if (auto samples = WavIO::readSamples(path))
-            return DecodedAudio{std::move(*samples), format->sampleRate, format->channels};
+    if (const auto wav = WavIO::readFormat(path); wav && wav->channels > 0 && wav->sampleRate > 0) {
+        const AudioPlayback::Format format{double(wav->sampleRate), uint32_t(wav->channels)};
+        if (wav->formatTag == 1 && wav->bitsPerSample == 16) {
+            if (auto samples = WavIO::readPcm16Samples(path))
+                return Sound{std::move(*samples), format};
+        } else if (auto samples = WavIO::readSamples(path)) {
+            return Sound{std::move(*samples), format};
+        }
     }
-    return MediaDecoder::decode(path, {});
+    DecodedAudio audio = MediaDecoder::decode(path, {});
+    return Sound{std::move(audio.samples), {double(audio.sampleRate), uint32_t(audio.channels)}};
 }
 
 } // namespace
@@ -94,10 +109,10 @@ QCoro::Task<void> AudioPlayerEngine::preload(std::vector<SoundFile> files, Playe
         for (const SoundFile& file : files) {
             QString reason;
             try {
-                DecodedAudio audio = decodeSound(file.path);
+                Sound sound = decodeSound(file.path);
                 std::unique_ptr<AudioPlayback> player = makePlayer();
-                const AudioPlayback::Format format{double(audio.sampleRate), uint32_t(audio.channels)};
-                if (player && player->load(std::move(audio.samples), format)) {
+                const auto load = [&](auto& samples) { return player->load(std::move(samples), sound.format); };
+                if (player && std::visit(load, sound.samples)) {
                     state->players[file.identifier] = std::move(player);
                     continue;
                 }

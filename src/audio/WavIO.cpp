@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -130,6 +131,31 @@ std::optional<std::vector<float>> WavIO::readSamples(const QString& path)
         result.emplace(samples, samples + count);
     diar_free_samples(samples);
     return result;
+}
+
+std::optional<std::vector<std::int16_t>> WavIO::readPcm16Samples(const QString& path)
+{
+    const std::optional<Format> format = readFormat(path);
+    if (!format || format->formatTag != 1 || format->bitsPerSample != 16 || format->frameCount < 1)
+        return std::nullopt;
+    FilePtr file = openFile(path, "rb");
+    if (!file)
+        return std::nullopt;
+    const std::int64_t values = format->frameCount * format->channels;
+    // A header announcing more than the file holds is refused before allocating.
+    if (lengthOf(file.get()) < format->dataOffset + values * 2 ||
+        std::fseek(file.get(), long(format->dataOffset), SEEK_SET) != 0)
+        return std::nullopt;
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(values));
+    if (std::fread(samples.data(), 2, samples.size(), file.get()) != samples.size())
+        return std::nullopt;
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::int16_t& sample : samples) {
+            const auto bits = std::uint16_t(sample);
+            sample = std::int16_t(std::uint16_t(bits << 8 | bits >> 8));
+        }
+    }
+    return samples;
 }
 
 float WavIO::duration(const QString& path)

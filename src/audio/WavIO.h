@@ -32,6 +32,10 @@ public:
     /// a readable WAV, holds fewer frames than announced, or holds no samples.
     static std::optional<std::vector<float>> readSamples(const QString& path);
 
+    /// The samples of a 16-bit PCM file as they are stored, channels
+    /// interleaved; none for any other layout and as `readSamples` says.
+    static std::optional<std::vector<std::int16_t>> readPcm16Samples(const QString& path);
+
     /// Frames the file holds divided by its sample rate; 0 when unreadable.
     static float duration(const QString& path);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace velm {
@@ -21,6 +22,16 @@ public:
     /// Replaces what is loaded with interleaved 32-bit float frames, paused at
     /// the start. False (nothing loaded) when the sound server cannot play them.
     virtual bool load(std::vector<float> interleaved, Format format) = 0;
+    /// The same with 16-bit frames. A backend that plays them as they are holds
+    /// half the memory; by default they are converted to float.
+    virtual bool load(std::vector<std::int16_t> interleaved, Format format)
+    {
+        std::vector<float> samples;
+        samples.reserve(interleaved.size());
+        for (const std::int16_t sample : std::exchange(interleaved, {}))
+            samples.push_back(float(sample) / 32768.0f);
+        return load(std::move(samples), format);
+    }
     virtual void unload() = 0;
     virtual bool isLoaded() const = 0;
     /// Seconds of the loaded audio.

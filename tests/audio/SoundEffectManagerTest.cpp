@@ -33,6 +33,11 @@ public:
         loadedChannels = format.channels;
         return player.load(std::move(interleaved), format);
     }
+    bool load(std::vector<std::int16_t> interleaved, Format format) override
+    {
+        loadedAsPcm16 = true;
+        return AudioPlayback::load(std::move(interleaved), format);
+    }
     void unload() override { player.unload(); }
     bool isLoaded() const override { return player.isLoaded(); }
     double duration() const override { return player.duration(); }
@@ -53,6 +58,7 @@ public:
     std::vector<float> loadedSamples;
     double loadedRate = 0;
     std::uint32_t loadedChannels = 0;
+    bool loadedAsPcm16 = false;
     mutable std::mutex mutex;
     std::vector<float> volumes;
 };
@@ -236,8 +242,10 @@ TEST_F(SoundEffectManagerTest, TheBuiltSoundsLoadWithoutTheMediaCodecModuleAsItW
     MediaCodecModule::setSearchPaths({});
     EXPECT_EQ(log->count(QStringLiteral("Failed to preload")), 0);
     ASSERT_FALSE(shelf.made.empty());
-    for (ObservedPlayback* player : shelf.made)
+    for (ObservedPlayback* player : shelf.made) {
         EXPECT_TRUE(player->player.isLoaded());
+        EXPECT_TRUE(player->loadedAsPcm16) << "held as the 16-bit samples of its file";
+    }
     ObservedPlayback* player = playerOf("Start");
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->loadedRate, double(throughTheModule.sampleRate));

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace velm {
 namespace {
@@ -51,9 +53,11 @@ protected:
     {
         const QString socket = m_dir.filePath("native");
         m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+        // No rewinds: the monitor passes on at once what the sink renders
+        // ahead, so a stretch rendered again for a starting stream never reached it.
         m_daemon.start(QStringLiteral("pulseaudio"),
                        {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "--disable-shm=yes",
-                        "--load=module-null-sink sink_name=speakers rate=48000 channels=1",
+                        "--load=module-null-sink sink_name=speakers rate=48000 channels=1 norewinds=1",
                         QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
         if (!m_daemon.waitForStarted(5000))
             SKIP_OR_FAIL_UNDER_CI("pulseaudio could not be started");
@@ -138,6 +142,39 @@ protected:
             },
             milliseconds);
     }
+    /// Plays `player` and collects what the sink plays other than silence
+    /// into `sound`, until the player ended and the monitor went on past it
+    /// (a tenth of a second) with at least `samples` heard. False if that
+    /// never came.
+    bool heardPlaying(AudioPlayback& player, std::size_t samples, std::vector<int16_t>& sound)
+    {
+        sound.clear();
+        m_monitor.readAllStandardOutput(); // the silence before
+        if (!player.play())
+            return false;
+        QByteArray pending;
+        bool ended = false;
+        std::size_t readSinceEnd = 0;
+        return test::waitUntil(
+            [&] {
+                // Asked before reading: what is read after it was played after the end.
+                const bool endedNow = !player.isPlaying();
+                pending += m_monitor.readAllStandardOutput();
+                const qsizetype whole = pending.size() / 2;
+                for (qsizetype i = 0; i < whole; ++i) {
+                    int16_t sample = 0;
+                    std::memcpy(&sample, pending.constData() + 2 * i, 2);
+                    if (sample != 0)
+                        sound.push_back(sample);
+                }
+                pending.remove(0, 2 * whole);
+                if (ended)
+                    readSinceEnd += std::size_t(whole);
+                ended = ended || endedNow;
+                return ended && readSinceEnd >= 4800 && sound.size() >= samples;
+            },
+            10000);
+    }
     /// The volume of each of our playback streams, keyed by whether it is corked.
     std::vector<std::pair<bool, uint32_t>> streamVolumes()
     {
@@ -218,6 +255,90 @@ TEST_F(SoundOutputIntegrationTest, MusicVolumeChangesWhilePlayingAndStopAllSilen
     m_music->audioEngine().stopAll();
     loudestFor(300); // what was heard before the stop
     EXPECT_LT(loudestFor(500), 0.01) << "silent after stopAll";
+}
+
+// The sound effects are held as the 16-bit samples of their files. The same
+// samples loaded as 16-bit and as float must be heard alike: each frame from
+// where playing starts, none added or lost, at the volume asked for, with the
+// same duration and position at the end. No sample of the sound is silent,
+// so what the sink plays other than silence is the sound even when a busy
+// machine lets the stream run dry for a moment.
+TEST_F(SoundOutputIntegrationTest, SixteenBitSamplesAreHeardAsTheSameSamplesLoadedAsFloat)
+{
+    struct Case {
+        const char* name;
+        uint32_t channels;
+        double startSeconds;
+        float volume;
+        double tolerance; ///< the rounding of the server's mix and volume
+    };
+    const Case cases[] = {
+        {"mono from the start", 1, 0, 1, 0},
+        {"mono from a seek", 1, 0.125, 1, 0},
+        {"mono at a low volume", 1, 0, 0.3f, 2},
+        {"stereo from a seek at half volume", 2, 0.05, 0.5f, 2},
+    };
+    constexpr double kRate = 48000; // the sink's: nothing is resampled
+    constexpr std::size_t kFrames = 12000;
+    ASSERT_NO_FATAL_FAILURE(startMonitor());
+    for (const Case& c : cases) {
+        // Every frame different from its neighbours, none near silence; the
+        // right channel half the left, so that the sink's mono mix is neither.
+        std::vector<int16_t> pcm;
+        for (std::size_t frame = 0; frame < kFrames; ++frame) {
+            const int magnitude = 1000 + int(frame * 7919 % 20000);
+            const int left = (frame / 50) % 2 ? -magnitude : magnitude;
+            pcm.push_back(int16_t(left));
+            if (c.channels == 2)
+                pcm.push_back(int16_t(left / 2));
+        }
+        std::vector<float> floats;
+        for (const int16_t sample : pcm)
+            floats.push_back(float(sample) / 32768.0f);
+
+        const auto startFrame = std::size_t(c.startSeconds * kRate);
+        const double gain = pa_sw_volume_to_linear(pa_sw_volume_from_linear(double(c.volume)));
+        std::vector<double> expected;
+        for (std::size_t frame = startFrame; frame < kFrames; ++frame) {
+            double mixed = 0;
+            for (uint32_t channel = 0; channel < c.channels; ++channel)
+                mixed += pcm[frame * c.channels + channel];
+            expected.push_back(mixed / c.channels * gain);
+        }
+
+        const AudioPlayback::Format format{kRate, c.channels};
+        std::vector<int16_t> heard[2];
+        double endTime[2] = {};
+        for (const bool sixteenBit : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (sixteenBit ? ", 16-bit" : ", float"));
+            PulseAudioPlayback player;
+            player.setVolume(c.volume);
+            ASSERT_TRUE(sixteenBit ? player.load(std::vector<int16_t>(pcm), format)
+                                   : player.load(std::vector<float>(floats), format));
+            EXPECT_DOUBLE_EQ(player.duration(), double(kFrames) / kRate);
+            player.setCurrentTime(c.startSeconds);
+            EXPECT_DOUBLE_EQ(player.currentTime(), double(startFrame) / kRate);
+            std::vector<int16_t>& sound = heard[sixteenBit];
+            ASSERT_TRUE(heardPlaying(player, expected.size(), sound))
+                << "heard " << sound.size() << " of " << expected.size() << " samples";
+            ASSERT_EQ(sound.size(), expected.size());
+            std::size_t worst = 0;
+            for (std::size_t i = 1; i < sound.size(); ++i) {
+                if (std::abs(sound[i] - expected[i]) > std::abs(sound[worst] - expected[worst]))
+                    worst = i;
+            }
+            EXPECT_LE(std::abs(sound[worst] - expected[worst]), c.tolerance)
+                << "sample " << worst << ": heard " << sound[worst] << ", played " << expected[worst];
+            endTime[sixteenBit] = player.currentTime();
+            EXPECT_DOUBLE_EQ(endTime[sixteenBit], player.duration());
+        }
+        ASSERT_EQ(heard[0].size(), heard[1].size()) << c.name;
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < heard[0].size(); ++i)
+            differing += std::abs(heard[0][i] - heard[1][i]) > c.tolerance;
+        EXPECT_EQ(differing, 0u) << c.name;
+        EXPECT_EQ(endTime[0], endTime[1]) << c.name;
+    }
 }
 
 // A short sound is handed to the server whole, so its drain is asked for at

@@ -4,6 +4,7 @@
 #include "audio/WavFile.h"
 #include "audio/WavIO.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,8 +32,33 @@ std::int16_t le16(const QByteArray& b, int at)
     return std::int16_t(quint8(b[at]) | quint8(b[at + 1]) << 8);
 }
 
+QByteArray littleEndian(std::uint32_t value, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out.append(char(value >> (8 * i) & 0xFF));
+    return out;
+}
+
+/// A 48 kHz WAV file of `data` as stored; 0xFFFE gives the extensible header
+/// of a PCM sub-format. `before` is a chunk ahead of the data.
+QByteArray wavFile(int formatTag, int channels, int bits, const QByteArray& data, std::uint32_t announcedBytes,
+                   const QByteArray& before = {})
+{
+    const int blockAlign = channels * bits / 8;
+    QByteArray format = littleEndian(std::uint32_t(formatTag), 2) + littleEndian(std::uint32_t(channels), 2) +
+                        littleEndian(48000, 4) + littleEndian(std::uint32_t(48000 * blockAlign), 4) +
+                        littleEndian(std::uint32_t(blockAlign), 2) + littleEndian(std::uint32_t(bits), 2);
+    if (formatTag == 0xFFFE)
+        format += littleEndian(22, 2) + littleEndian(std::uint32_t(bits), 2) + littleEndian(0, 4) + littleEndian(1, 2) +
+                  QByteArray(14, '\0');
+    const QByteArray body = QByteArray("WAVEfmt ") + littleEndian(std::uint32_t(format.size()), 4) + format + before +
+                            "data" + littleEndian(announcedBytes, 4) + data;
+    return "RIFF" + littleEndian(std::uint32_t(body.size()), 4) + body;
+}
+
 /// Runs in a death-test child: reads the file with only 256 MB of address
-/// space to spare; exits 0 when the reader refused it, 1 when it read it.
+/// space to spare; exits 0 when both readers refused it, 1 when one read it.
 [[noreturn]] void readWithLittleMemoryToSpare(const QString& path)
 {
     long pages = 0;
@@ -45,7 +71,7 @@ std::int16_t le16(const QByteArray& b, int at)
     const rlimit bound{limit, limit};
     if (pages == 0 || setrlimit(RLIMIT_AS, &bound) != 0)
         std::_Exit(2);
-    std::_Exit(WavIO::readSamples(path).has_value() ? 1 : 0);
+    std::_Exit(WavIO::readSamples(path).has_value() || WavIO::readPcm16Samples(path).has_value() ? 1 : 0);
 }
 
 } // namespace
@@ -184,6 +210,57 @@ TEST(WavFileTest, ReadsOtherPcmLayoutsInterleaved)
             peak = std::max(peak, std::abs(s));
         EXPECT_NEAR(peak, 0.5, 0.05) << args.join(' ').toStdString();
         EXPECT_NEAR(wavFileDuration(path), 0.5, 1e-4);
+    }
+}
+
+TEST(WavFileTest, SixteenBitPcmSamplesAreReadAsStored)
+{
+    const std::vector<std::int16_t> stored = {0, 1, -1, 32767, -32768, 12345, -12346, 256, -256, 2};
+    QByteArray data;
+    for (const std::int16_t sample : stored)
+        data += littleEndian(std::uint16_t(sample), 2);
+    const auto size = std::uint32_t(data.size());
+    const QByteArray oddChunkFirst = QByteArray("LIST") + littleEndian(5, 4) + "abcde" + '\0';
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"mono", wavFile(1, 1, 16, data, size), true},
+        {"stereo after another chunk", wavFile(1, 2, 16, data, size, oddChunkFirst), true},
+        {"extensible header", wavFile(0xFFFE, 1, 16, data, size), true},
+        {"24-bit", wavFile(1, 1, 24, data.left(18), 18), false},
+        {"8-bit", wavFile(1, 1, 8, data, size), false},
+        {"float", wavFile(3, 1, 32, data, size), false},
+        {"fewer frames than announced", wavFile(1, 1, 16, data, size + 2), false},
+        {"no samples", wavFile(1, 1, 16, {}, 0), false},
+        {"not a WAV file", "RIFF but not really a wave file", false},
+    };
+    velm::test::TempDir dir;
+    for (const Case& c : cases) {
+        dir.write("s.wav", c.file);
+        const auto samples = WavIO::readPcm16Samples(dir.filePath("s.wav"));
+        ASSERT_EQ(samples.has_value(), c.readable) << c.name;
+        if (samples) {
+            EXPECT_EQ(*samples, stored) << c.name;
+        }
+    }
+
+    // The sounds the build made: the same samples as read as floats.
+    const QDir built(QStringLiteral(VELM_SOUNDS_DIR));
+    const QStringList names = built.entryList({QStringLiteral("*.wav")}, QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        const QString path = built.filePath(name);
+        const auto samples = WavIO::readPcm16Samples(path);
+        const auto floats = WavIO::readSamples(path);
+        ASSERT_TRUE(samples && floats) << name.toStdString();
+        ASSERT_EQ(samples->size(), floats->size()) << name.toStdString();
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < samples->size(); ++i)
+            differing += float((*samples)[i]) != (*floats)[i] * 32768.0f;
+        EXPECT_EQ(differing, 0u) << name.toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace velm {
 
@@ -39,6 +40,16 @@ PulseAudioPlayback::~PulseAudioPlayback()
 
 bool PulseAudioPlayback::load(std::vector<float> interleaved, Format format)
 {
+    return loadSamples(std::move(interleaved), format);
+}
+
+bool PulseAudioPlayback::load(std::vector<std::int16_t> interleaved, Format format)
+{
+    return loadSamples(std::move(interleaved), format);
+}
+
+bool PulseAudioPlayback::loadSamples(Samples interleaved, Format format)
+{
     unload();
     if (format.channels == 0 || format.channels > PA_CHANNELS_MAX || format.sampleRate <= 0 ||
         format.sampleRate > PA_RATE_MAX) {
@@ -52,12 +63,12 @@ bool PulseAudioPlayback::load(std::vector<float> interleaved, Format format)
     PulseConnection::Lock lock(*m_connection);
     m_samples = std::move(interleaved);
     m_format = format;
-    m_frameCount = m_samples.size() / format.channels;
+    m_frameCount = std::visit([](const auto& samples) { return samples.size(); }, m_samples) / format.channels;
     m_writeFrame = 0;
     m_playing = false;
     m_draining = false;
     if (!connectStreamLocked()) {
-        m_samples.clear();
+        m_samples = Samples{};
         m_frameCount = 0;
         return false;
     }
@@ -66,7 +77,9 @@ bool PulseAudioPlayback::load(std::vector<float> interleaved, Format format)
 
 bool PulseAudioPlayback::connectStreamLocked()
 {
-    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, uint32_t(m_format.sampleRate), uint8_t(m_format.channels)};
+    const pa_sample_format_t encoding =
+        std::holds_alternative<std::vector<std::int16_t>>(m_samples) ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE;
+    pa_sample_spec sampleFormat{encoding, uint32_t(m_format.sampleRate), uint8_t(m_format.channels)};
     pa_context* context = m_connection->context();
     pa_stream* stream = pa_stream_new(context, "Velmorandine playback", &sampleFormat, nullptr);
     if (!stream) {
@@ -160,8 +173,7 @@ void PulseAudioPlayback::unload()
 void PulseAudioPlayback::unloadLocked()
 {
     dropStreamLocked();
-    m_samples.clear();
-    m_samples.shrink_to_fit();
+    m_samples = Samples{};
     m_frameCount = 0;
     m_writeFrame = 0;
 }
@@ -298,10 +310,15 @@ void PulseAudioPlayback::writeLocked(size_t bytes)
 {
     if (!m_stream || !m_playing || bytes == (size_t)-1)
         return;
-    const size_t frameBytes = sizeof(float) * m_format.channels;
+    const auto [data, sampleBytes] = std::visit(
+        [this](const auto& samples) {
+            return std::pair{static_cast<const void*>(samples.data() + m_writeFrame * m_format.channels),
+                             sizeof(samples[0])};
+        },
+        m_samples);
+    const size_t frameBytes = sampleBytes * m_format.channels;
     const uint64_t frames = std::min<uint64_t>(bytes / frameBytes, m_frameCount - m_writeFrame);
     if (frames > 0) {
-        const float* data = m_samples.data() + m_writeFrame * m_format.channels;
         if (pa_stream_write(m_stream, data, frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             logErrorMessage("Playback write failed:", pa_strerror(pa_context_errno(m_connection->context())));
             return;

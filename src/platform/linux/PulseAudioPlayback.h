@@ -4,6 +4,7 @@
 #include "platform/linux/PulseConnection.h"
 
 #include <memory>
+#include <variant>
 
 namespace velm {
 
@@ -16,6 +17,8 @@ public:
     ~PulseAudioPlayback() override;
 
     bool load(std::vector<float> interleaved, Format format) override;
+    /// Played as 16-bit by the server: held at the size of the sound's file.
+    bool load(std::vector<std::int16_t> interleaved, Format format) override;
     void unload() override;
     bool isLoaded() const override;
     double duration() const override;
@@ -28,6 +31,9 @@ public:
     float volume() const override;
 
 private:
+    using Samples = std::variant<std::vector<float>, std::vector<std::int16_t>>;
+
+    bool loadSamples(Samples interleaved, Format format);
     void unloadLocked();
     /// With the lock held: a new stream for the audio held, on the default output.
     bool connectStreamLocked();
@@ -48,7 +54,7 @@ private:
     std::unique_ptr<PulseConnection> m_connection;
     // All below guarded by the loop lock.
     pa_stream* m_stream = nullptr;
-    std::vector<float> m_samples;
+    Samples m_samples;
     Format m_format;
     uint64_t m_frameCount = 0;
     uint64_t m_writeFrame = 0; ///< Next frame handed to the server.
