@@ -93,18 +93,11 @@ std::optional<QByteArray> DataFileSystem::readIfPresent(const QString& path)
 {
     try {
         return read(path);
-    } catch (const std::exception& error) {
-        if (isMissingFileError(error))
+    } catch (const Error& error) {
+        if (error.domain() == kCocoaErrorDomain && error.code() == FileErrorCode::readNoSuchFile)
             return std::nullopt;
         throw;
     }
-}
-
-bool isMissingFileError(const std::exception& error)
-{
-    const auto* domainError = dynamic_cast<const Error*>(&error);
-    return domainError && domainError->domain() == kCocoaErrorDomain &&
-           domainError->code() == FileErrorCode::readNoSuchFile;
 }
 
 DataFileSystem& DataFileSystem::local()

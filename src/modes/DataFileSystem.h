@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <optional>
 
 namespace velm {
@@ -35,9 +34,6 @@ public:
     /// The process-wide local file system.
     static DataFileSystem& local();
 };
-
-/// Whether `error` says the file read does not exist.
-bool isMissingFileError(const std::exception& error);
 
 /// "8.0 MB": a size in mebibytes with one decimal, as messages show it.
 QString megabytesText(qint64 bytes);

@@ -81,10 +81,6 @@ void SettingsManager::loadSettings()
             logError("Permission denied reading settings file, keeping in-memory defaults", error);
             return;
         }
-        if (isMissingFileError(error)) {
-            writeDefaultSettings();
-            return;
-        }
         logErrorMessage("Error parsing settings metadata: " + localizedDescriptionOf(error));
         keepUnreadableSettings(path);
         return;
