@@ -271,6 +271,10 @@ void SafeAudioManager::stopEngine()
     m_healthCheckTimer.stop();
     m_capture->stop();
     m_backpressure.resetCurrent();
+    // What a stopped engine still held is never delivered: its ring goes
+    // until the next start rather than staying with the idle program.
+    std::lock_guard unit(m_unitMutex);
+    m_ring.release();
 }
 
 void SafeAudioManager::prepareAudioUnit(uint32_t deviceID)
@@ -306,7 +310,7 @@ void SafeAudioManager::buildAudioUnit(uint32_t deviceID)
     const auto ringFrames =
         std::max<qint64>(m_config.maxBufferFrames, qint64(std::lround(m_config.maxBufferSeconds * format.sampleRate)));
     m_backpressure.setMaxBufferSize(ringFrames);
-    m_ring.reset(size_t(ringFrames) * format.channels);
+    m_ringSamples = size_t(ringFrames) * format.channels;
     m_ringChannels = format.channels;
     resetPipelineLocked();
     const auto started = m_capture->start();
@@ -319,7 +323,10 @@ void SafeAudioManager::resetPipelineLocked()
 {
     m_framesProcessed = m_framesQueued.load();
     notifyProcessed();
-    m_ring.clear();
+    if (m_ring.capacity() != m_ringSamples)
+        m_ring.reset(m_ringSamples);
+    else
+        m_ring.clear();
     m_backpressure.resetCurrent();
     m_resampler.reset(m_inputFormat.sampleRate, kOutputSampleRate);
 }

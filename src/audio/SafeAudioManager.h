@@ -145,6 +145,7 @@ private:
     std::optional<uint32_t> m_preparedDeviceID;
     AudioCapture::Format m_inputFormat;
     SampleRing m_ring;
+    std::size_t m_ringSamples = 0; ///< What the built unit's ring holds when started.
     std::atomic<uint32_t> m_ringChannels{0};
     LinearResampler m_resampler;
     std::vector<float> m_scratch;

@@ -9,12 +9,18 @@ namespace velm {
 
 /// Single-producer single-consumer ring of samples. `write` (the producer,
 /// typically a real-time audio thread) neither locks nor allocates.
-/// `reset` and `clear` only while the producer is quiet.
+/// `reset`, `release` and `clear` only while the producer is quiet.
 class SampleRing {
 public:
     void reset(size_t capacity)
     {
         m_buffer.assign(capacity, 0.0f);
+        clear();
+    }
+    /// Lets the storage go (capacity 0, every write refused) until the next `reset`.
+    void release()
+    {
+        std::vector<float>().swap(m_buffer);
         clear();
     }
     void clear()

@@ -17,6 +17,8 @@ namespace {
 constexpr double kAloneShare = 0.4;
 /// How far around a segment said over the other side its stream is looked at.
 constexpr float kEdgeSeconds = 0.3f;
+/// Room kept between flushes for the part of a frame that waits: a second.
+constexpr std::size_t kKeptPendingSamples = MeetingCallSides::kSampleRate;
 
 bool microphoneVoiced(float mic, float other)
 {
@@ -94,6 +96,11 @@ void MeetingCallSides::feed(std::span<const float> microphone, std::span<const f
     }
     m_pendingMicrophone.erase(m_pendingMicrophone.begin(), m_pendingMicrophone.begin() + qsizetype(used));
     m_pendingSystem.erase(m_pendingSystem.begin(), m_pendingSystem.begin() + qsizetype(used));
+    // Less than a frame waits for the next flush: a long flush's room is not kept for it.
+    if (m_pendingMicrophone.capacity() > kKeptPendingSamples) {
+        m_pendingMicrophone.shrink_to_fit();
+        m_pendingSystem.shrink_to_fit();
+    }
     m_pendingFrom += qint64(used);
 }
 

@@ -141,12 +141,18 @@ void MeetingCapturePipeline::drain(bool discarding)
         else if (m_staging->echoRemover)
             m_staging->echoRemover->drain();
         logEchoDelay();
-        m_staging->microphone.clear();
-        m_staging->system.clear();
-        m_staging->cleanedMicrophone.clear();
-        m_staging->cleanedSystem.clear();
-        m_staging->onMix = {};
-        m_staging->onSources = {};
+        // Everything staged is handed on: the room it took (minutes of the
+        // final flush, the cancellers' state) goes until the next meeting's
+        // begin, rather than staying with the ended meeting's window.
+        Staging& staging = *m_staging;
+        for (std::vector<float>* staged :
+             {&staging.microphone, &staging.system, &staging.cleanedMicrophone, &staging.cleanedSystem})
+            std::vector<float>().swap(*staged);
+        staging.echoRemover.reset();
+        staging.echoCanceller.reset();
+        staging.roomEchoCanceller.reset();
+        staging.onMix = {};
+        staging.onSources = {};
     });
 }
 

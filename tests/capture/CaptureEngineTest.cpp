@@ -415,23 +415,31 @@ TEST_F(EngineFixture, BusyProgramsOnTheProcessingThreadsCoreLoseNoAudio)
 TEST_F(EngineFixture, AStereo48kDeviceKeepsFiveSecondsOfAStalledTap)
 {
     // The default bound counted device frames: 3.3 s at 48 kHz, 10 s at 16 kHz.
+    // A stop lets the buffer go; the next start on the kept stream has it whole again.
     make();
     backend->setDeviceFormat(1, {48000, 2});
-    std::atomic<size_t> received{0};
-    std::atomic<bool> release{false};
-    engine->registerMicTap(0, [&](const SafeAudioBuffer& buffer) {
-        while (!release)
-            QThread::msleep(5);
-        received += buffer.data.size();
-    });
-    for (int i = 0; i < 250; ++i) // 5 s of 20 ms blocks
-        ASSERT_TRUE(backend->deliverConstant(960, 0.1f));
-    release = true;
-    ASSERT_TRUE(waitUntil([&] { return received.load() >= 80000 || engine->backpressure().droppedSamples() > 0; }, 10000))
-        << received.load();
-    EXPECT_EQ(engine->backpressure().droppedSamples(), 0);
-    EXPECT_TRUE(waitUntil([&] { return received.load() >= 80000; }, 10000)) << received.load();
-    EXPECT_EQ(received.load(), 80000u);
+    for (const char* run : {"first start", "started again on the kept stream"}) {
+        SCOPED_TRACE(run);
+        std::atomic<size_t> received{0};
+        std::atomic<bool> release{false};
+        const QUuid tap = engine->registerMicTap(0, [&](const SafeAudioBuffer& buffer) {
+            while (!release)
+                QThread::msleep(5);
+            received += buffer.data.size();
+        });
+        for (int i = 0; i < 250; ++i) // 5 s of 20 ms blocks
+            ASSERT_TRUE(backend->deliverConstant(960, 0.1f));
+        release = true;
+        ASSERT_TRUE(
+            waitUntil([&] { return received.load() >= 80000 || engine->backpressure().droppedSamples() > 0; }, 10000))
+            << received.load();
+        EXPECT_EQ(engine->backpressure().droppedSamples(), 0);
+        EXPECT_TRUE(waitUntil([&] { return received.load() >= 80000; }, 10000)) << received.load();
+        EXPECT_EQ(received.load(), 80000u);
+        engine->removeMicTap(tap);
+        EXPECT_EQ(engine->state(), SafeAudioManager::State::idle);
+    }
+    EXPECT_EQ(backend->buildCount(), 1);
 }
 
 TEST_F(EngineFixture, RemovingTheTapWaitsForEveryBlockDeliveredBeforeIt)
