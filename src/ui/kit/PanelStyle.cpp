@@ -2,11 +2,13 @@
 
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/NinePieces.h"
 #include "ui/kit/ShadowImageCache.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm {
@@ -30,9 +32,15 @@ void drawShadowRings(QPainter& painter, const QRectF& rect, qreal cornerRadius, 
 }
 
 /// Shadows drawn once per size and look, then copied: a shadow is many
-/// antialiased rings and panels repaint often. The budget holds the shadows
-/// of the windows on screen (a panel's is a few hundred kilobytes at most).
+/// antialiased rings and panels repaint often. On the device's pixel grid a
+/// shadow is kept as a small one's picture whatever its size (see
+/// drawShadowInPieces): a panel's takes 4 to 60 KB, so the cache holds only
+/// what it uses, a few hundred kilobytes. Off the grid (a fractional pixel
+/// ratio, blur or offset) shadows are kept whole, and the budget still holds
+/// a large panel's (some 1.2 MB at 1.25) beside the others.
 constexpr qsizetype kShadowCacheBytes = 1536 * 1024;
+
+int g_shadowPicturesMade = 0;
 
 QImage cachedShadow(QSizeF size, qreal cornerRadius, qreal blurRadius, const QColor& color, qreal scale)
 {
@@ -58,67 +66,38 @@ QImage cachedShadow(QSizeF size, qreal cornerRadius, qreal blurRadius, const QCo
         p.setRenderHint(QPainter::Antialiasing);
         drawShadowRings(p, QRectF(QPointF(blurRadius, blurRadius), size), cornerRadius, blurRadius, color);
     }
+    ++g_shadowPicturesMade;
     cache.insert(key, image);
     return image;
 }
 
-/// A shadow whose picture would take more than this is drawn in pieces of
-/// a small one's: a large card's would be redrawn ring by ring at every
-/// size, and never kept.
-constexpr qsizetype kWholeShadowMostBytes = kShadowCacheBytes / 4;
-
-bool onPixelGrid(qreal value)
-{
-    return std::abs(value - std::round(value)) < 1e-6;
-}
-
-/// The shadow of `base` drawn as nine pieces of the shadow of a square just
-/// large enough that every ring's corners are clear of its middle: the
+/// The shadow of `base` drawn in pieces of the shadow of a rectangle just
+/// long enough that every ring's corners are clear of its middle: the
 /// corners as they are, the middle row, column and pixel stretched, where
-/// every ring runs straight and the picture is the same along it. Only where
-/// it gives the same pixels: a large rectangle on the device's pixel grid.
-bool drawNinePieces(QPainter& painter, const QRectF& base, qreal cornerRadius, qreal blurRadius, const QColor& color)
+/// every ring runs straight and the picture is the same along it. A way the
+/// rectangle is shorter than that is kept as it is. Only where it gives the
+/// whole picture's pixels: on the device's pixel grid, with something to
+/// stretch (else the small picture is the whole one).
+bool drawShadowInPieces(QPainter& painter, const QRectF& base, qreal cornerRadius, qreal blurRadius,
+                        const QColor& color)
 {
-    const qreal scale = painter.device()->devicePixelRatioF();
-    const QSizeF whole(base.width() + 2 * blurRadius, base.height() + 2 * blurRadius);
-    if (qsizetype(whole.width() * scale + 1) * qsizetype(whole.height() * scale + 1) * 4 <= kWholeShadowMostBytes)
+    const QPointF topLeft = base.topLeft() - QPointF(blurRadius, blurRadius);
+    if (!onDevicePixelGrid(painter, QRectF(topLeft, base.size())))
         return false;
+    const qreal scale = painter.device()->devicePixelRatioF();
     // How far in from the rectangle's edge a ring's corner curve reaches at
     // most (the outermost ring's, whose radius grows by the blur).
     const qreal reach = 1.28 * cornerRadius + 0.28 * blurRadius;
+    // Both corners' reach and three pixels of straight edge between them.
     const int square = int(std::ceil(2 * (reach + 3) * scale));
+    // The blur outside the edge, the reach inside it, and a pixel of antialiasing.
     const int slice = int(std::ceil((blurRadius + reach + 1) * scale));
-    const QPointF origin = painter.worldTransform().map(base.topLeft() - QPointF(blurRadius, blurRadius)) * scale;
-    const qreal width = base.width() * scale;
-    const qreal height = base.height() * scale;
-    if (!onPixelGrid(origin.x()) || !onPixelGrid(origin.y()) || !onPixelGrid(width) || !onPixelGrid(height) ||
-        width < square || height < square)
+    const QSize device = (base.size() * scale).toSize();
+    const QSize small(std::min(device.width(), square), std::min(device.height(), square));
+    if (small == device)
         return false;
-    const QImage small = cachedShadow(QSizeF(square, square) / scale, cornerRadius, blurRadius, color, scale);
-    const int side = small.width();
-    if (small.height() != side || side < 2 * slice + 1)
-        return false;
-    const int wide = side + int(std::round(width)) - square;
-    const int tall = side + int(std::round(height)) - square;
-    const int mid = side - 2 * slice;
-    // Source pixels as they are: the stretched middle is one pixel repeated.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QPointF topLeft = base.topLeft() - QPointF(blurRadius, blurRadius);
-    const auto piece = [&](int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
-        if (w > 0 && h > 0)
-            painter.drawImage(QRectF(topLeft + QPointF(x, y) / scale, QSizeF(w, h) / scale), small,
-                              QRectF(sx, sy, sw, sh));
-    };
-    const int xs[3] = {0, slice, wide - slice};
-    const int ws[3] = {slice, wide - 2 * slice, slice};
-    const int sxs[3] = {0, slice, side - slice};
-    const int sws[3] = {slice, mid > 0 ? 1 : 0, slice};
-    const int ys[3] = {0, slice, tall - slice};
-    const int hs[3] = {slice, tall - 2 * slice, slice};
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            piece(xs[column], ys[row], ws[column], hs[row], sxs[column], sxs[row], sws[column], sws[row]);
-    return true;
+    const QImage picture = cachedShadow(QSizeF(small) / scale, cornerRadius, blurRadius, color, scale);
+    return drawNinePieces(painter, topLeft, picture.size() + (device - small), picture, slice);
 }
 
 } // namespace
@@ -133,12 +112,17 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, 
     if (painter.worldTransform().isScaling() || painter.worldTransform().isRotating() || !painter.device()) {
         painter.setRenderHint(QPainter::Antialiasing);
         drawShadowRings(painter, base, cornerRadius, blurRadius, color);
-    } else if (!drawNinePieces(painter, base, cornerRadius, blurRadius, color)) {
+    } else if (!drawShadowInPieces(painter, base, cornerRadius, blurRadius, color)) {
         const QImage shadow =
             cachedShadow(rect.size(), cornerRadius, blurRadius, color, painter.device()->devicePixelRatioF());
         painter.drawImage(base.topLeft() - QPointF(blurRadius, blurRadius), shadow);
     }
     painter.restore();
+}
+
+int softShadowPicturesMade()
+{
+    return g_shadowPicturesMade;
 }
 
 void PanelStyle::paintOutlineShadow(QPainter& painter, const QRectF& rect) const

@@ -38,5 +38,7 @@ struct PanelShadow {
 /// by the kit's shadows. `offset` moves it, `color` is its darkest value.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal blurRadius, QPointF offset,
                      const QColor& color);
+/// Shadow pictures drawn so far, over all soft shadows (tests).
+int softShadowPicturesMade();
 
 } // namespace velm

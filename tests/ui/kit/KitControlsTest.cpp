@@ -9,6 +9,7 @@
 #include "ui/kit/VelmoToggleSwitch.h"
 #include "ui/motion/ReducedMotion.h"
 
+#include "support/DifferingPixels.h"
 #include "support/EventLoop.h"
 #include "support/QtMessageCapture.h"
 
@@ -92,10 +93,12 @@ TEST(PanelShadow, AnInsideOutRectangleCastsNothing)
     EXPECT_GT(canvas.pixelColor(9, 20).alpha(), 0) << "a shadow around a real card";
 }
 
-// A large card's shadow (the meeting window's templates card on a large
-// screen) is drawn in pieces of a small one's picture: the same pixels as
-// the whole picture, which a shadow a hair off the pixel grid still gets.
-TEST(PanelShadow, ALargeShadowLooksAsItsWholePicture)
+// A shadow on the pixel grid is drawn in pieces of a small one's picture,
+// stretched along its straight edges (a way too short to stretch kept as it
+// is): the same pixels as its whole picture, which a shadow a hair off the
+// grid still gets. A longer shadow of the same look then shares the small
+// picture; off the grid it has one of its own.
+TEST(PanelShadow, AShadowLooksAsItsWholePicture)
 {
     struct Case {
         QRectF card;
@@ -103,38 +106,67 @@ TEST(PanelShadow, ALargeShadowLooksAsItsWholePicture)
         qreal blur;
         QPointF offset;
         qreal ratio;
+        QSizeF longer; ///< a shadow of the same look longer this way (in steps of 8) shares its small picture, or not
+        bool sharesTheSmallPicture;
     };
     const Case cases[] = {
-        {QRectF(40, 30, 1100, 700), 16, 30, QPointF(0, 12), 1},
-        {QRectF(40, 30, 1100, 700), 16, 30, QPointF(0, 12), 2},
-        {QRectF(41, 33, 1001, 777), 0, 34, QPointF(0, 0), 1},
-        {QRectF(20, 20, 901, 611), 10, 12, QPointF(0, 4), 2},
-        {QRectF(60, 50, 700, 9000 / 17.0), 24, 30, QPointF(3, 5), 1},
-        {QRectF(40, 30, 1100, 700), 16, 30, QPointF(0, 12), 1.5},
+        // The meeting window's templates card on a large screen.
+        {QRectF(40, 30, 1100, 700), 16, 30, QPointF(0, 12), 1, {8, 8}, true},
+        {QRectF(40, 30, 1100, 700), 16, 30, QPointF(0, 12), 2, {8, 8}, true},
+        {QRectF(40, 30, 1100, 700), 16, 30, QPointF(0, 12), 1.5, {8, 8}, true},
+        {QRectF(41, 33, 1001, 777), 0, 34, QPointF(0, 0), 1, {8, 8}, true},
+        {QRectF(20, 20, 901, 611), 10, 12, QPointF(0, 4), 2, {8, 8}, true},
+        // A panel's outline, a dark card's shadow, a small button's.
+        {QRectF(30, 30, 301, 203), 8, 1, QPointF(0, 0), 1, {8, 8}, true},
+        {QRectF(30, 30, 301, 203), 8, 1, QPointF(0, 0), 2, {8, 8}, true},
+        {QRectF(12, 12, 601, 97), 18, 4, QPointF(0, 1), 2, {8, 8}, true},
+        {QRectF(10, 10, 40, 30), 8, 2, QPointF(0, 1), 1, {8, 8}, true},
+        // Just long enough each way (the small picture itself), and just too short.
+        {QRectF(10, 10, 28, 28), 8, 2, QPointF(0, 1), 1, {8, 8}, true},
+        {QRectF(10, 10, 27, 27), 8, 2, QPointF(0, 1), 1, {0, 0}, false},
+        // Stretched one way only.
+        {QRectF(10, 10, 600, 21), 8, 2, QPointF(0, 1), 1, {8, 0}, true},
+        {QRectF(10, 10, 21, 400), 8, 2, QPointF(0, 1), 2, {0, 8}, true},
+        // On the grid at a fractional ratio too, where points and pixels meet.
+        {QRectF(40, 32, 800, 96), 16, 8, QPointF(0, 0), 1.25, {8, 8}, true},
+        // Off the grid: a fractional height, offset or blur, or a ratio that splits pixels.
+        {QRectF(60, 50, 700, 9000 / 17.0), 24, 30, QPointF(3, 5), 1, {8, 8}, false},
+        {QRectF(10, 10, 600, 21), 8, 2, QPointF(0, 0.5), 1, {8, 8}, false},
+        {QRectF(12, 12, 601, 97), 18, 2.4, QPointF(0, 1.1), 1, {8, 8}, false},
+        {QRectF(41, 30, 1100, 700), 16, 30, QPointF(0, 12), 1.25, {8, 8}, false},
     };
     for (const Case& c : cases) {
-        const QSize logical(int(c.card.right() + c.blur + 60), int(c.card.bottom() + c.blur + 60));
-        const auto draw = [&](qreal nudge) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 at %3,%4, blur %5 at ratio %6")
+                         .arg(c.card.width())
+                         .arg(c.card.height())
+                         .arg(c.card.x())
+                         .arg(c.card.y())
+                         .arg(c.blur)
+                         .arg(c.ratio)
+                         .toStdString());
+        const auto draw = [&](const QRectF& card, qreal nudge) {
+            const QSize logical(int(card.right() + c.blur + 60), int(card.bottom() + c.blur + 60));
             QImage canvas(logical * c.ratio, QImage::Format_ARGB32_Premultiplied);
             canvas.setDevicePixelRatio(c.ratio);
             canvas.fill(Qt::transparent);
             QPainter painter(&canvas);
             painter.translate(nudge, 0);
-            paintSoftShadow(painter, c.card, c.corner, c.blur, c.offset, QColor::fromRgbF(0, 0, 0, 0.28f));
+            paintSoftShadow(painter, card, c.corner, c.blur, c.offset, QColor::fromRgbF(0, 0, 0, 0.28f));
             painter.end();
             return canvas;
         };
-        const QImage pieces = draw(0);
-        const QImage whole = draw(1e-4);
-        int worst = 0;
-        for (int y = 0; y < whole.height(); ++y) {
-            const auto* a = reinterpret_cast<const QRgb*>(pieces.constScanLine(y));
-            const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
-            for (int x = 0; x < whole.width(); ++x)
-                worst = std::max({worst, std::abs(qAlpha(a[x]) - qAlpha(b[x])), std::abs(qRed(a[x]) - qRed(b[x]))});
+        const QImage pieces = draw(c.card, 0);
+        if (c.longer.width() > 0 || c.longer.height() > 0) {
+            // Each time by a length no shadow has had before, so that a
+            // picture of its own is never one left from earlier.
+            static int lengthened = 0;
+            const int made = softShadowPicturesMade();
+            draw(QRectF(c.card.topLeft(), c.card.size() + c.longer * ++lengthened), 0);
+            EXPECT_EQ(softShadowPicturesMade() > made, !c.sharesTheSmallPicture) << "a longer shadow";
         }
-        EXPECT_EQ(worst, 0) << c.card.width() << "x" << c.card.height() << " at ratio " << c.ratio;
-        EXPECT_GT(qAlpha(whole.pixel(QPoint(int(c.card.center().x() * c.ratio), int((c.card.top() - 2) * c.ratio)))), 0)
+        const QImage whole = draw(c.card, 1e-4);
+        EXPECT_EQ(test::differingPixels(pieces, whole), 0);
+        EXPECT_GT(qAlpha(whole.pixel(QPoint(int(c.card.center().x() * c.ratio), int((c.card.top() - 1) * c.ratio)))), 0)
             << "a shadow was drawn";
     }
 }

@@ -3,6 +3,7 @@
 #include "ui/kit/CardBackground.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/KitFocusRing.h"
+#include "ui/kit/NinePieces.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/TimingCurves.h"
 
@@ -12,10 +13,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velm {
 
@@ -23,51 +24,63 @@ namespace {
 
 int g_meetingCardShadowPictures = 0;
 
-/// The card as painted at rest or part-way hovered (step 0…10): in the light
-/// appearance its shadow, then the kit's card background. Made once per
-/// size, appearance and step: the background's rim is a thin antialiased
-/// stroke along a curved outline, the costliest part of a card's paint, and
-/// a live card repaints several times a second.
-/// The budget counts kilobytes at one logical pixel per pixel: a card's
-/// eleven hover steps at a few sizes, not 96 pictures of any size.
+/// The light appearance's shadow at hover amount `t`: its blur, and how far
+/// down it falls.
+constexpr qreal shadowBlur(qreal t)
+{
+    return 2 + 4 * t;
+}
+constexpr qreal shadowDrop(qreal t)
+{
+    return 1 + t;
+}
+
+/// How far in from the card's edge its look is not yet the same all along
+/// the edge: the corner curve (1.28 × the radius) of its widest shadow, whose
+/// radius grows by the blur, moved down by its drop. The fill, the rim and
+/// the dark appearance's shadow (blur 4, 1 down) reach less.
+constexpr qreal kCornerReach = 1.28 * MeetingListCard::kCornerRadius + 0.28 * shadowBlur(1) + shadowDrop(1);
+// Two corners' reach and a pixel of antialiasing each, and a straight middle.
+static_assert(MeetingListCard::kSmallPictureSide >= 2 * (kCornerReach + 1) + 1);
+
+/// The card as painted at rest or part-way hovered (step 0…10), made once
+/// per size, appearance, step and pixel ratio: the background's rim is a thin
+/// antialiased stroke along a curved outline, the costliest part of a card's
+/// paint, and a live card repaints several times a second.
+/// The budget counts kilobytes at one logical pixel per pixel. On the pixel
+/// grid it holds small cards' pictures of 16 to 20 KB (one per appearance,
+/// step and ratio, and per height of a card shorter than the small one);
+/// off it, whole cards' of 300 to 400 KB at the list's usual width: eleven
+/// hover steps at a few sizes, not 96 pictures of any size.
 constexpr int kCardPicturesKB = 4096;
 
-const QPixmap& meetingCardPicture(QSize cardSize, ColorScheme scheme, int step, qreal ratio)
+QImage meetingCardPicture(QSize cardSize, ColorScheme scheme, int step, qreal ratio)
 {
-    static QCache<QString, QPixmap> pictures(kCardPicturesKB);
+    static QCache<QString, QImage> pictures(kCardPicturesKB);
     const QString key = QStringLiteral("%1x%2-%3-%4-%5")
                             .arg(cardSize.width())
                             .arg(cardSize.height())
                             .arg(scheme == ColorScheme::dark ? 1 : 0)
                             .arg(step)
                             .arg(ratio);
-    if (QPixmap* found = pictures.object(key))
+    if (const QImage* found = pictures.object(key))
         return *found;
     const int margin = MeetingListCard::kShadowMargin;
-    auto* picture = new QPixmap(QSize(cardSize.width() + 2 * margin, cardSize.height() + 2 * margin) * ratio);
-    picture->setDevicePixelRatio(ratio);
-    picture->fill(Qt::transparent);
+    QImage picture(QSize(cardSize.width() + 2 * margin, cardSize.height() + 2 * margin) * ratio,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
     {
-        QPainter painter(picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal t = step / 10.0;
-        const QRectF card(QPointF(margin, margin), QSizeF(cardSize));
-        if (scheme == ColorScheme::light)
-            paintSoftShadow(painter, card, MeetingListCard::kCornerRadius, 2 + 4 * t, QPointF(0, 1 + t), blackAt(0.05));
-        CardBackground{MeetingListCard::kCornerRadius}.paint(painter, card, scheme, t);
+        QPainter painter(&picture);
+        MeetingListCard::paintLookDirectly(painter, QRectF(QPointF(margin, margin), QSizeF(cardSize)), scheme, step);
     }
     ++g_meetingCardShadowPictures;
-    const QSize logical = picture->deviceIndependentSize().toSize();
+    const QSize logical = picture.deviceIndependentSize().toSize();
     const int cost = std::max(1, int(qint64(logical.width()) * logical.height() * 4 / 1024));
-    if (cost > pictures.maxCost()) {
-        // Larger than the whole budget: painted from, not kept.
-        static QPixmap uncached;
-        uncached = std::move(*picture);
-        delete picture;
-        return uncached;
-    }
-    pictures.insert(key, picture, cost);
-    return *picture;
+    // One larger than the whole budget is painted from, not kept.
+    if (cost <= pictures.maxCost())
+        pictures.insert(key, new QImage(picture), cost);
+    return picture;
 }
 
 } // namespace
@@ -113,13 +126,40 @@ int MeetingListCard::shadowPicturesMade()
 
 void MeetingListCard::paintCard(QPainter& painter) const
 {
-    const QRect card = cardRect();
+    paintLook(painter, cardRect(), scheme(), qBound(0, qRound(m_hoverAmount * 10), 10));
+}
+
+void MeetingListCard::paintLook(QPainter& painter, const QRect& card, ColorScheme scheme, int hoverStep)
+{
     // A card squeezed below its margins (while it comes or goes) has nothing to show.
-    if (card.isEmpty())
+    if (card.isEmpty() || !painter.device())
         return;
-    const int step = qBound(0, qRound(m_hoverAmount * 10), 10);
-    const QPixmap& picture = meetingCardPicture(card.size(), scheme(), step, painter.device()->devicePixelRatioF());
-    painter.drawPixmap(card.topLeft() - QPoint(kShadowMargin, kShadowMargin), picture);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QMarginsF margins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
+    const QRectF whole = QRectF(card).marginsAdded(margins);
+    // Each way the card is long enough, it is the small card stretched along
+    // its straight edges, which gives the same pixels where both lie on the
+    // pixel grid; a way it is shorter is kept as it is.
+    const QSize small(std::min(card.width(), kSmallPictureSide), std::min(card.height(), kSmallPictureSide));
+    const QRectF smallWhole(whole.topLeft(), QSizeF(small).grownBy(margins));
+    if (small != card.size() && onDevicePixelGrid(painter, whole) && onDevicePixelGrid(painter, smallWhole)) {
+        const int slice = int(std::ceil((kShadowMargin + kCornerReach + 1) * ratio));
+        if (drawNinePieces(painter, whole.topLeft(), (whole.size() * ratio).toSize(),
+                           meetingCardPicture(small, scheme, hoverStep, ratio), slice))
+            return;
+    }
+    painter.drawImage(whole.topLeft(), meetingCardPicture(card.size(), scheme, hoverStep, ratio));
+}
+
+void MeetingListCard::paintLookDirectly(QPainter& painter, const QRectF& card, ColorScheme scheme, int hoverStep)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal t = hoverStep / 10.0;
+    if (scheme == ColorScheme::light)
+        paintSoftShadow(painter, card, kCornerRadius, shadowBlur(t), QPointF(0, shadowDrop(t)), blackAt(0.05));
+    CardBackground{kCornerRadius}.paint(painter, card, scheme, t);
+    painter.restore();
 }
 
 void MeetingListCard::setHovered(bool hovered)

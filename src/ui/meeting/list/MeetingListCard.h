@@ -15,18 +15,24 @@ namespace velm {
 /// background at corner radius 18 with its hover highlight, and in the light
 /// appearance a faint shadow (black 0.05) that grows from radius 2, 1 point
 /// down, to radius 6, 2 points down, while hovered; the hover change runs
-/// 0.1 s on the reveal curve. Shadow and background are drawn once per size,
+/// 0.1 s on the reveal curve. Shadow and background are drawn once per
 /// appearance and hover step (tenths) into a picture and stamped afterwards
-/// (the background's thin rim is the costliest part of a paint). The card is `cardRect()`, inset from the
-/// widget by `kShadowMargin` so the shadow has room. A click runs the
-/// action; without one the card takes no clicks and keeps the arrow cursor.
-/// Main thread only.
+/// (the background's thin rim is the costliest part of a paint): on the
+/// device's pixel grid one picture of a small card serves every size, its
+/// straight edges stretched; elsewhere each size has a picture of its own.
+/// The card is `cardRect()`, inset from the widget by `kShadowMargin` so the
+/// shadow has room. A click runs the action; without one the card takes no
+/// clicks and keeps the arrow cursor. Main thread only.
 class MeetingListCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal kCornerRadius = 18;
     static constexpr int kShadowMargin = 6;
     static constexpr int kHoverMs = 100;
+    /// Each way a card on the pixel grid is at least this long, it is
+    /// stamped from the picture of a card this long, stretched along its
+    /// straight edges.
+    static constexpr int kSmallPictureSide = 58;
 
     explicit MeetingListCard(QWidget* parent = nullptr);
 
@@ -43,6 +49,11 @@ public:
 
     /// Pictures of the card made so far, over all cards (tests).
     static int shadowPicturesMade();
+    /// The look of a card at `card` (hover step 0…10) as `paintCard` draws
+    /// it: stamped from its pictures.
+    static void paintLook(QPainter& painter, const QRect& card, ColorScheme scheme, int hoverStep);
+    /// The same look painted afresh, as its pictures hold it.
+    static void paintLookDirectly(QPainter& painter, const QRectF& card, ColorScheme scheme, int hoverStep);
 
 signals:
     void activated();

@@ -1,6 +1,7 @@
 // The current-meeting card: the latest line fitted into two lines with the
 // bundled test font, its height, its pulse, its shadow and its border glow.
 #include "MeetingsListFixture.h"
+#include "support/DifferingPixels.h"
 #include "ui/aurora/AuroraFrames.h"
 
 #include "ui/aurora/AuroraView.h"
@@ -12,10 +13,13 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <functional>
+
 namespace velm {
 namespace {
 
 using namespace MeetingLatestLine;
+using test::differingPixels;
 using test::meanAlpha;
 
 class MeetingLatestLineTest : public ::testing::Test {
@@ -203,25 +207,133 @@ TEST_F(MeetingCurrentCardTest, OnlyTheLightAppearanceHasTheListShadowAndItGrowsO
     EXPECT_EQ(MeetingListCard::shadowPicturesMade(), made);
 }
 
-// Cards of many sizes (a window resized, a list of another width) keep only
-// the latest pictures: the first is drawn again, the last is reused.
-TEST_F(MeetingCurrentCardTest, CardPicturesOfManySizesKeepOnlyTheLatest)
+// Cards of many sizes (a window resized, a list of another width) on the
+// pixel grid share the pictures of one small card; off the grid each size
+// has its own, and only the latest are kept: the first is drawn again, the
+// last is reused.
+TEST_F(MeetingCurrentCardTest, CardPicturesOfManySizesShareOneOnTheGridAndKeepOnlyTheLatestOffIt)
 {
-    const auto paintAt = [this](int width) {
+    const auto paintAt = [this](int width, QPointF offset) {
         MeetingCurrentCard card(model(QStringLiteral("Hello")), true);
         card.resize(width, card.heightForWidth(width));
-        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_GT(card.cardRect().height(), MeetingListCard::kSmallPictureSide) << "stretched both ways";
+        QImage image(card.size() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        card.render(&image, {}, {}, QWidget::DrawChildren);
+        QPainter painter(&image);
+        painter.translate(offset);
+        card.render(&painter, {}, {}, QWidget::DrawChildren);
     };
-    paintAt(400);
+    const QPointF onGrid(0, 0), offGrid(0.5, 0.5);
+    paintAt(400, onGrid);
+    const int shared = MeetingListCard::shadowPicturesMade();
     for (int width = 600; width < 640; ++width)
-        paintAt(width);
-    int made = MeetingListCard::shadowPicturesMade();
-    paintAt(639);
+        paintAt(width, onGrid);
+    EXPECT_EQ(MeetingListCard::shadowPicturesMade(), shared) << "no picture per size";
+
+    paintAt(400, offGrid);
+    const int before = MeetingListCard::shadowPicturesMade();
+    for (int width = 600; width < 640; ++width)
+        paintAt(width, offGrid);
+    const int made = MeetingListCard::shadowPicturesMade();
+    EXPECT_GT(made, before) << "pictures of their own off the grid";
+    paintAt(639, offGrid);
     EXPECT_EQ(MeetingListCard::shadowPicturesMade(), made);
-    paintAt(400);
+    paintAt(400, offGrid);
     EXPECT_GT(MeetingListCard::shadowPicturesMade(), made);
+}
+
+// A card stamped from the small card's picture, stretched along its straight
+// edges, shows the pixels its whole picture gives, painted afresh at its own
+// size as every card once was; off the pixel grid it is that whole picture.
+TEST_F(MeetingCurrentCardTest, StampedCardsShowTheirWholePicturesPixelForPixel)
+{
+    constexpr int side = MeetingListCard::kSmallPictureSide;
+    constexpr int margin = MeetingListCard::kShadowMargin;
+    struct Case {
+        QSize card;
+        qreal ratio;
+        QPointF offset;
+        bool sharesTheSmallPicture;
+    };
+    const Case cases[] = {
+        {{side, side}, 1, {}, true}, // the small card itself
+        {{side + 1, side + 1}, 1, {}, true},
+        {{side - 1, side - 1}, 1, {}, false},
+        {{601, 97}, 1, {}, true},
+        {{640, 66}, 1, {}, true},
+        {{333, 47}, 1, {}, true},       // stretched along its width only
+        {{side - 1, 301}, 1, {}, true}, // along its height only
+        {{side, side}, 2, {}, true},
+        {{side + 1, side + 1}, 2, {}, true},
+        {{side - 1, side - 1}, 2, {}, false},
+        {{601, 97}, 2, {}, true},
+        {{333, 47}, 2, {}, true},
+        {{side - 1, 301}, 2, {}, true},
+        {{601, 97}, 2, {0.5, 1.5}, true}, // half a point is a whole pixel here
+        {{601, 97}, 1, {0.5, 0}, false},
+        {{333, 47}, 1, {0, 0.25}, false},
+        {{601, 97}, 1.25, {}, false},
+        {{side + 1, side + 1}, 1.25, {}, false},
+    };
+    const QPoint at(10, 7);
+    const auto canvas = [&](QSize card, qreal ratio, QPointF offset, const std::function<void(QPainter&)>& paint) {
+        QImage image((card + QSize(2 * at.x() + 4, 2 * at.y() + 4)) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing); // as the cards paint
+        painter.translate(offset);
+        paint(painter);
+        return image;
+    };
+    const auto stamped = [&](QSize card, qreal ratio, QPointF offset, ColorScheme scheme, int step) {
+        return canvas(card, ratio, offset,
+                      [&](QPainter& painter) { MeetingListCard::paintLook(painter, QRect(at, card), scheme, step); });
+    };
+    for (const Case& c : cases)
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+            for (const int step : {0, 5, 10}) {
+                SCOPED_TRACE(QStringLiteral("%1x%2 at ratio %3, moved by %4,%5, %6, hover step %7")
+                                 .arg(c.card.width())
+                                 .arg(c.card.height())
+                                 .arg(c.ratio)
+                                 .arg(c.offset.x())
+                                 .arg(c.offset.y())
+                                 .arg(scheme == ColorScheme::dark ? "dark" : "light")
+                                 .arg(step)
+                                 .toStdString());
+                // The whole picture, made as a card's picture is and drawn where the card's goes.
+                QImage whole(c.card.grownBy(QMargins(margin, margin, margin, margin)) * c.ratio,
+                             QImage::Format_ARGB32_Premultiplied);
+                whole.setDevicePixelRatio(c.ratio);
+                whole.fill(Qt::transparent);
+                {
+                    QPainter painter(&whole);
+                    MeetingListCard::paintLookDirectly(painter, QRectF(QPointF(margin, margin), QSizeF(c.card)), scheme,
+                                                       step);
+                }
+                const QImage expected = canvas(c.card, c.ratio, c.offset, [&](QPainter& painter) {
+                    painter.drawImage(QPointF(at - QPoint(margin, margin)), whole);
+                });
+                const QImage shown = stamped(c.card, c.ratio, c.offset, scheme, step);
+                EXPECT_EQ(differingPixels(shown, expected), 0);
+                const QPointF rim = QPointF(at) + c.offset + QPointF(c.card.width() / 2.0, 1);
+                EXPECT_GT(qAlpha(shown.pixel((rim * c.ratio).toPoint())), 0) << "a card was drawn";
+
+                // Longer each way it is stretched, the card shares the small
+                // card's picture; off the grid it has one of its own. Each
+                // time by a length no card has had before, so that a picture
+                // of its own is never one left from earlier.
+                static int lengthened = 0;
+                const int more = 8 * ++lengthened;
+                const QSize longer =
+                    c.card + QSize(c.card.width() >= side ? more : 0, c.card.height() >= side ? more : 0);
+                if (longer == c.card)
+                    continue;
+                const int made = MeetingListCard::shadowPicturesMade();
+                stamped(longer, c.ratio, c.offset, scheme, step);
+                EXPECT_EQ(MeetingListCard::shadowPicturesMade() > made, !c.sharesTheSmallPicture);
+            }
 }
 
 TEST_F(MeetingCurrentCardTest, TheSameModelDoesNotRepaint)
