@@ -1,5 +1,7 @@
 #include "ui/text/HighlightedText.h"
 
+#include "support/DifferingPixels.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +12,7 @@
 #include <functional>
 
 using namespace velm;
+using velm::test::differingPixels;
 
 namespace {
 
@@ -89,20 +92,6 @@ QImage reference(const PaintCase& c, qreal scale)
     }
     paintOnto(image, text);
     return image;
-}
-
-int differingPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            count += la[x] != lb[x];
-    }
-    return count;
 }
 
 QList<PaintCase> paintCases()
