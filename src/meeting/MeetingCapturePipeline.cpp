@@ -141,8 +141,8 @@ void MeetingCapturePipeline::drain(bool discarding)
         else if (m_staging->echoRemover)
             m_staging->echoRemover->drain();
         logEchoDelay();
-        // Everything staged is handed on: the room it took (minutes of the
-        // final flush, the cancellers' state) goes until the next meeting's
+        // Everything staged is handed on: the room it took (the last flush's
+        // stretch, the cancellers' state) goes until the next meeting's
         // begin, rather than staying with the ended meeting's window.
         Staging& staging = *m_staging;
         for (std::vector<float>* staged :
