@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -65,9 +66,9 @@ QString displayStateText(std::optional<ApplicationState::DisplayState> state)
 /// above the content. Its height is what the rows need at the window's
 /// width, so that a wrapped reason pushes the window taller instead of
 /// running under the content.
-class RecordingWindowColumn final : public QWidget {
+class RecordingWindowColumn final : public WidgetBase {
 public:
-    using QWidget::QWidget;
+    using WidgetBase::WidgetBase;
     QSize sizeHint() const override
     {
         QSize hint = QWidget::sizeHint();

@@ -20,7 +20,7 @@ constexpr int kCardPadding = 10;
 constexpr int kIconSize = 26;
 } // namespace
 
-AccessibilityPermissionPanel::AccessibilityPermissionPanel(QWidget* parent) : QWidget(parent)
+AccessibilityPermissionPanel::AccessibilityPermissionPanel(QWidget* parent) : WidgetBase(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

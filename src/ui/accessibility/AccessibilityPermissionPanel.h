@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -10,7 +11,7 @@ namespace velm {
 /// The small panel that tells what keeps Velmorandine from reading and
 /// typing into other applications, and offers the one fix the user can make
 /// from here. Shows a confirmation once everything works.
-class AccessibilityPermissionPanel : public QWidget {
+class AccessibilityPermissionPanel : public WidgetBase {
     Q_OBJECT
 public:
     enum class State {

@@ -11,15 +11,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// The chip's remove button: a filled cross in a circle at 25 % of the text colour.
-class ChipRemoveButton final : public QAbstractButton {
+class ChipRemoveButton final : public ButtonBase {
 public:
-    explicit ChipRemoveButton(QWidget* parent) : QAbstractButton(parent)
+    explicit ChipRemoveButton(QWidget* parent) : ButtonBase(parent)
     {
         setCursor(Qt::PointingHandCursor);
         setFixedSize(16, 16);
@@ -39,7 +40,7 @@ protected:
 
 ActivationChipView::ActivationChipView(ActivationItem item, const QString& displayName, InstalledAppIconIndex& icons,
                                        FaviconFetcher* favicons, QWidget* parent)
-    : QWidget(parent), m_item(std::move(item))
+    : WidgetBase(parent), m_item(std::move(item))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 5, 4, 5);

@@ -3,6 +3,7 @@
 #include "ui/activation/ActivationItem.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QLabel;
@@ -14,7 +15,7 @@ class InstalledAppIconIndex;
 
 /// One chosen application or website: its icon (19 points), its name in one
 /// line and a remove button, on a rounded plate. Main thread only.
-class ActivationChipView : public QWidget {
+class ActivationChipView : public WidgetBase {
     Q_OBJECT
 public:
     ActivationChipView(ActivationItem item, const QString& displayName, InstalledAppIconIndex& icons,

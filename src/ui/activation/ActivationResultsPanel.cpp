@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -43,9 +44,9 @@ QLabel* textLabel(const QString& text, int pixelSize, QWidget* parent, bool seco
 }
 
 /// A system symbol in a 19-point frame.
-class SymbolView final : public QWidget {
+class SymbolView final : public WidgetBase {
 public:
-    SymbolView(QString symbol, QWidget* parent) : QWidget(parent), m_symbol(std::move(symbol))
+    SymbolView(QString symbol, QWidget* parent) : WidgetBase(parent), m_symbol(std::move(symbol))
     {
         setFixedSize(19, 19);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -64,10 +65,10 @@ private:
 
 /// A row: its whole rectangle takes clicks; highlighted under the pointer
 /// or the keyboard focus.
-class PanelRowButton final : public QAbstractButton {
+class PanelRowButton final : public ButtonBase {
 public:
     PanelRowButton(ActivationResultsPanel& panel, ActivationPanelRow row, QWidget* parent)
-        : QAbstractButton(parent), m_panel(panel), m_row(std::move(row))
+        : ButtonBase(parent), m_panel(panel), m_row(std::move(row))
     {
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::NoFocus);
@@ -111,7 +112,7 @@ private:
 ActivationResultsPanel::ActivationResultsPanel(Inputs inputs, ActivationArrowKeyHandler& handler,
                                                InstalledAppIconIndex& icons, FaviconFetcher* favicons, int width,
                                                QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_handler(handler), m_icons(icons), m_favicons(favicons)
+    : WidgetBase(parent), m_inputs(std::move(inputs)), m_handler(handler), m_icons(icons), m_favicons(favicons)
 {
     setObjectName(QStringLiteral("ActivationResultsPanel"));
     setAccessibleName(tr("Search results"));

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -21,7 +22,7 @@ struct ActivationArrowKeyHandler;
 /// one "Add website" row, chosen with the mouse or with Up, Down and Return
 /// in the field. It shows one snapshot of its inputs; the component builds
 /// a new panel when they change. Main thread only.
-class ActivationResultsPanel : public QWidget {
+class ActivationResultsPanel : public WidgetBase {
     Q_OBJECT
 public:
     struct Inputs {

@@ -10,7 +10,7 @@
 namespace velm {
 
 ActivationWebsiteIcon::ActivationWebsiteIcon(FaviconFetcher* fetcher, QString domain, int size, QWidget* parent)
-    : QWidget(parent), m_fetcher(fetcher), m_domain(std::move(domain)), m_size(size)
+    : WidgetBase(parent), m_fetcher(fetcher), m_domain(std::move(domain)), m_size(size)
 {
     setFixedSize(size, size);
     setAccessibleName(m_domain);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QNetworkReply;
 
@@ -15,7 +16,7 @@ class FaviconFetcher;
 /// at 0.7 × size in the secondary colour. The fetch starts when the icon is
 /// made or its domain changes and is abandoned when it goes away. Main
 /// thread only.
-class ActivationWebsiteIcon : public QWidget {
+class ActivationWebsiteIcon : public WidgetBase {
     Q_OBJECT
 public:
     /// `fetcher` null: never fetches (the symbol stays).

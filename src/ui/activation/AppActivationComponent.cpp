@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -34,9 +35,9 @@ constexpr int kPanelCornerRadius = 8;
 
 /// The search row: a rounded plate whose outline turns into the accent
 /// colour while the field has the focus.
-class SearchRowPlate final : public QWidget {
+class SearchRowPlate final : public WidgetBase {
 public:
-    SearchRowPlate(const AppActivationComponent& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+    SearchRowPlate(const AppActivationComponent& owner, QWidget* parent) : WidgetBase(parent), m_owner(owner) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -60,7 +61,7 @@ private:
 };
 
 /// The panel's visible plate with its soft shadow around the results.
-class ResultsPlate final : public QWidget {
+class ResultsPlate final : public WidgetBase {
 public:
     ResultsPlate(ActivationResultsPanel* results)
     {
@@ -95,7 +96,7 @@ bool containsLocalised(const QString& text, const QString& search)
 
 AppActivationComponent::AppActivationComponent(Dependencies dependencies, QStringList activationApps,
                                                QStringList activationSites, QWidget* parent)
-    : QWidget(parent), m_deps(dependencies), m_apps(std::move(activationApps)), m_sites(std::move(activationSites))
+    : WidgetBase(parent), m_deps(dependencies), m_apps(std::move(activationApps)), m_sites(std::move(activationSites))
 {
     setObjectName(QStringLiteral("AppActivationComponent"));
     auto* column = new QVBoxLayout(this);

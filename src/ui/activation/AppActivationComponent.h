@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -28,7 +29,7 @@ class PanelEnvironment;
 /// results panel, and the chosen items as chips. It edits two lists of the
 /// mode's working copy and reports every change; storing is the editor's.
 /// Main thread only.
-class AppActivationComponent : public QWidget {
+class AppActivationComponent : public WidgetBase {
     Q_OBJECT
 public:
     struct Dependencies {

@@ -42,7 +42,7 @@ QString bypassText()
 
 } // namespace
 
-ChatSurfaceHeaderPill::ChatSurfaceHeaderPill(QWidget* parent) : QWidget(parent)
+ChatSurfaceHeaderPill::ChatSurfaceHeaderPill(QWidget* parent) : WidgetBase(parent)
 {
     setMouseTracking(true);
     setFixedHeight(kHeight);

@@ -2,13 +2,14 @@
 
 #include <QString>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// The capsule above the chat bubble: the agent's logo (the close mark while
 /// hovered), "project • branch", the bypass badge and the count of the other
 /// waiting sessions. Main thread only.
-class ChatSurfaceHeaderPill : public QWidget {
+class ChatSurfaceHeaderPill : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHeight = 34;

@@ -34,7 +34,7 @@ QEasingCurve widthCurve()
 
 ChatSurfacePanel::ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& scheduler, CompositorStatus* compositing,
                                    ChatSurfaceWindowView::HtmlViewMaker makeHtmlView)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
+    : WidgetBase(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
                            Qt::WindowDoesNotAcceptFocus),
       m_source(source), m_scheduler(scheduler), m_compositing(compositing ? *compositing : CompositorStatus::shared()),
       m_view(new ChatSurfaceWindowView(source, scheduler, std::move(makeHtmlView), this)),

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractAnimation;
 
@@ -34,7 +35,7 @@ class KeyboardHandOff;
 /// the keyboard focus, on show or on a click, only when the user tabs into
 /// it from the reply field.
 /// Main thread only.
-class ChatSurfacePanel : public QWidget, public ChatSurface {
+class ChatSurfacePanel : public WidgetBase, public ChatSurface {
     Q_OBJECT
 public:
     static constexpr double kDefaultContentWidth = 429;

@@ -30,15 +30,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// The rounded bubble's drawn surface.
-class ChatBubbleSurface : public QWidget {
+class ChatBubbleSurface : public WidgetBase {
 public:
-    using QWidget::QWidget;
+    using WidgetBase::WidgetBase;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -141,7 +142,7 @@ QString shownMarkdown(const QString& markdown, qsizetype limit = ChatSurfaceWind
 
 ChatSurfaceWindowView::ChatSurfaceWindowView(ChatSurfaceSource& source, DelayScheduler& scheduler,
                                              HtmlViewMaker makeHtmlView, QWidget* parent)
-    : QWidget(parent), m_source(source), m_makeHtmlView(std::move(makeHtmlView)), m_card(new QWidget(this)),
+    : WidgetBase(parent), m_source(source), m_makeHtmlView(std::move(makeHtmlView)), m_card(new QWidget(this)),
       m_pill(new ChatSurfaceHeaderPill(m_card)), m_bubble(new ChatBubbleSurface(m_card)), m_title(new QLabel(m_bubble)),
       m_progress(new InlineProgressStrip(m_bubble)), m_bodyHost(new QWidget(m_bubble)), m_options(new OptionButtonsRow),
       m_optionScroll(new QScrollArea(m_bubble)), m_heightAnimation(new QVariantAnimation(this)),

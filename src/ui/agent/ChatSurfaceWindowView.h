@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QScrollArea;
@@ -29,7 +30,7 @@ class OptionButtonsRow;
 /// from Markdown in Qt's rich text, numbered option rows). Everything
 /// shown is read from the source; every action goes back to it. Reports its
 /// height and layout to the panel. Main thread only.
-class ChatSurfaceWindowView : public QWidget {
+class ChatSurfaceWindowView : public WidgetBase {
     Q_OBJECT
 public:
     /// The most characters of a message its text for screen readers holds.

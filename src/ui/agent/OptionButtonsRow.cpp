@@ -42,7 +42,7 @@ bool isDark(const QWidget& widget)
 
 // ---- One row
 
-OptionRowButton::OptionRowButton(const ChatOption& option, QWidget* parent) : QAbstractButton(parent), m_option(option)
+OptionRowButton::OptionRowButton(const ChatOption& option, QWidget* parent) : ButtonBase(parent), m_option(option)
 {
     setText(option.shown);
     setAccessibleName(option.shown);
@@ -156,7 +156,7 @@ void OptionRowButton::paintEvent(QPaintEvent*)
 
 // ---- The rows
 
-OptionButtonsRow::OptionButtonsRow(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+OptionButtonsRow::OptionButtonsRow(QWidget* parent) : WidgetBase(parent), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(6, 0, 6, 6);
     m_layout->setSpacing(2);
@@ -197,7 +197,7 @@ void OptionButtonsRow::setOptions(const QList<ChatOption>& options, bool multiSe
 
 // ---- Progress strips
 
-InlineProgressStrip::InlineProgressStrip(QWidget* parent) : QWidget(parent)
+InlineProgressStrip::InlineProgressStrip(QWidget* parent) : WidgetBase(parent)
 {
     setFixedHeight(20);
 }

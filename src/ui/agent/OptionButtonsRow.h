@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVBoxLayout;
 
@@ -14,7 +15,7 @@ namespace velm {
 /// One numbered choice: its text, then its number as a key cap, or a check
 /// mark once chosen. Accessible as a push button named by its text; in a
 /// multi-select question as a check box, checked once chosen.
-class OptionRowButton : public QAbstractButton {
+class OptionRowButton : public ButtonBase {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 26;
@@ -47,7 +48,7 @@ private:
 
 /// The numbered choices of a permission request or a question, one
 /// full-width row each; a click reports the option's number. Main thread only.
-class OptionButtonsRow : public QWidget {
+class OptionButtonsRow : public WidgetBase {
     Q_OBJECT
 public:
     explicit OptionButtonsRow(QWidget* parent = nullptr);
@@ -70,7 +71,7 @@ private:
 
 /// A one-line strip above the message: "2 of 5" and one dash per entry. A
 /// question strip's dashes are buttons; a permission strip's are not.
-class InlineProgressStrip : public QWidget {
+class InlineProgressStrip : public WidgetBase {
     Q_OBJECT
 public:
     struct Dash {

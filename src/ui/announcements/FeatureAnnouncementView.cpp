@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTimer>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -73,9 +74,9 @@ FadeTrack::Timing exitTiming()
 
 /// Paints the copy and the close button above the videos; the view itself
 /// takes the mouse.
-class CopyLayer final : public QWidget {
+class CopyLayer final : public WidgetBase {
 public:
-    CopyLayer(QWidget* parent, std::function<void(QPainter&)> paint) : QWidget(parent), m_paint(std::move(paint))
+    CopyLayer(QWidget* parent, std::function<void(QPainter&)> paint) : WidgetBase(parent), m_paint(std::move(paint))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -96,7 +97,7 @@ private:
 
 FeatureAnnouncementView::FeatureAnnouncementView(const FeatureAnnouncement& announcement, PrimaryAction onPrimaryAction,
                                                  Setup setup, QWidget* parent)
-    : QWidget(parent), m_announcement(announcement), m_onPrimaryAction(std::move(onPrimaryAction)),
+    : WidgetBase(parent), m_announcement(announcement), m_onPrimaryAction(std::move(onPrimaryAction)),
       m_scheduler(setup.scheduler ? *setup.scheduler : DelayScheduler::qtTimers()),
       m_makePlayer(std::move(setup.makePlayer))
 {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QPainter;
 
@@ -27,7 +28,7 @@ class DisplayTicker;
 /// action with a confirmation the copy fades out and back in as that
 /// confirmation. Timed steps go through the scheduler and fades read the
 /// motion clock, so tests step time by hand. Main thread only.
-class FeatureAnnouncementView : public QWidget {
+class FeatureAnnouncementView : public WidgetBase {
     Q_OBJECT
 public:
     using Confirmation = FeatureAnnouncement::Confirmation;

@@ -49,7 +49,7 @@ QColor ink(ColorScheme scheme, double opacity)
 } // namespace
 
 OnboardingToastCard::OnboardingToastCard(const OnboardingToastItem& item, QWidget* parent)
-    : QWidget(parent), m_item(item)
+    : WidgetBase(parent), m_item(item)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);

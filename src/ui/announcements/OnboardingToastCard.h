@@ -3,6 +3,7 @@
 #include "modes/OnboardingToastItem.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -12,7 +13,7 @@ namespace velm {
 /// button at its trailing edge, and the body text, on a rounded translucent
 /// plate with an outline and two shadows. `contentOpacity` fades all but
 /// the plate. Fills the width it is given. Main thread only.
-class OnboardingToastCard : public QWidget {
+class OnboardingToastCard : public WidgetBase {
     Q_OBJECT
 public:
     /// Room around the plate for its shadows.

@@ -46,7 +46,7 @@ double motionDuration(bool spring)
 
 OnboardingToastOverlay::OnboardingToastOverlay(QList<OnboardingToastItem> items, OnboardingToastManager& manager,
                                                QWidget* emptyContent, QWidget* parent, DelayScheduler* scheduler)
-    : QWidget(parent), m_items(std::move(items)), m_manager(manager),
+    : WidgetBase(parent), m_items(std::move(items)), m_manager(manager),
       m_scheduler(scheduler ? *scheduler : DelayScheduler::qtTimers()), m_emptyContent(emptyContent)
 {
     setAttribute(Qt::WA_TranslucentBackground);

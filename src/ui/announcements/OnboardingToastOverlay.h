@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -24,7 +25,7 @@ class OnboardingToastManager;
 /// records the dismissal when that movement is complete. Any other change
 /// of the visible toasts shows at once. Reduced motion drops the vertical
 /// movement. Main thread only.
-class OnboardingToastOverlay : public QWidget {
+class OnboardingToastOverlay : public WidgetBase {
     Q_OBJECT
 public:
     /// How a card is drawn: scaled about its bottom centre, moved, blurred, faded.

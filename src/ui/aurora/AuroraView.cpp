@@ -39,7 +39,7 @@ QThreadPool& renderPool()
 } // namespace
 
 AuroraView::AuroraView(QWidget* parent, Backend backend, AuroraMask mask)
-    : QWidget(parent), m_mask(mask), m_model(motionClockNow()), m_divisor(AuroraCpuRenderer::kDefaultDivisor)
+    : WidgetBase(parent), m_mask(mask), m_model(motionClockNow()), m_divisor(AuroraCpuRenderer::kDefaultDivisor)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (mask == AuroraMask::bottomEdge) {

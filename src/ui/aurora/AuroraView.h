@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -46,7 +47,7 @@ class OnScreenWatch;
 /// processor they draw at half that rate, the lowest they accept, on the
 /// process's one render thread, so the main thread only shows the pictures.
 /// Their frame pacing is logged once when the view goes, if it drew.
-class AuroraView : public QWidget {
+class AuroraView : public WidgetBase {
     Q_OBJECT
 public:
     enum class Backend { processor, openGlWhereAvailable };

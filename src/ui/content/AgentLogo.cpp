@@ -71,7 +71,7 @@ void paintGlyph(QPainter& painter, const QRectF& square, const Artwork& art, con
 
 } // namespace
 
-AgentLogo::AgentLogo(const QString& agent, QWidget* parent) : QWidget(parent), m_agent(agent)
+AgentLogo::AgentLogo(const QString& agent, QWidget* parent) : WidgetBase(parent), m_agent(agent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QPainter;
 
@@ -12,7 +13,7 @@ namespace velm {
 /// identifier (compared exactly). It fills the frame it is given, keeping
 /// the logo square and centred; an unknown identifier shows the opencode
 /// logo. Clicks pass through. Main thread only.
-class AgentLogo : public QWidget {
+class AgentLogo : public WidgetBase {
     Q_OBJECT
 public:
     explicit AgentLogo(const QString& agent = QString(), QWidget* parent = nullptr);

@@ -34,7 +34,7 @@ QImage iconImage(const QIcon& icon, qreal side, qreal scale)
 } // namespace
 
 InstalledAppIcon::InstalledAppIcon(InstalledAppIconIndex& index, QString name, QWidget* parent)
-    : QWidget(parent), m_index(index), m_name(std::move(name))
+    : WidgetBase(parent), m_index(index), m_name(std::move(name))
 {
     connect(&m_index, &InstalledAppIconIndex::changed, this, qOverload<>(&QWidget::update));
 }
@@ -52,7 +52,7 @@ void InstalledAppIcon::paintEvent(QPaintEvent*)
 
 OverlappingAppIcons::OverlappingAppIcons(InstalledAppIconIndex& index, QStringList appNames, qreal iconSize,
                                          qreal overlap, QWidget* parent)
-    : QWidget(parent), m_index(index), m_appNames(std::move(appNames)),
+    : WidgetBase(parent), m_index(index), m_appNames(std::move(appNames)),
       m_iconSize(std::isfinite(iconSize) ? std::max<qreal>(0, iconSize) : 0),
       m_overlap(std::isfinite(overlap) ? overlap : 0)
 {

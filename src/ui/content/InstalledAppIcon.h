@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -10,7 +11,7 @@ class InstalledAppIconIndex;
 /// The icon of an installed application, found by name, filling the
 /// largest centred square of the widget; the generic application icon when
 /// none is found. Main thread only.
-class InstalledAppIcon : public QWidget {
+class InstalledAppIcon : public WidgetBase {
     Q_OBJECT
 public:
     InstalledAppIcon(InstalledAppIconIndex& index, QString name, QWidget* parent = nullptr);
@@ -31,7 +32,7 @@ private:
 /// every icon after the first carries a soft shade at its left edge.
 /// (n - 1) x step + `iconSize` wide, with step = `iconSize` x (1 - `overlap`).
 /// Main thread only.
-class OverlappingAppIcons : public QWidget {
+class OverlappingAppIcons : public WidgetBase {
     Q_OBJECT
 public:
     OverlappingAppIcons(InstalledAppIconIndex& index, QStringList appNames, qreal iconSize, qreal overlap,

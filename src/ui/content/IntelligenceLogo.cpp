@@ -9,7 +9,7 @@ namespace velm {
 
 IntelligenceLogo::IntelligenceLogo(IntelligenceProvider provider, qreal cornerRadius, bool isLocked,
                                    bool isWhisperModel, qreal scale, QWidget* parent)
-    : QWidget(parent), m_provider(std::move(provider)), m_cornerRadius(cornerRadius), m_isLocked(isLocked),
+    : WidgetBase(parent), m_provider(std::move(provider)), m_cornerRadius(cornerRadius), m_isLocked(isLocked),
       m_isWhisperModel(isWhisperModel), m_scale(scale), m_appTheme(AppThemePreference::shared().current())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);

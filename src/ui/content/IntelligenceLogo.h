@@ -4,6 +4,7 @@
 #include "shell/AppTheme.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -12,7 +13,7 @@ namespace velm {
 /// the largest centred square of the widget; clicks pass through. Its theme
 /// preference is taken from `AppThemePreference` when made and on every
 /// change. Main thread only.
-class IntelligenceLogo : public QWidget {
+class IntelligenceLogo : public WidgetBase {
     Q_OBJECT
 public:
     IntelligenceLogo(IntelligenceProvider provider, qreal cornerRadius, bool isLocked, bool isWhisperModel, qreal scale,

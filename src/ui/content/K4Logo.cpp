@@ -7,7 +7,7 @@
 namespace velm {
 
 K4Logo::K4Logo(K4Colorway colorway, qreal cornerRadius, bool isLocked, QWidget* parent)
-    : QWidget(parent), m_colorway(colorway), m_cornerRadius(cornerRadius), m_isLocked(isLocked)
+    : WidgetBase(parent), m_colorway(colorway), m_cornerRadius(cornerRadius), m_isLocked(isLocked)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

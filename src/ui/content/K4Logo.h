@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -10,7 +11,7 @@ enum class K4Colorway { graphite };
 /// The tile of the maker's own K4 models: the K4 mark in white on graphite,
 /// with a locked layer. Fills the largest centred square; clicks pass
 /// through. Main thread only.
-class K4Logo : public QWidget {
+class K4Logo : public WidgetBase {
     Q_OBJECT
 public:
     K4Logo(K4Colorway colorway, qreal cornerRadius, bool isLocked, QWidget* parent = nullptr);

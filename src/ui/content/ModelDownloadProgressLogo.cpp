@@ -25,7 +25,7 @@ qreal sanitized(qreal progress)
 
 ModelDownloadProgressLogo::ModelDownloadProgressLogo(Model model, qreal progress, bool isDownloading, bool isLocked,
                                                      qreal size, qreal cornerRadius, QWidget* parent)
-    : QWidget(parent), m_model(std::move(model)), m_progress(sanitized(progress)), m_isDownloading(isDownloading),
+    : WidgetBase(parent), m_model(std::move(model)), m_progress(sanitized(progress)), m_isDownloading(isDownloading),
       m_isLocked(isLocked), m_size(std::max<qreal>(0, size)), m_cornerRadius(cornerRadius),
       m_appTheme(AppThemePreference::shared().current()), m_progressAnimation(new QVariantAnimation(this)),
       m_dimmingAnimation(new QVariantAnimation(this))

@@ -4,6 +4,7 @@
 #include "shell/AppTheme.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -13,7 +14,7 @@ namespace velm {
 /// download runs, with a pie wedge at full opacity growing clockwise from
 /// 12 o'clock; whole again when the download ends or stops. `size` points
 /// square; clicks pass through. Main thread only.
-class ModelDownloadProgressLogo : public QWidget {
+class ModelDownloadProgressLogo : public WidgetBase {
     Q_OBJECT
 public:
     ModelDownloadProgressLogo(Model model, qreal progress, bool isDownloading, bool isLocked, qreal size,

@@ -13,7 +13,7 @@ constexpr qreal kGlyphScale = 0.75;
 
 ModelLogo::ModelLogo(std::optional<Model> model, IntelligenceProvider fallbackProvider, qreal cornerRadius,
                      bool isLocked, QWidget* parent)
-    : QWidget(parent), m_model(std::move(model)), m_fallbackProvider(std::move(fallbackProvider)),
+    : WidgetBase(parent), m_model(std::move(model)), m_fallbackProvider(std::move(fallbackProvider)),
       m_cornerRadius(cornerRadius), m_isLocked(isLocked), m_appTheme(AppThemePreference::shared().current())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);

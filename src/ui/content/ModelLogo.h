@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QPainter;
 
@@ -16,7 +17,7 @@ namespace velm {
 /// the tile of the model's provider (grey for local Whisper models), or the
 /// fallback provider's tile when there is no model. Clicks pass through.
 /// Main thread only.
-class ModelLogo : public QWidget {
+class ModelLogo : public WidgetBase {
     Q_OBJECT
 public:
     ModelLogo(std::optional<Model> model, IntelligenceProvider fallbackProvider, qreal cornerRadius, bool isLocked,

@@ -192,7 +192,7 @@ bool isCopyLink(const QString& href)
 } // namespace
 
 RichTextView::RichTextView(const HtmlViewOptions& options, QWidget* parent)
-    : QWidget(parent), m_options(options), m_browser(new ContentBrowser(this)), m_heightReport(new QTimer(this))
+    : WidgetBase(parent), m_options(options), m_browser(new ContentBrowser(this)), m_heightReport(new QTimer(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

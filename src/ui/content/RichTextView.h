@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QGraphicsOpacityEffect;
 class QTextBrowser;
@@ -23,7 +24,7 @@ namespace velm {
 /// height with the top edge fading when asked. Ctrl+C and Ctrl+A reach every
 /// visible view even when its window never takes the focus. Callers keep the
 /// body within what a view may lay out on the GUI thread. Main thread only.
-class RichTextView : public QWidget, public HtmlViewInterface {
+class RichTextView : public WidgetBase, public HtmlViewInterface {
     Q_OBJECT
 public:
     explicit RichTextView(const HtmlViewOptions& options = {}, QWidget* parent = nullptr);

@@ -28,7 +28,7 @@ struct Rgb {
 } // namespace
 
 ToneExampleText::ToneExampleText(const QString& text, QWidget* parent)
-    : QWidget(parent), m_text(text), m_words(toneexample::makeWords(text)),
+    : WidgetBase(parent), m_text(text), m_words(toneexample::makeWords(text)),
       m_enterAnimation(new SpringAnimation(0.4, 1.0, this)), m_tintAnimation(new QVariantAnimation(this))
 {
     m_font = font();

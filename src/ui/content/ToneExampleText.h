@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QHash>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -18,7 +19,7 @@ class SpringAnimation;
 /// what is new moves: new characters fade in, sharpen, grow and slide into
 /// place in the brand gradient, which settles into the text colour; new
 /// words open from nothing. Words wrap by `WordFlow`. Main thread only.
-class ToneExampleText : public QWidget {
+class ToneExampleText : public WidgetBase {
     Q_OBJECT
 public:
     using Word = toneexample::Word;

@@ -28,7 +28,7 @@ qreal lerp(qreal a, qreal b, qreal t)
 } // namespace
 
 ToneSlider::ToneSlider(int stopCount, QWidget* parent, qreal trackWidth)
-    : QWidget(parent), m_stopCount(stopCount), m_trackWidth(trackWidth), m_scheduler(&DelayScheduler::qtTimers()),
+    : WidgetBase(parent), m_stopCount(stopCount), m_trackWidth(trackWidth), m_scheduler(&DelayScheduler::qtTimers()),
       m_snap(new SpringAnimation(0.3, 0.75, this)), m_stretchFollow(new SpringAnimation(0.18, 0.85, this)),
       m_stretchDecaySpring(new SpringAnimation(0.3, 0.8, this)), m_stretchSnap(new SpringAnimation(0.3, 0.75, this)),
       m_pressSpring(new SpringAnimation(0.25, 0.7, this)), m_activeAnimation(new QVariantAnimation(this))

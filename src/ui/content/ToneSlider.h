@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -24,7 +25,7 @@ class SpringAnimation;
 /// points high; the track starts `kHitSlop` in. With fewer than 2 stops or
 /// a track width that is not positive it draws the track alone and ignores
 /// input. Main thread only.
-class ToneSlider : public QWidget {
+class ToneSlider : public WidgetBase {
     Q_OBJECT
     Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
     Q_PROPERTY(bool isDragging READ isDragging NOTIFY isDraggingChanged)

@@ -75,7 +75,7 @@ template <typename Value> QComboBox* picker(const QList<Value>& values, QWidget*
 
 // ---- Preset grid
 
-DebugPresetGrid::DebugPresetGrid(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
+DebugPresetGrid::DebugPresetGrid(QWidget* parent) : WidgetBase(parent), m_grid(new QGridLayout(this))
 {
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(kSpacing);
@@ -123,7 +123,7 @@ void DebugPresetGrid::layOut(int columns)
 // ---- The tab
 
 AgentSimulationTab::AgentSimulationTab(DebugAgentSimulation& simulation, DebugAgentInputs& inputs, QWidget* parent)
-    : QWidget(parent), m_simulation(simulation), m_inputs(inputs)
+    : WidgetBase(parent), m_simulation(simulation), m_inputs(inputs)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);

@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QComboBox;
 class QGridLayout;
@@ -19,7 +20,7 @@ class DebugAgentSimulation;
 
 /// The preset buttons in a grid whose column count follows the width
 /// (columns at least 170 points wide, 8 apart).
-class DebugPresetGrid : public QWidget {
+class DebugPresetGrid : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kMinimumColumnWidth = 170;
@@ -46,7 +47,7 @@ private:
 
 /// The Agent UI tab: pickers, identity fields and payload editors bound to
 /// the root view's inputs, the actions, the queue and the presets.
-class AgentSimulationTab : public QWidget {
+class AgentSimulationTab : public WidgetBase {
     Q_OBJECT
 public:
     AgentSimulationTab(DebugAgentSimulation& simulation, DebugAgentInputs& inputs, QWidget* parent = nullptr);

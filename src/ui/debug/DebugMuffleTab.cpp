@@ -60,7 +60,7 @@ QString title(TapMixerDebugScenario scenario)
 } // namespace tapmixer
 
 DebugMuffleTab::DebugMuffleTab(UserDefaults& defaults, QWidget* parent)
-    : QWidget(parent), m_defaults(defaults), m_rows(new QButtonGroup(this))
+    : WidgetBase(parent), m_defaults(defaults), m_rows(new QButtonGroup(this))
 {
     m_defaults.registerDefaults({{QString::fromLatin1(kScenarioKey), QStringLiteral("off")}});
     auto* column = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QButtonGroup;
 
@@ -31,7 +32,7 @@ QString title(TapMixerDebugScenario scenario);
 /// The Zuruve tab: a radio group bound to "debugTapMixerScenario"; a row
 /// chosen is stored at once. A stored value that names no scenario leaves
 /// every row unchecked. Main thread only.
-class DebugMuffleTab : public QWidget {
+class DebugMuffleTab : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr auto kScenarioKey = "debugTapMixerScenario";

@@ -69,7 +69,7 @@ QWidget* groupPage(const QString& title, QWidget* content)
 } // namespace
 
 DebugTextSelectionView::DebugTextSelectionView(DebugWindowServices services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services))
+    : WidgetBase(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("DebugTextSelectionView"));
     m_manager = std::make_unique<DebugWindowManager>(m_services.reader, m_services.now);

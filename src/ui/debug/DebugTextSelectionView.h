@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QButtonGroup;
 class QStackedWidget;
@@ -70,7 +71,7 @@ struct DebugWindowServices {
 /// tab's content. Every tab's state lives here, so switching tabs keeps it;
 /// a new window builds a new view with every state at its default. Leaving
 /// the Inspector, or closing, stops its monitoring. Main thread only.
-class DebugTextSelectionView : public QWidget {
+class DebugTextSelectionView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr QSize kContentSize{720, 860};

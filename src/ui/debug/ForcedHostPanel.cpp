@@ -27,7 +27,7 @@ QString ForcedHostPanel::normalizedCustomHost(const QString& typed)
 
 ForcedHostPanel::ForcedHostPanel(K4Cloud& k4, QString& selection, QString& customHost, QString& feedback,
                                  QWidget* parent)
-    : QWidget(parent), m_k4(k4), m_selection(selection), m_customHost(customHost), m_feedback(feedback),
+    : WidgetBase(parent), m_k4(k4), m_selection(selection), m_customHost(customHost), m_feedback(feedback),
       m_choices(new QButtonGroup(this))
 {
     auto* column = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QButtonGroup;
 class QLabel;
@@ -17,7 +18,7 @@ class K4Cloud;
 /// The K4 Host tab's panel: pins all regional inference traffic to one
 /// known or custom host through the K4 client, which refuses anything but
 /// https (plain http only on this machine). Main thread only.
-class ForcedHostPanel : public QWidget {
+class ForcedHostPanel : public WidgetBase {
     Q_OBJECT
 public:
     /// The typed host trimmed, "https://" put in front when it has no

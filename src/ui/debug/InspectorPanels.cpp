@@ -61,7 +61,7 @@ QString characters(qsizetype count, const char* suffix)
 // ---- Debug actions
 
 DebugActionsPanel::DebugActionsPanel(Dependencies dependencies, QString& feedback, QWidget* parent)
-    : QWidget(parent), m_dependencies(std::move(dependencies)), m_feedback(feedback)
+    : WidgetBase(parent), m_dependencies(std::move(dependencies)), m_feedback(feedback)
 {
     m_dependencies.defaults.registerDefaults({{QString::fromLatin1(kAutoVocabCaptureKey), false}});
     auto* column = new QVBoxLayout(this);
@@ -138,7 +138,7 @@ void DebugActionsPanel::showFeedback()
 
 // ---- Active application
 
-ActiveApplicationPanel::ActiveApplicationPanel(QWidget* parent) : QWidget(parent)
+ActiveApplicationPanel::ActiveApplicationPanel(QWidget* parent) : WidgetBase(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -204,7 +204,7 @@ void ActiveApplicationPanel::show(const DebugInfo& info)
 
 // ---- Selected text
 
-SelectedTextPanel::SelectedTextPanel(QWidget* parent) : QWidget(parent)
+SelectedTextPanel::SelectedTextPanel(QWidget* parent) : WidgetBase(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -256,7 +256,7 @@ void SelectedTextPanel::show(const DebugInfo& info)
 
 // ---- Clipboard
 
-ClipboardPanel::ClipboardPanel(QWidget* parent) : QWidget(parent)
+ClipboardPanel::ClipboardPanel(QWidget* parent) : WidgetBase(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -300,7 +300,7 @@ void ClipboardPanel::show(const DebugInfo& info)
 
 // ---- Focused element
 
-FocusedElementPanel::FocusedElementPanel(QWidget* parent) : QWidget(parent)
+FocusedElementPanel::FocusedElementPanel(QWidget* parent) : WidgetBase(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -353,7 +353,7 @@ void FocusedElementPanel::show(const DebugInfo& info)
 
 // ---- Focused content
 
-FocusedContentPanel::FocusedContentPanel(QWidget* parent) : QWidget(parent)
+FocusedContentPanel::FocusedContentPanel(QWidget* parent) : WidgetBase(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

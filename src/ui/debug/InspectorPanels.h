@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -22,7 +23,7 @@ class VelmoToggleSwitch;
 
 /// Onboarding toasts reset, the automatic vocabulary capture switch and the
 /// device identifier with its copy button.
-class DebugActionsPanel : public QWidget {
+class DebugActionsPanel : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr auto kAutoVocabCaptureKey = "autoVocabCaptureEnabled";
@@ -54,7 +55,7 @@ private:
     QWidget* m_feedbackLine = nullptr;
 };
 
-class ActiveApplicationPanel : public QWidget {
+class ActiveApplicationPanel : public WidgetBase {
     Q_OBJECT
 public:
     explicit ActiveApplicationPanel(QWidget* parent = nullptr);
@@ -65,7 +66,7 @@ private:
     QLabel *m_name, *m_domain, *m_description, *m_category, *m_format, *m_url;
 };
 
-class SelectedTextPanel : public QWidget {
+class SelectedTextPanel : public WidgetBase {
     Q_OBJECT
 public:
     explicit SelectedTextPanel(QWidget* parent = nullptr);
@@ -75,7 +76,7 @@ private:
     QLabel *m_count, *m_before, *m_range, *m_box, *m_placeholder;
 };
 
-class ClipboardPanel : public QWidget {
+class ClipboardPanel : public WidgetBase {
     Q_OBJECT
 public:
     explicit ClipboardPanel(QWidget* parent = nullptr);
@@ -85,7 +86,7 @@ private:
     QLabel *m_count, *m_dot, *m_box, *m_empty;
 };
 
-class FocusedElementPanel : public QWidget {
+class FocusedElementPanel : public WidgetBase {
     Q_OBJECT
 public:
     explicit FocusedElementPanel(QWidget* parent = nullptr);
@@ -95,7 +96,7 @@ private:
     QLabel *m_role, *m_input, *m_frame, *m_title, *m_value, *m_description;
 };
 
-class FocusedContentPanel : public QWidget {
+class FocusedContentPanel : public WidgetBase {
     Q_OBJECT
 public:
     explicit FocusedContentPanel(QWidget* parent = nullptr);

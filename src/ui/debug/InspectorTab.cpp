@@ -34,7 +34,7 @@ double InspectorTab::snappedRate(double seconds)
 
 InspectorTab::InspectorTab(DebugWindowManager& manager, double& refreshRateSlider,
                            DebugActionsPanel::Dependencies actions, QString& actionFeedback, QWidget* parent)
-    : QWidget(parent), m_manager(manager), m_refreshRateSlider(refreshRateSlider)
+    : WidgetBase(parent), m_manager(manager), m_refreshRateSlider(refreshRateSlider)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

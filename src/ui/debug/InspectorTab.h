@@ -3,6 +3,7 @@
 #include "ui/debug/InspectorPanels.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -14,7 +15,7 @@ class DebugWindowManager;
 
 /// The Inspector tab: Start/Stop, the refresh-rate slider (applied when a
 /// drag starts and ends), the snapshot's time and error, and the panels.
-class InspectorTab : public QWidget {
+class InspectorTab : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr double kMinimumRate = 0.1;

@@ -14,7 +14,7 @@
 namespace velm {
 
 SuggestedModesPanel::SuggestedModesPanel(Dependencies dependencies, QString& feedback, QWidget* parent)
-    : QWidget(parent), m_dependencies(std::move(dependencies)), m_feedback(feedback)
+    : WidgetBase(parent), m_dependencies(std::move(dependencies)), m_feedback(feedback)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

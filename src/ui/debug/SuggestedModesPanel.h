@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -14,7 +15,7 @@ struct SuggestedMode;
 /// The Mode Updates tab's panel: for each mode suggestion a button that
 /// clears its dismissal and, when no existing mode is eligible for it, adds
 /// one that is. Main thread only.
-class SuggestedModesPanel : public QWidget {
+class SuggestedModesPanel : public WidgetBase {
     Q_OBJECT
 public:
     struct Dependencies {

@@ -12,7 +12,7 @@ namespace velm {
 const QColor ModeCardActionButton::kProminentFill(0x00, 0x91, 0xFF);
 
 ModeCardActionButton::ModeCardActionButton(const QString& title, bool isDisabled, bool isProminent, QWidget* parent)
-    : QAbstractButton(parent), m_prominent(isProminent)
+    : ButtonBase(parent), m_prominent(isProminent)
 {
     setText(title);
     QFont font = this->font();

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// The compact pill text button of mode cards: white on "#0091FF" when
 /// prominent, else the label colour on a faint fill; drawn at 0.6 opacity
 /// and deaf to clicks when disabled. Main thread only.
-class ModeCardActionButton : public QAbstractButton {
+class ModeCardActionButton : public ButtonBase {
     Q_OBJECT
 public:
     static const QColor kProminentFill;

@@ -22,7 +22,7 @@ constexpr int kSymbolSize = 11;
 } // namespace
 
 PageActionButton::PageActionButton(const QString& title, std::optional<QString> systemImage, QWidget* parent)
-    : QAbstractButton(parent), m_systemImage(std::move(systemImage)), m_hoverAnimation(new QVariantAnimation(this))
+    : ButtonBase(parent), m_systemImage(std::move(systemImage)), m_hoverAnimation(new QVariantAnimation(this))
 {
     setText(title);
     QFont font = this->font();

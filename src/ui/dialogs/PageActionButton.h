@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -12,7 +13,7 @@ namespace velm {
 /// A page-level text button with an optional symbol on a rounded fill that
 /// brightens over 0.1 s while hovered; the whole pill takes clicks. Main
 /// thread only.
-class PageActionButton : public QAbstractButton {
+class PageActionButton : public ButtonBase {
     Q_OBJECT
 public:
     static constexpr qreal kCornerRadius = 8;

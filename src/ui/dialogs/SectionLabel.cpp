@@ -7,7 +7,7 @@
 
 namespace velm {
 
-SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+SectionLabel::SectionLabel(const QString& text, QWidget* parent) : WidgetBase(parent), m_text(text)
 {
     QFont font = this->font();
     font.setPixelSize(11);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// The small caption above groups of rows: 11-point medium text at half
 /// opacity of the appearance's ink. Main thread only.
-class SectionLabel : public QWidget {
+class SectionLabel : public WidgetBase {
     Q_OBJECT
 public:
     explicit SectionLabel(const QString& text, QWidget* parent = nullptr);

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -35,9 +36,9 @@ QFont uiFont(int pixels, QFont::Weight weight = QFont::Normal)
 }
 
 /// The rounded plate a name field sits on.
-class SpeakerNameField : public QWidget {
+class SpeakerNameField : public WidgetBase {
 public:
-    explicit SpeakerNameField(PlainInputField* field, QWidget* parent) : QWidget(parent)
+    explicit SpeakerNameField(PlainInputField* field, QWidget* parent) : WidgetBase(parent)
     {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(10, 6, 10, 6);
@@ -55,9 +56,9 @@ protected:
 };
 
 /// The full-width "Save" capsule.
-class SaveButton : public QAbstractButton {
+class SaveButton : public ButtonBase {
 public:
-    explicit SaveButton(QWidget* parent) : QAbstractButton(parent)
+    explicit SaveButton(QWidget* parent) : ButtonBase(parent)
     {
         setText(SpeakerEditorModal::tr("Save"));
         setFont(uiFont(13, QFont::Medium));
@@ -79,9 +80,9 @@ protected:
 };
 
 /// The close control: the filled circled cross in the secondary colour.
-class CloseButton : public QAbstractButton {
+class CloseButton : public ButtonBase {
 public:
-    explicit CloseButton(QWidget* parent) : QAbstractButton(parent)
+    explicit CloseButton(QWidget* parent) : ButtonBase(parent)
     {
         setFixedSize(18, 18);
         setCursor(Qt::PointingHandCursor);

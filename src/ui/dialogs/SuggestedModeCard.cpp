@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVariantAnimation>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -25,10 +26,10 @@ bool isDark(const QWidget* widget)
 }
 
 /// The offer's symbol and title, filling the width; the whole area clicks.
-class OfferMainButton : public QAbstractButton {
+class OfferMainButton : public ButtonBase {
 public:
     OfferMainButton(QString iconName, const QString& title, QWidget* parent)
-        : QAbstractButton(parent), m_iconName(std::move(iconName))
+        : ButtonBase(parent), m_iconName(std::move(iconName))
     {
         setText(title);
         QFont font = this->font();
@@ -57,9 +58,9 @@ private:
 };
 
 /// The dismiss cross; keeps its place but is invisible while installing.
-class OfferDismissButton : public QAbstractButton {
+class OfferDismissButton : public ButtonBase {
 public:
-    explicit OfferDismissButton(QWidget* parent) : QAbstractButton(parent) { setFixedSize(20, 20); }
+    explicit OfferDismissButton(QWidget* parent) : ButtonBase(parent) { setFixedSize(20, 20); }
     bool invisible = false;
 
 protected:
@@ -75,9 +76,9 @@ protected:
 };
 
 /// The tinted box of logos and the action button.
-class OfferStatusBox : public QWidget {
+class OfferStatusBox : public WidgetBase {
 public:
-    using QWidget::QWidget;
+    using WidgetBase::WidgetBase;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -92,7 +93,7 @@ protected:
 
 SuggestedModeCard::SuggestedModeCard(SuggestedMode suggestion, QList<Model> models, ModelManager* manager,
                                      QWidget* parent)
-    : QWidget(parent), m_suggestion(std::move(suggestion)), m_models(std::move(models)), m_manager(manager),
+    : WidgetBase(parent), m_suggestion(std::move(suggestion)), m_models(std::move(models)), m_manager(manager),
       m_hoverAnimation(new QVariantAnimation(this)), m_completionAnimation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_Hover);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QVariantAnimation;
@@ -21,7 +22,7 @@ class ModelManager;
 /// logos of its models with their download progress, the action button and
 /// the dismiss control. Its install states come from the caller; it only
 /// reports choosing and dismissing. Main thread only.
-class SuggestedModeCard : public QWidget {
+class SuggestedModeCard : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kCornerRadius = 16;

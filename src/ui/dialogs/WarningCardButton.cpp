@@ -10,7 +10,7 @@ namespace velm {
 const QColor WarningCardButton::kAccentBlue(0x00, 0x91, 0xFF);
 
 WarningCardButton::WarningCardButton(Kind kind, PrimaryButtonRole role, const QString& text, QWidget* parent)
-    : QAbstractButton(parent), m_kind(kind), m_role(role)
+    : ButtonBase(parent), m_kind(kind), m_role(role)
 {
     setText(text);
     setFocusPolicy(Qt::NoFocus);

@@ -3,13 +3,14 @@
 #include "ui/dialogs/WarningConfig.h"
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// A button of the warning card: its text in the 13-point medium UI font on a
 /// capsule, filled as its role says. Takes no focus; the card binds the keys.
 /// Main thread only.
-class WarningCardButton : public QAbstractButton {
+class WarningCardButton : public ButtonBase {
     Q_OBJECT
 public:
     enum class Kind { primary, secondary };

@@ -18,7 +18,7 @@
 namespace velm {
 
 WarningModalOverlay::WarningModalOverlay(QWidget* host, WarningState& state)
-    : QWidget(host), m_state(state), m_animation(new QVariantAnimation(this))
+    : WidgetBase(host), m_state(state), m_animation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     m_animation->setEasingCurve(TimingCurves::cubic(0.215, 0.61, 0.355, 1));

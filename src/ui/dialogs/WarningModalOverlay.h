@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -22,7 +23,7 @@ class WarningState;
 /// holds. A click on the backdrop takes the warning away without an action;
 /// a card button runs its action and then takes it away in every overlay.
 /// Main thread only.
-class WarningModalOverlay : public QWidget {
+class WarningModalOverlay : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kEntranceMs = 180;

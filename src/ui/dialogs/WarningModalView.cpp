@@ -43,7 +43,7 @@ QString escaped(const QString& text)
 } // namespace
 
 WarningModalView::WarningModalView(WarningConfig config, bool showShadow, QWidget* parent)
-    : QWidget(parent), m_config(std::move(config)), m_showShadow(showShadow),
+    : WidgetBase(parent), m_config(std::move(config)), m_showShadow(showShadow),
       m_lookup(WarningIconPainter::builtInModelLookup())
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -5,6 +5,7 @@
 
 #include <QMargins>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QShortcut;
@@ -18,7 +19,7 @@ class WarningCardButton;
 /// effective width. Return presses a primary that is not destructive, Escape
 /// only a cancel button, while the card's window is active. Pressing a button
 /// only reports it. Main thread only.
-class WarningModalView : public QWidget {
+class WarningModalView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kBorderRadius = 34;

@@ -18,7 +18,7 @@
 namespace velm {
 
 WarningWindow::WarningWindow(const WarningConfig& config, CompositorStatus* compositing)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : WidgetBase(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(config.title);

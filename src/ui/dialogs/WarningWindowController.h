@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -21,7 +22,7 @@ class WindowActivationGuard;
 /// background. Translucent where a compositor shows what lies behind, else
 /// cut to the card and painted opaque, switching while shown when a
 /// compositor starts or stops. Main thread only.
-class WarningWindow : public QWidget {
+class WarningWindow : public WidgetBase {
     Q_OBJECT
 public:
     /// `compositing` null: CompositorStatus::shared().

@@ -33,7 +33,7 @@ bool isDarkCard(const QWidget* widget)
 } // namespace
 
 WhatsNewWideCard::WhatsNewWideCard(WhatsNewItem item, SelectTab selectTab, QString languageCode, QWidget* parent)
-    : QWidget(parent), m_item(std::move(item)), m_selectTab(std::move(selectTab)),
+    : WidgetBase(parent), m_item(std::move(item)), m_selectTab(std::move(selectTab)),
       m_hoverAnimation(new QVariantAnimation(this))
 {
     if (languageCode.isEmpty())
@@ -159,7 +159,7 @@ void WhatsNewWideCard::activate()
 
 WhatsNewSection::WhatsNewSection(WhatsNewWideCard::SelectTab selectTab, QList<WhatsNewItem> items, QString languageCode,
                                  QWidget* parent)
-    : QWidget(parent)
+    : WidgetBase(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

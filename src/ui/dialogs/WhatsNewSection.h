@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -15,7 +16,7 @@ class NotificationCenter;
 /// One what's-new item as a wide card: provider logo, title, one-line
 /// description and date. A click opens the item's web address, else asks for
 /// its settings page, else does nothing. Main thread only.
-class WhatsNewWideCard : public QWidget {
+class WhatsNewWideCard : public WidgetBase {
     Q_OBJECT
 public:
     using SelectTab = std::function<void(const QString& tab)>;
@@ -55,7 +56,7 @@ private:
 };
 
 /// The titled list of what's-new cards: the whole catalogue, newest first.
-class WhatsNewSection : public QWidget {
+class WhatsNewSection : public WidgetBase {
     Q_OBJECT
 public:
     /// `selectTab` switches the settings window to a page.

@@ -18,7 +18,7 @@ AnimatedCopyButton::AnimatedCopyButton(PasteClipboard& clipboard, std::function<
                                        const QString& helpText, QWidget* parent)
     // Registered before the widget is made: with a screen reader listening,
     // Qt describes a widget as it is made, and keeps that description.
-    : QWidget((registerHistoryAccessibility(), parent)), m_clipboard(clipboard), m_resolveText(std::move(resolveText)),
+    : WidgetBase((registerHistoryAccessibility(), parent)), m_clipboard(clipboard), m_resolveText(std::move(resolveText)),
       m_sizes(sizes), m_animation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -12,7 +13,7 @@ class PasteClipboard;
 
 /// An icon button that copies a text and turns for a second into a blue
 /// check badge. An empty text copies nothing and shows no badge. Main thread only.
-class AnimatedCopyButton : public QWidget {
+class AnimatedCopyButton : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kBadgeMs = 1000;

@@ -19,7 +19,7 @@ constexpr int kSlideMs = 300;
 } // namespace
 
 DisplayModePicker::DisplayModePicker(DisplayMode mode, bool hasSpeakers, bool hasLlmResult, QWidget* parent)
-    : QWidget(parent), m_displayMode(mode), m_hasSpeakers(hasSpeakers), m_hasLlmResult(hasLlmResult),
+    : WidgetBase(parent), m_displayMode(mode), m_hasSpeakers(hasSpeakers), m_hasLlmResult(hasLlmResult),
       m_slide(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -15,7 +16,7 @@ namespace velm {
 /// The segmented control of a recording's display modes ("AI Processed",
 /// "Original", "Speakers" or "Segmented"); the selection is marked by an
 /// indicator that slides to the chosen option. Main thread only.
-class DisplayModePicker : public QWidget {
+class DisplayModePicker : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kButtonHorizontalPadding = 8;

@@ -12,7 +12,7 @@ namespace velm {
 
 HeaderSymbolButton::HeaderSymbolButton(QString symbol, double iconSize, int hitTargetSize, const QString& helpText,
                                        QWidget* parent)
-    : QWidget(parent), m_symbol(std::move(symbol)), m_iconSize(iconSize)
+    : WidgetBase(parent), m_symbol(std::move(symbol)), m_iconSize(iconSize)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);

@@ -6,12 +6,13 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// A plain icon button of the recording details header: a symbol centred in
 /// a square hit area, secondary colour unless tinted. Main thread only.
-class HeaderSymbolButton : public QWidget {
+class HeaderSymbolButton : public WidgetBase {
     Q_OBJECT
 public:
     HeaderSymbolButton(QString symbol, double iconSize, int hitTargetSize, const QString& helpText,

@@ -31,7 +31,7 @@ constexpr int kSideMargin = 20;
 constexpr qsizetype kEntriesFreedAtOnce = 400;
 } // namespace
 
-HistoryListColumn::HistoryListColumn(ScrollableContent& list) : QWidget(nullptr), m_list(list)
+HistoryListColumn::HistoryListColumn(ScrollableContent& list) : WidgetBase(nullptr), m_list(list)
 {
     // One batch a frame: freeing in every pass of the loop held up the next
     // search's answer.

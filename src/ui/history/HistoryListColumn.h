@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -17,7 +18,7 @@ class ScrollableContent;
 /// The column inside the history list's scroll area: day headers, rows and
 /// the count footer laid out by height for the width, with row widgets only
 /// for the range in view. Main thread only.
-class HistoryListColumn : public QWidget {
+class HistoryListColumn : public WidgetBase {
     Q_OBJECT
 public:
     explicit HistoryListColumn(ScrollableContent& list);

@@ -28,6 +28,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cmath>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -74,9 +75,9 @@ private:
 };
 
 /// The rounded bubble behind the row's text.
-class Bubble final : public QWidget {
+class Bubble final : public WidgetBase {
 public:
-    explicit Bubble(QWidget* parent) : QWidget(parent) {}
+    explicit Bubble(QWidget* parent) : WidgetBase(parent) {}
     bool highlighted = false;
 
 protected:
@@ -135,7 +136,7 @@ QColor rowTextColor(const QPalette& palette)
 } // namespace
 
 HistoryListViewItem::HistoryListViewItem(Dependencies dependencies, Recording recording, QWidget* parent, int initialWidth)
-    : QWidget(parent), m_deps(dependencies), m_recording(std::move(recording)), m_bubble(new Bubble(this)),
+    : WidgetBase(parent), m_deps(dependencies), m_recording(std::move(recording)), m_bubble(new Bubble(this)),
       m_preview(new SearchHighlightedLabel(m_bubble)), m_reveal(new QVariantAnimation(this))
 {
     if (initialWidth > 0)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -32,7 +33,7 @@ class SearchHighlightedLabel;
 /// the row's height for a width follows the clip. It reports clicks to its
 /// list and offers copy, delete and multiple selection in its menu. The
 /// home page lists its recent recordings with it too. Main thread only.
-class HistoryListViewItem : public QWidget, public HistoryRow {
+class HistoryListViewItem : public WidgetBase, public HistoryRow {
     Q_OBJECT
 public:
     struct Dependencies {

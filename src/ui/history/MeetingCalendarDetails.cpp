@@ -35,7 +35,7 @@ QUrl CalendarEventOpener::eventAddress(const QString& eventID)
 MeetingCalendarDetails::MeetingCalendarDetails(PasteClipboard& clipboard, std::optional<QString> eventTitle,
                                                QStringList attendees, std::optional<QString> eventID,
                                                CalendarEventOpener* opener, QWidget* parent)
-    : QWidget(parent), m_attendees(std::move(attendees))
+    : WidgetBase(parent), m_attendees(std::move(attendees))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     m_title = eventTitle && !eventTitle->isEmpty() ? *eventTitle
@@ -118,7 +118,7 @@ MeetingCalendarDetails* MeetingCalendarDetails::fillingIn(const QString& eventTi
 
 MeetingCalendarDetails::MeetingCalendarDetails(FillInTag, const QString& eventTitle, const QStringList& attendees,
                                                const std::optional<QString>& eventTime, QWidget* parent)
-    : QWidget(parent), m_attendees(attendees), m_title(eventTitle), m_eventTime(eventTime), m_fillsIn(true),
+    : WidgetBase(parent), m_attendees(attendees), m_title(eventTitle), m_eventTime(eventTime), m_fillsIn(true),
       m_revealed(false), m_handedOver(false), m_arrival(0)
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QVariantAnimation;
@@ -41,7 +42,7 @@ public:
 /// event's time and the count line arrive: they fade in while rising 4
 /// points, after 0.1 s over 0.32 s times the tour's duration scale (a pure
 /// fade with reduced motion); hidden again, they go at once. Main thread only.
-class MeetingCalendarDetails : public QWidget {
+class MeetingCalendarDetails : public WidgetBase {
     Q_OBJECT
 public:
     MeetingCalendarDetails(PasteClipboard& clipboard, std::optional<QString> eventTitle, QStringList attendees,

@@ -11,7 +11,7 @@
 
 namespace velm {
 
-PlaybackButtonView::PlaybackButtonView(QWidget* parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
+PlaybackButtonView::PlaybackButtonView(QWidget* parent) : WidgetBase(parent), m_animation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);

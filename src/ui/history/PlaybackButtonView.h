@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -9,7 +10,7 @@ namespace velm {
 /// The play/pause button of the playback bar: the play and pause symbols
 /// drawn over each other; on a change the outgoing one turns a quarter and
 /// fades while the incoming one turns in from the other quarter. Main thread only.
-class PlaybackButtonView : public QWidget {
+class PlaybackButtonView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr double kSymbolSeconds = 0.2;

@@ -44,7 +44,7 @@ RecordingDetailContent::RecordingDetailContent(Dependencies dependencies, Record
                                                bool isFullScreen, DisplayMode mode, QString searchText,
                                                std::vector<HistorySegment> segments, bool animatesDisplayModeChanges,
                                                QWidget* parent)
-    : QWidget(parent), m_deps(dependencies), m_recording(std::move(recording)), m_displayText(std::move(displayText)),
+    : WidgetBase(parent), m_deps(dependencies), m_recording(std::move(recording)), m_displayText(std::move(displayText)),
       m_isFullScreen(isFullScreen), m_displayMode(mode), m_rendered(mode), m_searchText(std::move(searchText)),
       m_segments(std::move(segments)), m_animates(animatesDisplayModeChanges), m_layout(new QVBoxLayout(this)),
       m_effect(new QGraphicsOpacityEffect(this)), m_fade(new QVariantAnimation(this))

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 class QGraphicsOpacityEffect;
 class QLabel;
@@ -26,7 +27,7 @@ class SearchHighlightedLabel;
 /// reading view), or the timed speaker blocks. A change of mode swaps in
 /// place when the texts are within a fifth of each other's length, else
 /// behind a short fade. Main thread only.
-class RecordingDetailContent : public QWidget {
+class RecordingDetailContent : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr double kFadeOut = 0.08;

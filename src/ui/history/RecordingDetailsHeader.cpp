@@ -20,13 +20,14 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace details_header {
 
 /// The mode list on the floating panel's plate, with the shadow's margin.
-class ReprocessPanelPlate : public QWidget {
+class ReprocessPanelPlate : public WidgetBase {
 public:
     ReprocessPanelPlate(VelmoModeReprocessPicker* list, int width, qreal height, int shadowRadius)
         : m_shadow{qreal(shadowRadius)}
@@ -69,7 +70,7 @@ bool hasSpeakers(const std::vector<HistorySegment>& segments)
 
 RecordingDetailsHeader::RecordingDetailsHeader(Dependencies dependencies, Recording recording, DisplayMode mode,
                                                QWidget* parent)
-    : QWidget(parent), m_deps(dependencies), m_recording(std::move(recording)), m_displayMode(mode),
+    : WidgetBase(parent), m_deps(dependencies), m_recording(std::move(recording)), m_displayMode(mode),
       m_row(new QHBoxLayout(this))
 {
     m_row->setContentsMargins(0, kTopPadding, 0, 0);

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QHBoxLayout;
 
@@ -29,7 +30,7 @@ class VelmoModeReprocessPicker;
 /// again (a floating mode panel opened by press-and-drag), show info and
 /// delete. It keeps no processing state: choosing a mode hands the
 /// recording's audio to the application. Main thread only.
-class RecordingDetailsHeader : public QWidget {
+class RecordingDetailsHeader : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHitTargetSize = 32;

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -37,9 +38,9 @@ QString sheetText(const char* text)
 }
 
 /// A rounded card of the sheet.
-class DetailsCard : public QWidget {
+class DetailsCard : public WidgetBase {
 public:
-    explicit DetailsCard(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+    explicit DetailsCard(QWidget* parent) : WidgetBase(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -104,7 +105,7 @@ std::optional<Model> detailsSheetModel(ModelManager* models, const std::optional
 
 RecordingDetailsSheet::RecordingDetailsSheet(Dependencies dependencies, Recording recording, bool showsHeader,
                                              bool ownerHandlesBack, QWidget* parent)
-    : QWidget(parent), m_deps(dependencies), m_recording(std::move(recording)), m_showsHeader(showsHeader),
+    : WidgetBase(parent), m_deps(dependencies), m_recording(std::move(recording)), m_showsHeader(showsHeader),
       m_ownerHandlesBack(ownerHandlesBack), m_faces(new QStackedWidget(this))
 {
     using namespace details_sheet;

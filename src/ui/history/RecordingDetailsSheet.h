@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -29,7 +30,7 @@ class ReportUploadManager;
 /// with "Open file location" and "Report issue" (the form then takes the
 /// place of the details). The back button closes the form, else asks the
 /// owner (`backRequested`) or closes the enclosing side sheet. Main thread only.
-class RecordingDetailsSheet : public QWidget {
+class RecordingDetailsSheet : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kSideSheetWidth = 300;

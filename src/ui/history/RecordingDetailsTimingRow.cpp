@@ -8,7 +8,7 @@
 namespace velm {
 
 RecordingDetailsTimingRow::RecordingDetailsTimingRow(QWidget* icon, QLabel* title, QLabel* value, QWidget* parent)
-    : QWidget(parent), m_icon(icon), m_title(title), m_value(value), m_titleText(title->text())
+    : WidgetBase(parent), m_icon(icon), m_title(title), m_value(value), m_titleText(title->text())
 {
     for (QWidget* part : {m_icon, static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_value)})
         part->setParent(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -12,7 +13,7 @@ namespace velm {
 /// duration, a long device name) the value wraps between its words onto
 /// more lines, and only a title too long for what is left is elided, its
 /// whole text then its tooltip. Main thread only.
-class RecordingDetailsTimingRow final : public QWidget {
+class RecordingDetailsTimingRow final : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kSpacing = 12;

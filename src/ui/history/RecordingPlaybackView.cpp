@@ -43,7 +43,7 @@ QCoro::Task<void> loadAndPlay(QPointer<RecordingPlaybackManager> playback, QPoin
 
 RecordingPlaybackView::RecordingPlaybackView(RecordingPlaybackManager& playback, WaveformDataProvider& waveforms,
                                              Recording recording, Lengths lengths, QWidget* parent)
-    : QWidget(parent), m_playback(playback), m_recording(std::move(recording)), m_lengths(lengths),
+    : WidgetBase(parent), m_playback(playback), m_recording(std::move(recording)), m_lengths(lengths),
       m_button(new PlaybackButtonView(this)), m_waveform(new RecordingWaveformView(m_recording, waveforms, this)),
       m_fade(new QVariantAnimation(this)), m_rewind(new QVariantAnimation(this))
 {

@@ -3,6 +3,7 @@
 #include "history/Recording.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -27,7 +28,7 @@ struct PlaybackBarLengths {
 /// reaches the played position. It drives the shared playback manager and
 /// shows the manager's position only while the manager holds this bar's
 /// recording; otherwise the recording is shown at rest. Main thread only.
-class RecordingPlaybackView : public QWidget {
+class RecordingPlaybackView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kTrackHeight = 30;

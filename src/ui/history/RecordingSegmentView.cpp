@@ -42,7 +42,7 @@ QCoro::Task<void> prepareAndPlay(QPointer<RecordingPlaybackManager> playback, QP
 RecordingSegmentView::RecordingSegmentView(Recording recording, std::vector<HistorySegment> segments,
                                            bool scrollsToPlayingSegment, RecordingPlaybackManager& playback,
                                            HistoryManager& history, QWidget* parent)
-    : QWidget(parent), m_recording(std::move(recording)), m_segments(std::move(segments)),
+    : WidgetBase(parent), m_recording(std::move(recording)), m_segments(std::move(segments)),
       m_scrollsToPlayingSegment(scrollsToPlayingSegment), m_playback(playback), m_history(history)
 {
     auto* column = new QVBoxLayout(this);

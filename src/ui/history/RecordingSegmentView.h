@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -22,7 +23,7 @@ class SegmentRow;
 /// block and piece are marked only while the shared player holds this
 /// recording. In the reading view it keeps the playing block centred in the
 /// scroll area around it. Main thread only.
-class RecordingSegmentView : public QWidget {
+class RecordingSegmentView : public WidgetBase {
     Q_OBJECT
 public:
     RecordingSegmentView(Recording recording, std::vector<HistorySegment> segments, bool scrollsToPlayingSegment,

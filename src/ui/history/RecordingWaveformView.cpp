@@ -18,7 +18,7 @@
 namespace velm {
 
 RecordingWaveformView::RecordingWaveformView(Recording recording, WaveformDataProvider& provider, QWidget* parent)
-    : QWidget(parent), m_recording(std::move(recording)), m_provider(provider), m_widthSettle(new QTimer(this)),
+    : WidgetBase(parent), m_recording(std::move(recording)), m_provider(provider), m_widthSettle(new QTimer(this)),
       m_heightAnimation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);

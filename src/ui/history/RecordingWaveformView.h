@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QTimer;
 class QVariantAnimation;
@@ -17,7 +18,7 @@ class WaveformDataProvider;
 /// anywhere on it are scrubs, reported as a fraction of its width. The
 /// heights are fetched from the provider when it shows and again once its
 /// width has been still for 0.15 s. Main thread only.
-class RecordingWaveformView : public QWidget {
+class RecordingWaveformView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kBarPitch = 3;

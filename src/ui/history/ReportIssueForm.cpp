@@ -45,7 +45,7 @@ QCoro::Task<void> uploadFor(QPointer<ReportIssueForm> form, ReportUploadManager&
 } // namespace report_form
 
 ReportIssueForm::ReportIssueForm(ReportUploadManager& reports, QString folderPath, QWidget* parent)
-    : QWidget(parent), m_reports(reports), m_folderPath(std::move(folderPath))
+    : WidgetBase(parent), m_reports(reports), m_folderPath(std::move(folderPath))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -16,7 +17,7 @@ class ReportUploadManager;
 /// sends this form's own recording folder with the message as typed; a reply
 /// without success, or any failure, keeps the message and tells the user
 /// why. After a success the form closes itself a second later. Main thread only.
-class ReportIssueForm : public QWidget {
+class ReportIssueForm : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kCloseAfterSuccessMs = 1000;

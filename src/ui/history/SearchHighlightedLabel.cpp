@@ -11,7 +11,7 @@
 
 namespace velm {
 
-SearchHighlightedLabel::SearchHighlightedLabel(QWidget* parent) : QWidget(parent)
+SearchHighlightedLabel::SearchHighlightedLabel(QWidget* parent) : WidgetBase(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QSizePolicy policy = sizePolicy();

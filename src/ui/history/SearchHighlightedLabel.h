@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -12,7 +13,7 @@ namespace velm {
 /// The layout is kept until the text, marks, font or width change: the list
 /// asks heights and paints on every scroll and animation frame, and shaping
 /// the text each time took most of a frame. Main thread only.
-class SearchHighlightedLabel : public QWidget {
+class SearchHighlightedLabel : public WidgetBase {
     Q_OBJECT
 public:
     explicit SearchHighlightedLabel(QWidget* parent = nullptr);

@@ -30,7 +30,7 @@ QString trimmedStart(const QString& text)
 
 SegmentRow::SegmentRow(const Recording& recording, HistorySegment segment, const QList<qint64>& allSpeakerNumbers,
                        QWidget* parent)
-    : QWidget(parent), m_segment(std::move(segment))
+    : WidgetBase(parent), m_segment(std::move(segment))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);

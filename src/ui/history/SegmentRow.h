@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -17,7 +18,7 @@ class HighlightedText;
 /// One timed speaker block: its start time, the speaker's name (a tap on it
 /// names the speakers) and its pieces, the playing one coloured. Names and
 /// texts are plain text. Main thread only.
-class SegmentRow : public QWidget {
+class SegmentRow : public WidgetBase {
     Q_OBJECT
 public:
     SegmentRow(const Recording& recording, HistorySegment segment, const QList<qint64>& allSpeakerNumbers,

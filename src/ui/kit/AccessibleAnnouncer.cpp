@@ -30,7 +30,7 @@ QAccessibleInterface* createAnnouncerAccessible(QObject* object)
 
 } // namespace
 
-AccessibleAnnouncer::AccessibleAnnouncer(QWidget* parent) : QWidget(parent)
+AccessibleAnnouncer::AccessibleAnnouncer(QWidget* parent) : WidgetBase(parent)
 {
     KitAccessibility::registerInterface("velm::AccessibleAnnouncer", &createAnnouncerAccessible);
     setObjectName(QStringLiteral("AccessibleAnnouncer"));

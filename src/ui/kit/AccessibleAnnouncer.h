@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -10,7 +11,7 @@ namespace velm {
 /// readers read a notification's text on, once per announcement (never
 /// again when its window shows). No size, no focus, no pointer, outside
 /// every layout. Main thread only.
-class AccessibleAnnouncer : public QWidget {
+class AccessibleAnnouncer : public WidgetBase {
     Q_OBJECT
 public:
     explicit AccessibleAnnouncer(QWidget* parent);

@@ -178,7 +178,7 @@ bool opaqueAllOver(const QImage& image)
 
 } // namespace
 
-BackdropBlur::BackdropBlur(QWidget* parent) : QWidget(parent)
+BackdropBlur::BackdropBlur(QWidget* parent) : WidgetBase(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

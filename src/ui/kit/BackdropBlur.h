@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QPainter;
 
@@ -26,7 +27,7 @@ QImage gaussianBlurred(const QImage& image, qreal radius);
 /// Gaussian's sigma. A radius of four device pixels or more is blurred on a
 /// shrunk copy and drawn back smoothly, which looks the same and costs a
 /// fraction.
-class BackdropBlur : public QWidget {
+class BackdropBlur : public WidgetBase {
     Q_OBJECT
     Q_PROPERTY(qreal radius READ radius WRITE setRadius)
 public:

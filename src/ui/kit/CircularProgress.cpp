@@ -13,7 +13,7 @@
 namespace velm {
 
 CircularProgress::CircularProgress(qreal width, qreal lineWidth, QWidget* parent)
-    : QWidget(parent), m_width(width), m_lineWidth(lineWidth), m_animation(new QVariantAnimation(this))
+    : WidgetBase(parent), m_width(width), m_lineWidth(lineWidth), m_animation(new QVariantAnimation(this))
 {
     m_animation->setDuration(350);
     m_animation->setEasingCurve(TimingCurves::easeOut());
@@ -63,7 +63,7 @@ void CircularProgress::paintEvent(QPaintEvent*)
     }
 }
 
-CloseButton::CloseButton(qreal diameter, QWidget* parent) : QAbstractButton(parent), m_diameter(diameter)
+CloseButton::CloseButton(qreal diameter, QWidget* parent) : ButtonBase(parent), m_diameter(diameter)
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);

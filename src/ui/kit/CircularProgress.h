@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -10,7 +11,7 @@ namespace velm {
 /// A progress ring: a faint full track (hidden at exactly 0) and an opaque
 /// blue arc from the top, `width` across with `lineWidth` strokes. Changes of
 /// the progress sweep with an ease-out.
-class CircularProgress : public QWidget {
+class CircularProgress : public WidgetBase {
     Q_OBJECT
 public:
     CircularProgress(qreal width = 72, qreal lineWidth = 6, QWidget* parent = nullptr);
@@ -36,7 +37,7 @@ private:
 /// A round close button (`diameter` across) with a white wash of 0.1 while
 /// hovered and 0.16 while pressed, the pointing-hand cursor, and the circle
 /// as its hit shape. Its icon is the "xmark" symbol unless one is given.
-class CloseButton : public QAbstractButton {
+class CloseButton : public ButtonBase {
     Q_OBJECT
 public:
     explicit CloseButton(qreal diameter = 28, QWidget* parent = nullptr);

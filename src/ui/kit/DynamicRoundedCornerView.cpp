@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -12,9 +13,9 @@ namespace {
 constexpr qreal kMaterialOpacity = 0.88;
 
 /// Paints the rounded material of its parent view.
-class MaterialLayer final : public QWidget {
+class MaterialLayer final : public WidgetBase {
 public:
-    explicit MaterialLayer(DynamicRoundedCornerView* view) : QWidget(view), m_view(view)
+    explicit MaterialLayer(DynamicRoundedCornerView* view) : WidgetBase(view), m_view(view)
     {
         // Presses fall through to the view, which may drag the window.
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -34,12 +35,12 @@ private:
 
 } // namespace
 
-DynamicRoundedCornerView::DynamicRoundedCornerView(QWidget* parent) : QWidget(parent)
+DynamicRoundedCornerView::DynamicRoundedCornerView(QWidget* parent) : WidgetBase(parent)
 {
     setUp();
 }
 
-DynamicRoundedCornerView::DynamicRoundedCornerView(const QRect& frame, QWidget* parent) : QWidget(parent)
+DynamicRoundedCornerView::DynamicRoundedCornerView(const QRect& frame, QWidget* parent) : WidgetBase(parent)
 {
     setGeometry(frame);
     setUp();

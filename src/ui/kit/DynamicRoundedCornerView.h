@@ -3,6 +3,7 @@
 #include "ui/kit/WindowDragger.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -10,7 +11,7 @@ namespace velm {
 /// material (an opaque one where the window system cannot show see-through
 /// pixels) with corners of `cornerRadius`. Owners give the view a layout with
 /// their content; the material stays underneath, pinned to all four edges.
-class DynamicRoundedCornerView : public QWidget {
+class DynamicRoundedCornerView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kDefaultCornerRadius = 16.0;

@@ -65,7 +65,7 @@ private:
 } // namespace
 
 ExpandingSearchField::ExpandingSearchField(const QString& placeholder, int expandedWidth, QWidget* parent)
-    : QWidget(parent), m_expandedWidth(expandedWidth)
+    : WidgetBase(parent), m_expandedWidth(expandedWidth)
 {
     // Before the name: naming the widget may already ask for its interface.
     static const bool registered = [] {

@@ -3,6 +3,7 @@
 #include "ui/text/PlainInputField.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QShortcut;
 
@@ -19,7 +20,7 @@ class SpringAnimation;
 /// motion. The text and the focus live in the line edit. Closed, it is a
 /// Tab stop of its own that Space or Return opens (Escape in the empty field
 /// closes it and leaves the focus there). Main thread only.
-class ExpandingSearchField : public QWidget {
+class ExpandingSearchField : public WidgetBase {
     Q_OBJECT
 public:
     ExpandingSearchField(const QString& placeholder, int expandedWidth, QWidget* parent = nullptr);

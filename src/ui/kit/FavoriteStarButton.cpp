@@ -13,7 +13,7 @@
 
 namespace velm {
 
-FavoriteStarButton::FavoriteStarButton(QWidget* parent) : QAbstractButton(parent)
+FavoriteStarButton::FavoriteStarButton(QWidget* parent) : ButtonBase(parent)
 {
     // Tab reaches it; a click leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);

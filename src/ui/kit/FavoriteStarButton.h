@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 class QPainter;
 class QVariantAnimation;
@@ -17,7 +18,7 @@ class SpringAnimation;
 /// second star behind it grows to twice its size and fades out (0.25 s on the
 /// reveal curve, after 0.15 s). The star keeps 1.1 after its first burst.
 /// The whole 20 × 20 square is the hit area.
-class FavoriteStarButton : public QAbstractButton {
+class FavoriteStarButton : public ButtonBase {
     Q_OBJECT
 public:
     explicit FavoriteStarButton(QWidget* parent = nullptr);

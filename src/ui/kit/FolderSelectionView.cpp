@@ -35,7 +35,7 @@ void FolderSelectionView::choose()
 }
 
 SelectableTextView::SelectableTextView(const QString& text, bool isEditable, QWidget* parent)
-    : QWidget(parent), m_editable(isEditable)
+    : WidgetBase(parent), m_editable(isEditable)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -37,7 +38,7 @@ private:
 
 /// Static text the user can select and copy (and edit, when asked), in the
 /// system font at 18 points on no background.
-class SelectableTextView : public QWidget {
+class SelectableTextView : public WidgetBase {
     Q_OBJECT
 public:
     explicit SelectableTextView(const QString& text = {}, bool isEditable = false, QWidget* parent = nullptr);

@@ -25,7 +25,7 @@ constexpr int kHoverFadeMs = 160;
 }
 
 GlassCircleButton::GlassCircleButton(const QString& systemImage, QWidget* parent)
-    : QAbstractButton(parent), m_systemImage(systemImage), m_press(new GlassPress(this)),
+    : ButtonBase(parent), m_systemImage(systemImage), m_press(new GlassPress(this)),
       m_fade(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_Hover);
@@ -128,7 +128,7 @@ void GlassCircleButton::paintEvent(QPaintEvent*)
 }
 
 GlassIconButton::GlassIconButton(const QString& systemImage, const QString& label, LabelEdge labelEdge, QWidget* parent)
-    : QWidget(parent), m_circle(new GlassCircleButton(systemImage, this))
+    : WidgetBase(parent), m_circle(new GlassCircleButton(systemImage, this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QVariantAnimation;
@@ -18,7 +19,7 @@ class GlassPress;
 /// (1 while emphasised), the symbol in the default colour for the
 /// appearance or a tint, the pressed look of GlassPress, a circular hit
 /// shape. Emphasised while hovered (0.16 s ease-out) or active.
-class GlassCircleButton : public QAbstractButton {
+class GlassCircleButton : public ButtonBase {
     Q_OBJECT
 public:
     GlassCircleButton(const QString& systemImage, QWidget* parent = nullptr);
@@ -73,7 +74,7 @@ private:
 /// a one-line caption beside it that comes into focus (blur fade) while the
 /// circle is hovered or the button is active. The caption keeps its room
 /// when hidden and never takes the pointer.
-class GlassIconButton : public QWidget {
+class GlassIconButton : public WidgetBase {
     Q_OBJECT
 public:
     enum class LabelEdge { none, leading, trailing };

@@ -37,7 +37,7 @@ QString HoverTooltipCard::subtitleText(const QString& subtitle)
 
 HoverTooltipCard::HoverTooltipCard(const QString& title, const QString& subtitle, std::optional<int> subtitleLines,
                                    const std::optional<QString>& note, QWidget* parent)
-    : QWidget(parent)
+    : WidgetBase(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);

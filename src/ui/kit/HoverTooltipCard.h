@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -10,7 +11,7 @@ namespace velm {
 
 /// The usual tooltip content: a semibold title, a secondary subtitle whose
 /// last two words never part, and an optional note.
-class HoverTooltipCard : public QWidget {
+class HoverTooltipCard : public WidgetBase {
     Q_OBJECT
 public:
     HoverTooltipCard(const QString& title, const QString& subtitle, std::optional<int> subtitleLines = std::nullopt,

@@ -17,7 +17,7 @@ namespace velm {
 
 InfoButton::InfoButton(const QString& text, std::optional<int> width, std::optional<InfoButtonAction> action,
                        QWidget* parent)
-    : QAbstractButton(parent), m_text(text), m_width(width), m_action(std::move(action))
+    : ButtonBase(parent), m_text(text), m_width(width), m_action(std::move(action))
 {
     // Tab reaches it; a click leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -20,7 +21,7 @@ struct InfoButtonAction {
 /// carry an action row (which closes the popover, then runs the action) and
 /// an optional fixed width; the "questionmark.circle" kind (`questionMark`)
 /// shows only the text, 300 points wide.
-class InfoButton : public QAbstractButton {
+class InfoButton : public ButtonBase {
     Q_OBJECT
 public:
     /// Help texts up to this long are the button's name; longer ones its description.

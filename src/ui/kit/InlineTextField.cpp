@@ -33,7 +33,7 @@ QToolButton* symbolButton(const QString& symbol, QWidget* parent)
 
 } // namespace
 
-InlineTextField::InlineTextField(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+InlineTextField::InlineTextField(const QString& text, QWidget* parent) : WidgetBase(parent), m_text(text)
 {
     KitAccessibility::registerInterface("velm::InlineTextField", [](QObject* object) -> QAccessibleInterface* {
         return new InlineTextFieldAccessible(static_cast<QWidget*>(object));

@@ -3,6 +3,7 @@
 #include "ui/text/PlainInputField.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QToolButton;
@@ -17,7 +18,7 @@ namespace velm {
 /// text is stored exactly as typed); Escape or the cross restores the text
 /// the edit began with. A Tab stop: Space or Return starts the edit, and the
 /// keyboard comes back to the field when the edit ends. Main thread only.
-class InlineTextField : public QWidget {
+class InlineTextField : public WidgetBase {
     Q_OBJECT
 public:
     explicit InlineTextField(const QString& text = {}, QWidget* parent = nullptr);

@@ -27,7 +27,7 @@ QFont capFont(const QFont& base, qreal height)
 } // namespace
 
 KeyView::KeyView(const QString& label, qreal height, qreal radius, qreal startScale, qreal startBlur, QWidget* parent)
-    : QWidget(parent), m_label(label), m_height(height), m_radius(radius), m_startScale(startScale),
+    : WidgetBase(parent), m_label(label), m_height(height), m_radius(radius), m_startScale(startScale),
       m_startBlur(startBlur), m_scale(startScale), m_blur(startBlur)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

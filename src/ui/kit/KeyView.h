@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -9,7 +10,7 @@ class SpringAnimation;
 /// A key cap showing one key label ("Ctrl", "K", "Fn"). It may start shrunk
 /// and blurred and then springs in (response 0.2 s, no bounce) when it
 /// first comes on screen; with reduced motion it shows at rest at once.
-class KeyView : public QWidget {
+class KeyView : public WidgetBase {
     Q_OBJECT
 public:
     KeyView(const QString& label, qreal height, qreal radius, qreal startScale = 1, qreal startBlur = 0,

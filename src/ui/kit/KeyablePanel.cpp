@@ -2,7 +2,7 @@
 
 namespace velm {
 
-KeyablePanel::KeyablePanel(QWidget* parent, Qt::WindowFlags extraFlags) : QWidget(parent, Qt::Tool | extraFlags)
+KeyablePanel::KeyablePanel(QWidget* parent, Qt::WindowFlags extraFlags) : WidgetBase(parent, Qt::Tool | extraFlags)
 {
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
     setAttribute(Qt::WA_X11DoNotAcceptFocus, false);

@@ -2,7 +2,7 @@
 
 namespace velm {
 
-KeyableWindow::KeyableWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+KeyableWindow::KeyableWindow(QWidget* parent, Qt::WindowFlags flags) : WidgetBase(parent, flags)
 {
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
     setAttribute(Qt::WA_X11DoNotAcceptFocus, false);

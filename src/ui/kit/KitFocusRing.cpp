@@ -35,7 +35,7 @@ KitFocusRing* KitFocusRing::of(const QWidget* control)
 
 KitFocusRing::KitFocusRing(QWidget* control, std::optional<qreal> cornerRadius)
     // Until the control has a parent the ring waits inside it (a ring must never become a window).
-    : QWidget(control->parentWidget() ? control->parentWidget() : control), m_control(control),
+    : WidgetBase(control->parentWidget() ? control->parentWidget() : control), m_control(control),
       m_radius(cornerRadius)
 {
     KitAccessibility::setDecorative(this);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -16,7 +17,7 @@ namespace velm {
 /// drawn over the control from its window (or scrolling viewport), so the
 /// control's parent does not cut it, follows the control's geometry, takes no pointer and stays out of
 /// the accessible tree. Return on a focused button clicks it, like Space.
-class KitFocusRing : public QWidget {
+class KitFocusRing : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kWidth = 2;

@@ -12,7 +12,7 @@
 namespace velm {
 
 MeetingModalCloseButton::MeetingModalCloseButton(QWidget* parent)
-    : QAbstractButton(parent), m_hoverFade(new QVariantAnimation(this)), m_pressFade(new QVariantAnimation(this))
+    : ButtonBase(parent), m_hoverFade(new QVariantAnimation(this)), m_pressFade(new QVariantAnimation(this))
 {
     setToolTip(tr("Close"));
     setAccessibleName(tr("Close"));

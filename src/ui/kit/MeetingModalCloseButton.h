@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -10,7 +11,7 @@ namespace velm {
 /// 28-point circle that fills while hovered or pressed, shrinks to 0.96
 /// while pressed, reacts 6 points around its circle (a 40 × 40 target) and
 /// runs on Escape. Tooltip and accessible name "Close".
-class MeetingModalCloseButton : public QAbstractButton {
+class MeetingModalCloseButton : public ButtonBase {
     Q_OBJECT
 public:
     explicit MeetingModalCloseButton(QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -33,10 +34,10 @@ QString nameFor(NativeWindowButtons::Kind kind)
 }
 
 /// One round button; the group decides whether its glyph shows.
-class WindowButton : public QAbstractButton {
+class WindowButton : public ButtonBase {
 public:
     WindowButton(NativeWindowButtons::Kind kind, NativeWindowButtons& group)
-        : QAbstractButton(&group), m_kind(kind), m_group(group)
+        : ButtonBase(&group), m_kind(kind), m_group(group)
     {
         setAccessibleName(nameFor(kind));
         setFocusPolicy(Qt::NoFocus);
@@ -99,7 +100,7 @@ int NativeWindowButtons::buttonHeight()
     return height;
 }
 
-NativeWindowButtons::NativeWindowButtons(QList<Kind> kinds, QWidget* parent) : QWidget(parent)
+NativeWindowButtons::NativeWindowButtons(QList<Kind> kinds, QWidget* parent) : WidgetBase(parent)
 {
     setAttribute(Qt::WA_Hover);
     setKinds(kinds);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -12,7 +13,7 @@ namespace velm {
 /// style's title-bar pixmaps: round buttons whose glyphs show on every button
 /// while the pointer is anywhere over the group, gaps included; greyed while
 /// the window is inactive. Main thread only.
-class NativeWindowButtons : public QWidget {
+class NativeWindowButtons : public WidgetBase {
     Q_OBJECT
 public:
     enum class Kind { close, minimize, zoom };

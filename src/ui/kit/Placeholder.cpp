@@ -8,7 +8,7 @@
 namespace velm {
 
 Placeholder::Placeholder(const QString& placeholderText, QWidget* content, Qt::Alignment alignment, QWidget* parent)
-    : QWidget(parent), m_placeholderText(placeholderText), m_content(content), m_alignment(alignment)
+    : WidgetBase(parent), m_placeholderText(placeholderText), m_content(content), m_alignment(alignment)
 {
     m_content->setParent(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

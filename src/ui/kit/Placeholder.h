@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -9,7 +10,7 @@ namespace velm {
 /// the placeholder set in the content's font, places the content at
 /// `alignment` and never offers it more room. Clicks anywhere in the
 /// reserved area reach the content.
-class Placeholder : public QWidget {
+class Placeholder : public WidgetBase {
     Q_OBJECT
 public:
     Placeholder(const QString& placeholderText, QWidget* content, Qt::Alignment alignment = Qt::AlignCenter,

@@ -12,7 +12,7 @@
 
 namespace velm {
 
-SFCircleProgress::SFCircleProgress(qreal size, QWidget* parent) : QWidget(parent), m_size(size)
+SFCircleProgress::SFCircleProgress(qreal size, QWidget* parent) : WidgetBase(parent), m_size(size)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -57,7 +57,7 @@ void SFCircleProgress::paintEvent(QPaintEvent*)
 }
 
 ExperimentalFeatureIcon::ExperimentalFeatureIcon(bool isOn, QWidget* parent)
-    : QWidget(parent), m_isOn(isOn), m_animation(new QVariantAnimation(this))
+    : WidgetBase(parent), m_isOn(isOn), m_animation(new QVariantAnimation(this))
 {
     setToolTip(tr("Experimental Feature"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QPainter;
 class QVariantAnimation;
@@ -10,7 +11,7 @@ namespace velm {
 /// A compact progress ring drawn with the "circle" symbol: a grey track at
 /// 0.3 and over it the same ring revealed clockwise from 12 o'clock up to
 /// the fraction (a pie-shaped mask), in the inherited text colour.
-class SFCircleProgress : public QWidget {
+class SFCircleProgress : public WidgetBase {
     Q_OBJECT
 public:
     explicit SFCircleProgress(qreal size = 16, QWidget* parent = nullptr);
@@ -34,7 +35,7 @@ private:
 /// Marks a setting as experimental: a small capsule saying "Experimental",
 /// grey while the setting is off, blue while it is on, changing over 0.3 s
 /// (ease-in-out), also when it first shows. Tooltip "Experimental Feature".
-class ExperimentalFeatureIcon : public QWidget {
+class ExperimentalFeatureIcon : public WidgetBase {
     Q_OBJECT
 public:
     explicit ExperimentalFeatureIcon(bool isOn = false, QWidget* parent = nullptr);

@@ -15,7 +15,7 @@ constexpr qreal kEntranceBlur = 10;
 
 ShortcutHint::ShortcutHint(VLKeyboardShortcutName shortcut, const QString& label, ShortcutManager& manager,
                            QWidget* parent)
-    : QWidget(parent), m_shortcut(std::move(shortcut)), m_manager(manager)
+    : WidgetBase(parent), m_shortcut(std::move(shortcut)), m_manager(manager)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);

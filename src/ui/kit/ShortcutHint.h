@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -18,7 +19,7 @@ class ShortcutManager;
 /// and a short caption ("Hold to speak"). It follows the shortcut manager,
 /// so new keys show without recreating the hint; a shortcut without keys
 /// shows nothing and takes no space (the hint hides itself).
-class ShortcutHint : public QWidget {
+class ShortcutHint : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kKeyHeight = 18;

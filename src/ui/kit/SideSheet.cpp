@@ -19,6 +19,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -26,9 +27,9 @@ namespace {
 
 /// The sheet's panel: material fill, the separating line on its leading
 /// edge; the shadow is drawn by the overlay.
-class SheetPanel : public QWidget {
+class SheetPanel : public WidgetBase {
 public:
-    SheetPanel(QWidget* parent, bool frosted) : QWidget(parent), m_frosted(frosted)
+    SheetPanel(QWidget* parent, bool frosted) : WidgetBase(parent), m_frosted(frosted)
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -60,7 +61,7 @@ private:
 } // namespace
 
 SideSheet::SideSheet(QWidget* page, ContentFactory content, bool frosted, DelayScheduler* scheduler)
-    : QWidget(page), m_page(page), m_factory(std::move(content)), m_frosted(frosted),
+    : WidgetBase(page), m_page(page), m_factory(std::move(content)), m_frosted(frosted),
       m_scheduler(scheduler ? *scheduler : DelayScheduler::qtTimers())
 {
     setObjectName(QStringLiteral("SideSheet"));

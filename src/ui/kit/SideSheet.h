@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QShortcut;
 class QVariantAnimation;
@@ -24,7 +25,7 @@ class KitFocusTrap;
 /// keyboard back to where it was when it closes. The content stays mounted while the sheet slides out and is dropped
 /// 0.25 s (frosted 0.2 s) after closing unless it was opened again. Main
 /// thread only.
-class SideSheet : public QWidget {
+class SideSheet : public WidgetBase {
     Q_OBJECT
 public:
     using ContentFactory = std::function<QWidget*()>;

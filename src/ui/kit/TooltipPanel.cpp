@@ -9,15 +9,16 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// The card: the panel style behind the content.
-class CardFrame : public QWidget {
+class CardFrame : public WidgetBase {
 public:
-    explicit CardFrame(QWidget* parent) : QWidget(parent)
+    explicit CardFrame(QWidget* parent) : WidgetBase(parent)
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

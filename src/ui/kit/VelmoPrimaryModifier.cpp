@@ -29,7 +29,7 @@ QLinearGradient gradientOf(const QColor& color, const QRectF& bounds)
 } // namespace
 
 VelmoPrimaryModifier::VelmoPrimaryModifier(QWidget* content, const QColor& color, QWidget* parent)
-    : QWidget(parent), m_content(content), m_color(color)
+    : WidgetBase(parent), m_content(content), m_color(color)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding, kVerticalPadding);

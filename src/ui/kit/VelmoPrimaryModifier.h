@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QGraphicsDropShadowEffect;
 
@@ -10,7 +11,7 @@ namespace velm {
 /// Gives any content the primary look in a chosen colour: white text on a
 /// rounded fill, flat in the dark appearance, a gradient with a soft coloured
 /// shadow in the light one.
-class VelmoPrimaryModifier : public QWidget {
+class VelmoPrimaryModifier : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kCornerRadius = 5.0;

@@ -19,7 +19,7 @@
 
 namespace velm {
 
-VelmoSegmentedPicker::VelmoSegmentedPicker(QWidget* parent) : QWidget(parent)
+VelmoSegmentedPicker::VelmoSegmentedPicker(QWidget* parent) : WidgetBase(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);

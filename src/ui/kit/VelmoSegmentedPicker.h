@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -22,7 +23,7 @@ class SpringAnimation;
 /// Tab reaches it (a click does not take the focus); Left and Right choose
 /// the neighbouring segment, Space and Return choose the one under the
 /// keyboard. Main thread only.
-class VelmoSegmentedPicker : public QWidget {
+class VelmoSegmentedPicker : public WidgetBase {
     Q_OBJECT
 public:
     struct Option {

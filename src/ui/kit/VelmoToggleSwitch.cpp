@@ -31,7 +31,7 @@ constexpr qreal kLabelGap = 6;
 
 } // namespace
 
-VelmoToggleSwitch::VelmoToggleSwitch(QWidget* parent) : QAbstractButton(parent)
+VelmoToggleSwitch::VelmoToggleSwitch(QWidget* parent) : ButtonBase(parent)
 {
     setCheckable(true);
     setAttribute(Qt::WA_Hover);

@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -18,7 +19,7 @@ class SpringAnimation;
 /// and a drag of 40 points sideways or 20 vertically before the release
 /// cancels. The on state is the button's checked state; assistive
 /// technologies see an ordinary check button.
-class VelmoToggleSwitch : public QAbstractButton {
+class VelmoToggleSwitch : public ButtonBase {
     Q_OBJECT
 public:
     explicit VelmoToggleSwitch(QWidget* parent = nullptr);

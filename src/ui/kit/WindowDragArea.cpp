@@ -4,7 +4,7 @@
 
 namespace velm {
 
-WindowDragArea::WindowDragArea(QWidget* parent) : QWidget(parent) {}
+WindowDragArea::WindowDragArea(QWidget* parent) : WidgetBase(parent) {}
 
 void WindowDragArea::mousePressEvent(QMouseEvent* event)
 {

@@ -3,12 +3,13 @@
 #include "ui/kit/WindowDragger.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// An area that drags its window: a press with the left button starts moving
 /// the window, even while the window is inactive.
-class WindowDragArea : public QWidget {
+class WindowDragArea : public WidgetBase {
     Q_OBJECT
 public:
     explicit WindowDragArea(QWidget* parent = nullptr);

@@ -20,7 +20,7 @@ constexpr double kVerticalPadding = 4;
 
 CodeBlockButton::CodeBlockButton(const CodeBlockSelection& selection, double topInset, double trailingInset,
                                  QWidget* parent)
-    : QAbstractButton(parent), m_selection(selection), m_topInset(topInset), m_trailingInset(trailingInset)
+    : ButtonBase(parent), m_selection(selection), m_topInset(topInset), m_trailingInset(trailingInset)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

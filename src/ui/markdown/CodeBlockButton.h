@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -20,7 +21,7 @@ struct CodeBlockSelection {
 /// The copy pill an embedder lays over a code block's top-trailing corner:
 /// the language in capitals and the copy symbol on black at 0.3. It keeps no
 /// state; a click emits clicked() and the embedder copies.
-class CodeBlockButton : public QAbstractButton {
+class CodeBlockButton : public ButtonBase {
     Q_OBJECT
 public:
     CodeBlockButton(const CodeBlockSelection& selection, double topInset, double trailingInset,

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -12,7 +13,7 @@ namespace velm {
 /// takes the keyboard focus (the editor keeps it; its keys reach the list
 /// through the editor), rows of 24 points in the names' colours, the
 /// highlighted one on a tinted rounded background. Main thread only.
-class MentionPopup : public QWidget {
+class MentionPopup : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 24;

@@ -14,7 +14,7 @@
 namespace velm {
 
 MiniWaveform::MiniWaveform(MeetingViewModel& model, const MeetingPillWaveform& levels, QWidget* parent)
-    : QWidget(parent), m_model(&model), m_levels(levels)
+    : WidgetBase(parent), m_model(&model), m_levels(levels)
 {
     setFixedSize(30, 18);
     setAttribute(Qt::WA_TranslucentBackground);

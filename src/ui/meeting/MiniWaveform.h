@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QTimer;
 
@@ -20,7 +21,7 @@ class MeetingViewModel;
 /// tree. A model that only presents a meeting (the tour) shows scripted
 /// levels for the speaker of its last transcript block instead, still while
 /// reduced motion is on. Main thread only.
-class MiniWaveform : public QWidget {
+class MiniWaveform : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kMutedOpacity = 0.45;

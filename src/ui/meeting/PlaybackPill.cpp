@@ -44,7 +44,7 @@ QString PlaybackPill::speedText(int speed)
 }
 
 PlaybackPill::PlaybackPill(MeetingViewModel& model, QWidget* parent)
-    : QWidget(parent), m_model(&model), m_play(new PlaybackPillButton(this)), m_waveform(new ScrubberWaveform(this)),
+    : WidgetBase(parent), m_model(&model), m_play(new PlaybackPillButton(this)), m_waveform(new ScrubberWaveform(this)),
       m_time(new QLabel(this)), m_speed(new PlaybackPillButton(this)),
       m_lens(new QPropertyAnimation(m_waveform, "scrubIntensity", this))
 {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPropertyAnimation;
@@ -16,7 +17,7 @@ class ScrubberWaveform;
 /// click or drag, the elapsed time and the speed. It keeps no playback
 /// state; it shows the model and acts through its operations. The host gives
 /// it its width and surface. Main thread only.
-class PlaybackPill : public QWidget {
+class PlaybackPill : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHeight = 46;

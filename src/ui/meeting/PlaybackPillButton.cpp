@@ -9,7 +9,7 @@
 
 namespace velm {
 
-PlaybackPillButton::PlaybackPillButton(QWidget* parent) : QAbstractButton(parent)
+PlaybackPillButton::PlaybackPillButton(QWidget* parent) : ButtonBase(parent)
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);

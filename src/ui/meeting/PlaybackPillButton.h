@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// A borderless button of the playback pill: a symbol (play, pause) or a
 /// short text (the speed) painted in the pill's colours, with the kit's
 /// focus ring. Main thread only.
-class PlaybackPillButton : public QAbstractButton {
+class PlaybackPillButton : public ButtonBase {
     Q_OBJECT
 public:
     explicit PlaybackPillButton(QWidget* parent = nullptr);

@@ -16,7 +16,7 @@
 
 namespace velm {
 
-ScrubberWaveform::ScrubberWaveform(QWidget* parent) : QWidget(parent)
+ScrubberWaveform::ScrubberWaveform(QWidget* parent) : WidgetBase(parent)
 {
     // Before anything announces a change: the first announcement makes and
     // keeps the widget's accessible interface.

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -14,7 +15,7 @@ namespace velm {
 /// grows the bars around the playhead. A press or drag anywhere seeks;
 /// with the keyboard focus the arrow keys, Home and End seek too.
 /// Main thread only.
-class ScrubberWaveform : public QWidget {
+class ScrubberWaveform : public WidgetBase {
     Q_OBJECT
     Q_PROPERTY(double scrubIntensity READ scrubIntensity WRITE setScrubIntensity)
 public:

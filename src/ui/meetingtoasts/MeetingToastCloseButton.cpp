@@ -14,7 +14,7 @@
 namespace velm {
 
 MeetingToastCloseButton::MeetingToastCloseButton(const QString& help, QWidget* parent)
-    : QAbstractButton(parent), m_hoverAnimation(new QVariantAnimation(this))
+    : ButtonBase(parent), m_hoverAnimation(new QVariantAnimation(this))
 {
     setFixedSize(kHitDiameter, kHitDiameter);
     setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -10,7 +11,7 @@ namespace velm {
 /// circle 40 points across (the widget is that large, the circle centred).
 /// `reveal` fades it in and out; with reduced motion it does not scale.
 /// Main thread only.
-class MeetingToastCloseButton : public QAbstractButton {
+class MeetingToastCloseButton : public ButtonBase {
     Q_OBJECT
 public:
     static constexpr int kDrawnDiameter = 20;

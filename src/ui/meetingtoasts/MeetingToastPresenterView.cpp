@@ -17,7 +17,7 @@ namespace velm {
 
 MeetingToastPresenterView::MeetingToastPresenterView(MeetingToastModel& model, bool allowsClose,
                                                      MeetingToastEnvironment environment, QWidget* parent)
-    : QWidget(parent), m_model(model), m_allowsClose(allowsClose), m_stage(new QWidget(this)),
+    : WidgetBase(parent), m_model(model), m_allowsClose(allowsClose), m_stage(new QWidget(this)),
       m_card(new MeetingToastView(model, std::move(environment), m_stage)),
       m_close(new MeetingToastCloseButton(QString(), m_stage)), m_hideLive(new QGraphicsOpacityEffect(this)),
       m_entrance(new QVariantAnimation(this)), m_closeReveal(new QVariantAnimation(this))

@@ -4,6 +4,7 @@
 #include "ui/meetingtoasts/MeetingToastServices.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
@@ -20,7 +21,7 @@ class MeetingToastView;
 /// `isVisible`. The card sits in the top-right corner, 40 points in.
 /// Usable without the window controller (the meetings tour draws toasts in
 /// its own pages with `allowsClose` false). Main thread only.
-class MeetingToastPresenterView : public QWidget {
+class MeetingToastPresenterView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHoverPadding = 12;

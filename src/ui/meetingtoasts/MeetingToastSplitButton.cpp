@@ -28,7 +28,7 @@ QColor ink(ColorScheme scheme, qreal opacity)
 } // namespace
 
 MeetingToastSplitButton::MeetingToastSplitButton(QWidget* parent)
-    : QWidget(parent), m_mainHoverAnimation(makeAnimation(150, &m_mainHoverAmount)),
+    : WidgetBase(parent), m_mainHoverAnimation(makeAnimation(150, &m_mainHoverAmount)),
       m_chevronHoverAnimation(makeAnimation(150, &m_chevronHoverAmount)),
       m_pressAnimation(makeAnimation(120, &m_pressAmount)), m_widthAnimation(makeAnimation(200, &m_shownMainWidth))
 {

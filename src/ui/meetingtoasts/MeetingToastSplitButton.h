@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -19,7 +20,7 @@ namespace velm {
 /// Tab reaches it where its window takes the keyboard (the toast's window
 /// never takes it by itself); screen readers press both segments.
 /// Main thread only.
-class MeetingToastSplitButton : public QWidget {
+class MeetingToastSplitButton : public WidgetBase {
     Q_OBJECT
 public:
     struct Menu {

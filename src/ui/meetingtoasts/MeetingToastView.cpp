@@ -43,7 +43,7 @@ DelayScheduler& MeetingToastEnvironment::delays() const
 }
 
 MeetingToastView::MeetingToastView(MeetingToastModel& model, MeetingToastEnvironment environment, QWidget* parent)
-    : QWidget(parent), m_model(model), m_environment(std::move(environment)),
+    : WidgetBase(parent), m_model(model), m_environment(std::move(environment)),
       m_button(new MeetingToastSplitButton(this))
 {
     connect(m_button, &MeetingToastSplitButton::triggered, this, &MeetingToastView::primaryClick);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -17,7 +18,7 @@ class MeetingToastSplitButton;
 /// subtitle on one line each, and the action area, on the toast surface.
 /// The scheduled toast's start text and the ended toast's countdown are
 /// refreshed every second. Clicks become the model's actions. Main thread only.
-class MeetingToastView : public QWidget {
+class MeetingToastView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kPadding = 12;

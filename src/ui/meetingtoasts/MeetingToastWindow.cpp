@@ -17,7 +17,7 @@ namespace velm {
 
 MeetingToastWindow::MeetingToastWindow(MeetingToastModel& model, MeetingToastEnvironment environment,
                                        CompositorStatus* compositing)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : WidgetBase(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_model(model)
 {
     m_presenter = new MeetingToastPresenterView(model, true, std::move(environment), this);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -20,7 +21,7 @@ class MeetingToastPresenterView;
 /// composed; elsewhere the card is drawn opaque and the window is cut to its
 /// outline, switching while shown when a compositor starts or stops. Main
 /// thread only.
-class MeetingToastWindow : public QWidget {
+class MeetingToastWindow : public WidgetBase {
     Q_OBJECT
 public:
     /// `compositing` null: CompositorStatus::shared().

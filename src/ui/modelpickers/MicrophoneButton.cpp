@@ -22,7 +22,7 @@
 namespace velm {
 
 MicrophoneButton::MicrophoneButton(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_deps(dependencies), m_state(dependencies.scheduler)
+    : WidgetBase(parent), m_deps(dependencies), m_state(dependencies.scheduler)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -23,7 +24,7 @@ class PickerPressDragTrigger;
 /// A press opens the input-device menu just under the circle, driven by
 /// press-and-drag; a choice goes through the device manager, and the owner
 /// calls `refresh()` when the manager announces a change. Main thread only.
-class MicrophoneButton : public QWidget {
+class MicrophoneButton : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr auto kPanelIdentifier = "VelmoPickerPanel-home-audio-device";

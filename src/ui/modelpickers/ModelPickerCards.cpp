@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -35,9 +36,9 @@ void makeSecondary(QLabel* label)
 }
 
 /// The cloud mark after a cloud model's name.
-class CloudMark : public QWidget {
+class CloudMark : public WidgetBase {
 public:
-    explicit CloudMark(QWidget* parent) : QWidget(parent) { setFixedSize(12, 12); }
+    explicit CloudMark(QWidget* parent) : WidgetBase(parent) { setFixedSize(12, 12); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -50,7 +51,7 @@ protected:
 
 } // namespace
 
-ModelPickerHoverCard::ModelPickerHoverCard(Model model, QWidget* parent) : QWidget(parent), m_model(std::move(model))
+ModelPickerHoverCard::ModelPickerHoverCard(Model model, QWidget* parent) : WidgetBase(parent), m_model(std::move(model))
 {
     setFixedWidth(int(kContentWidth));
     auto* layout = new QVBoxLayout(this);
@@ -105,7 +106,7 @@ ModelPickerHoverCard::ModelPickerHoverCard(Model model, QWidget* parent) : QWidg
 }
 
 ModelPickerMeter::ModelPickerMeter(QString label, int value, QWidget* parent)
-    : QWidget(parent), m_label(std::move(label)), m_value(value)
+    : WidgetBase(parent), m_label(std::move(label)), m_value(value)
 {
     registerModelPickerAccessibility();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -146,7 +147,7 @@ void ModelPickerMeter::paintEvent(QPaintEvent*)
     }
 }
 
-ModelPickerDeleteCard::ModelPickerDeleteCard(QWidget* parent) : QWidget(parent)
+ModelPickerDeleteCard::ModelPickerDeleteCard(QWidget* parent) : WidgetBase(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);

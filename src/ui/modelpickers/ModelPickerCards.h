@@ -3,6 +3,7 @@
 #include "catalog/Model.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -11,7 +12,7 @@ namespace velm {
 /// The tooltip card of a model row: the name (with a cloud mark and
 /// "(English)" where they apply), the description, the speed and accuracy
 /// meters and the download size. The tooltip panel draws the card around it.
-class ModelPickerHoverCard : public QWidget {
+class ModelPickerHoverCard : public WidgetBase {
     Q_OBJECT
 public:
     explicit ModelPickerHoverCard(Model model, QWidget* parent = nullptr);
@@ -31,7 +32,7 @@ private:
 
 /// One fact of the hover card: a label in a fixed column and a bar filled
 /// in blue for a value on the 0 to 10 scale.
-class ModelPickerMeter : public QWidget {
+class ModelPickerMeter : public WidgetBase {
     Q_OBJECT
 public:
     ModelPickerMeter(QString label, int value, QWidget* parent = nullptr);
@@ -55,7 +56,7 @@ private:
 
 /// The card beside a remove button that tells what removing does, on the
 /// panel plate with its shadow margin. 250 points wide.
-class ModelPickerDeleteCard : public QWidget {
+class ModelPickerDeleteCard : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kWidth = 250;

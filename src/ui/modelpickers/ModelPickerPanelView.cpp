@@ -80,7 +80,7 @@ QString symbolOf(ModelRowAccessory accessory, const ModelRowCloudBadge& badge)
 ModelPickerPanelView::ModelPickerPanelView(Dependencies dependencies, Setup setup,
                                            std::function<void(const QString&)> select, std::function<void()> closePanel,
                                            QWidget* parent)
-    : QWidget(parent), m_deps(dependencies), m_setup(std::move(setup)), m_actions(dependencies.source),
+    : WidgetBase(parent), m_deps(dependencies), m_setup(std::move(setup)), m_actions(dependencies.source),
       m_select(std::move(select)), m_closePanel(std::move(closePanel)),
       m_removalConfirmation(new WarningState(nullptr, this))
 {

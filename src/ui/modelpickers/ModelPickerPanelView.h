@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -33,7 +34,7 @@ class WarningState;
 /// installed, cloud). Rows are painted, so a progress change repaints only
 /// the rows it touched. Hovering a row shows its tooltip card; hovering a
 /// remove button shows the delete card beside the row. Main thread only.
-class ModelPickerPanelView : public QWidget, public GlassShapeProvider {
+class ModelPickerPanelView : public WidgetBase, public GlassShapeProvider {
     Q_OBJECT
 public:
     /// The rounded plate inside the shadow margin.

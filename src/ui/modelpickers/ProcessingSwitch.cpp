@@ -14,15 +14,16 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// A small linear progress bar drawn in the appearance's colours.
-class ProgressTrack final : public QWidget {
+class ProgressTrack final : public WidgetBase {
 public:
-    explicit ProgressTrack(QWidget* parent) : QWidget(parent) { setFixedSize(ProcessingSwitch::kProgressBarWidth, 6); }
+    explicit ProgressTrack(QWidget* parent) : WidgetBase(parent) { setFixedSize(ProcessingSwitch::kProgressBarWidth, 6); }
     void setValue(double value)
     {
         const double clamped = std::clamp(value, 0.0, 1.0);
@@ -65,7 +66,7 @@ QFont statusFont(const QFont& base)
 } // namespace
 
 ProcessingSwitch::ProcessingSwitch(Dependencies dependencies, Options options, QWidget* parent)
-    : QWidget(parent), m_deps(dependencies), m_options(std::move(options))
+    : WidgetBase(parent), m_deps(dependencies), m_options(std::move(options))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -24,7 +25,7 @@ class VelmoSegmentedPicker;
 /// owner passes the tier its models correspond to and acts on `tierPicked`.
 /// Follows the selector and the download progress; `refresh()` re-reads the
 /// organisation policy. Main thread only.
-class ProcessingSwitch : public QWidget {
+class ProcessingSwitch : public WidgetBase {
     Q_OBJECT
 public:
     struct Dependencies {

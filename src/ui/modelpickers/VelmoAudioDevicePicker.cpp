@@ -18,7 +18,7 @@ namespace velm {
 
 VelmoAudioDevicePicker::VelmoAudioDevicePicker(Dependencies dependencies, QString id, Qt::Alignment alignment,
                                                QWidget* label, QWidget* parent)
-    : QWidget(parent), m_deps(dependencies), m_id(std::move(id)), m_alignment(alignment), m_label(label)
+    : WidgetBase(parent), m_deps(dependencies), m_id(std::move(id)), m_alignment(alignment), m_label(label)
 {
     registerModelPickerAccessibility();
     // A Tab stop with the kit's ring; a click leaves the focus where it was.

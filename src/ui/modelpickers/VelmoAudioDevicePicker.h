@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -20,7 +21,7 @@ class PickerPressDragTrigger;
 /// click opens the menu for ordinary clicking. The choice goes through the
 /// device manager. The panel closes when the picker leaves the screen.
 /// Main thread only.
-class VelmoAudioDevicePicker : public QWidget {
+class VelmoAudioDevicePicker : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kShadowRadius = 10;

@@ -45,7 +45,7 @@ QFont nameFont()
 } // namespace
 
 VelmoModelPicker::VelmoModelPicker(Dependencies dependencies, Options options, QString selection, QWidget* parent)
-    : QWidget(parent), m_deps(dependencies), m_options(std::move(options)), m_selection(std::move(selection)),
+    : WidgetBase(parent), m_deps(dependencies), m_options(std::move(options)), m_selection(std::move(selection)),
       m_trigger(new PickerPressDragTrigger(this, m_dragState))
 {
     registerModelPickerAccessibility();

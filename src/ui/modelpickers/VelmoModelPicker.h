@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -27,7 +28,7 @@ class SettingsManager;
 /// released there, chooses it. Every opening builds a new panel named
 /// "<id>-<n>", n being the window moves seen so far. The owner reads the
 /// choice through `selection`. Main thread only.
-class VelmoModelPicker : public QWidget {
+class VelmoModelPicker : public WidgetBase {
     Q_OBJECT
     Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
 public:

@@ -86,7 +86,7 @@ void paintPresetRow(QPainter& painter, const QRectF& content, const QVariant& op
 
 } // namespace
 
-PresetHoverCard::PresetHoverCard(ModeType type, QWidget* parent) : QWidget(parent)
+PresetHoverCard::PresetHoverCard(ModeType type, QWidget* parent) : WidgetBase(parent)
 {
     setFixedWidth(240);
     auto* layout = new QVBoxLayout(this);
@@ -117,7 +117,7 @@ bool VelmoPresetPicker::isRecommended(ModeType type)
 
 VelmoPresetPicker::VelmoPresetPicker(Dependencies dependencies, Options options, std::optional<ModeType> selection,
                                      QWidget* parent)
-    : QWidget(parent), m_deps(dependencies), m_options(std::move(options)), m_selection(selection),
+    : WidgetBase(parent), m_deps(dependencies), m_options(std::move(options)), m_selection(selection),
       m_trigger(new PickerPressDragTrigger(this, m_dragState))
 {
     registerModelPickerAccessibility();

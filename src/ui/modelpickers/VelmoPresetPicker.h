@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -27,7 +28,7 @@ class VelmoPickerPanel;
 /// dragged onto a row and released there, chooses it; `presetChosen` tells
 /// the owner of every choice. Every opening builds a new panel named
 /// "<id>-<n>", n being the window moves seen so far. Main thread only.
-class VelmoPresetPicker : public QWidget {
+class VelmoPresetPicker : public WidgetBase {
     Q_OBJECT
 public:
     struct Dependencies {
@@ -101,7 +102,7 @@ private:
 };
 
 /// The hover card of a preset row: the type's description, wrapped.
-class PresetHoverCard : public QWidget {
+class PresetHoverCard : public WidgetBase {
     Q_OBJECT
 public:
     explicit PresetHoverCard(ModeType type, QWidget* parent = nullptr);

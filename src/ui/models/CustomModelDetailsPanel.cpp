@@ -18,7 +18,7 @@ namespace {
 
 } // namespace
 
-MiddleElidedLabel::MiddleElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+MiddleElidedLabel::MiddleElidedLabel(const QString& text, QWidget* parent) : WidgetBase(parent), m_text(text)
 {
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -69,7 +69,7 @@ QString CustomModelDetailsPanel::apiURLText(const Model& model)
 CustomModelDetailsPanel::CustomModelDetailsPanel(const Model& model, std::function<void()> onEdit,
                                                  std::function<std::optional<QString>()> organizationName,
                                                  QWidget* parent)
-    : QWidget(parent), m_isOrgModel(model.isOrgModel)
+    : WidgetBase(parent), m_isOrgModel(model.isOrgModel)
 {
     setObjectName(QStringLiteral("customModelDetailsPanel"));
     auto* column = new QVBoxLayout(this);

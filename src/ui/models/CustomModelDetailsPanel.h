@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -16,7 +17,7 @@ namespace velm {
 /// its endpoint: name, who manages it, provider, model id, API URL and the
 /// key shown masked, and an Edit button (not for organisation models). All
 /// values are plain text; long ones are cut in the middle.
-class CustomModelDetailsPanel : public QWidget {
+class CustomModelDetailsPanel : public WidgetBase {
     Q_OBJECT
 public:
     /// `organizationName`: the organisation's name from the stored policy
@@ -52,7 +53,7 @@ private:
 
 /// A label that shows one line of plain text cut in the middle when the
 /// room is short.
-class MiddleElidedLabel : public QWidget {
+class MiddleElidedLabel : public WidgetBase {
     Q_OBJECT
 public:
     explicit MiddleElidedLabel(const QString& text, QWidget* parent = nullptr);

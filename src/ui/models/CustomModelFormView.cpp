@@ -41,7 +41,7 @@ constexpr auto kStartLocalServerDelayMs = 2000;
 } // namespace
 
 CustomFormTextField::CustomFormTextField(const QString& label, const QString& placeholder, QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(label, this)), m_input(new PlainInputField(this))
+    : WidgetBase(parent), m_label(new QLabel(label, this)), m_input(new PlainInputField(this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +129,7 @@ const QList<ModelID>& CustomModelFormView::builtInModels(const IntelligenceProvi
 }
 
 CustomModelFormView::CustomModelFormView(Dependencies dependencies, std::optional<Model> editingModel, QWidget* parent)
-    : QWidget(parent), m_deps(dependencies), m_editing(std::move(editingModel)),
+    : WidgetBase(parent), m_deps(dependencies), m_editing(std::move(editingModel)),
       m_saver({dependencies.models, dependencies.settings, dependencies.endpoints, dependencies.organizationPolicy})
 {
     setObjectName(QStringLiteral("customModelForm"));

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -26,7 +27,7 @@ class SettingsManager;
 class VelmoPicker;
 
 /// A labelled one-line field of the custom model form.
-class CustomFormTextField : public QWidget {
+class CustomFormTextField : public WidgetBase {
     Q_OBJECT
 public:
     CustomFormTextField(const QString& label, const QString& placeholder, QWidget* parent = nullptr);
@@ -47,7 +48,7 @@ private:
 /// the connection and stores exactly the fields it tested; leaving the form
 /// stops the test, and nothing is stored for it afterwards. The key field
 /// never shows the key in clear text.
-class CustomModelFormView : public QWidget {
+class CustomModelFormView : public WidgetBase {
     Q_OBJECT
 public:
     enum class Field { name, provider, modelID, apiURL, apiKey };

@@ -7,7 +7,7 @@
 
 namespace velm {
 
-GlassPanelSurface::GlassPanelSurface(QWidget* content, QWidget* parent) : QWidget(parent), m_content(content)
+GlassPanelSurface::GlassPanelSurface(QWidget* content, QWidget* parent) : WidgetBase(parent), m_content(content)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     m_content->setParent(this);

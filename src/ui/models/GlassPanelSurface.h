@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -11,7 +12,7 @@ namespace velm {
 /// drawn panel style with corners of 8 (the desktop offers no system glass
 /// material), and around it the panel's soft shadow. The content keeps its
 /// own size; the surface adds only the shadow's margin around it.
-class GlassPanelSurface : public QWidget {
+class GlassPanelSurface : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kCornerRadius = 8;

@@ -23,15 +23,16 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// The header: back chevron, logo, name with the "NEW" badge, and the star.
-class DetailsBackButton : public QAbstractButton {
+class DetailsBackButton : public ButtonBase {
 public:
-    explicit DetailsBackButton(QWidget* parent) : QAbstractButton(parent)
+    explicit DetailsBackButton(QWidget* parent) : ButtonBase(parent)
     {
         setFixedSize(22, 22);
         setCursor(Qt::PointingHandCursor);
@@ -48,9 +49,9 @@ protected:
     }
 };
 
-class LogoView : public QWidget {
+class LogoView : public WidgetBase {
 public:
-    LogoView(const Model& model, QWidget* parent) : QWidget(parent), m_model(model) { setFixedSize(20, 20); }
+    LogoView(const Model& model, QWidget* parent) : WidgetBase(parent), m_model(model) { setFixedSize(20, 20); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -65,9 +66,9 @@ private:
     Model m_model;
 };
 
-class NewBadge : public QWidget {
+class NewBadge : public WidgetBase {
 public:
-    explicit NewBadge(QWidget* parent) : QWidget(parent) { setFixedSize(26, 12); }
+    explicit NewBadge(QWidget* parent) : WidgetBase(parent) { setFixedSize(26, 12); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -88,10 +89,10 @@ protected:
 
 /// The specs card: type, chips, gauges and size, painted; the chips carry
 /// hover tooltips through small child areas.
-class SpecsCard : public QWidget {
+class SpecsCard : public WidgetBase {
 public:
     SpecsCard(const Model& model, ModelType modelType, const QList<ModelSpecChip>& chips, QWidget* parent)
-        : QWidget(parent), m_model(model), m_modelType(modelType), m_chips(chips)
+        : WidgetBase(parent), m_model(model), m_modelType(modelType), m_chips(chips)
     {
         const int rows = m_model.isCloud() ? 4 : 5;
         setFixedHeight(16 * 2 + rows * 19 + (rows - 1) * 14);
@@ -190,7 +191,7 @@ private:
 
 } // namespace
 
-ModelDetailsActionButton::ModelDetailsActionButton(Look look, QWidget* parent) : QAbstractButton(parent), m_look(look)
+ModelDetailsActionButton::ModelDetailsActionButton(Look look, QWidget* parent) : ButtonBase(parent), m_look(look)
 {
     setCursor(Qt::PointingHandCursor);
     if (look == Look::remove) {
@@ -245,7 +246,7 @@ void ModelDetailsActionButton::paintEvent(QPaintEvent*)
 
 ModelDetailsPanel::ModelDetailsPanel(const Model& model, ModelType modelType, Dependencies dependencies,
                                      QWidget* parent)
-    : QWidget(parent), m_model(model), m_modelType(modelType), m_deps(dependencies),
+    : WidgetBase(parent), m_model(model), m_modelType(modelType), m_deps(dependencies),
       m_chips(ModelDetailsRules::specChips(model, modelType))
 {
     setObjectName(QStringLiteral("modelDetailsPanel"));

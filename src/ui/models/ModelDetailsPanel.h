@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QHBoxLayout;
@@ -19,7 +20,7 @@ class WarningState;
 
 /// A full-width button of the details panel, with an optional progress
 /// fill behind its title.
-class ModelDetailsActionButton : public QAbstractButton {
+class ModelDetailsActionButton : public ButtonBase {
     Q_OBJECT
 public:
     enum class Look { download, cancel, useInAllModes, remove };
@@ -43,7 +44,7 @@ private:
 /// (download, cancel, delete, use in all modes) as the catalogue's state of
 /// the model allows. It keeps no state of its own: every change of the
 /// managers redraws it.
-class ModelDetailsPanel : public QWidget {
+class ModelDetailsPanel : public WidgetBase {
     Q_OBJECT
 public:
     struct Dependencies {

@@ -52,7 +52,7 @@ void paintProviderLogo(QPainter& painter, const QRectF& box, const IntelligenceP
 
 QuickFilterPanelContent::QuickFilterPanelContent(QSet<ModelQuickFilter> active, std::optional<QString> providerLabel,
                                                  std::function<void(QRectF)> onOpenProviders, QWidget* parent)
-    : QWidget(parent), m_active(std::move(active)), m_providerLabel(std::move(providerLabel)),
+    : WidgetBase(parent), m_active(std::move(active)), m_providerLabel(std::move(providerLabel)),
       m_onOpenProviders(std::move(onOpenProviders))
 {
     setObjectName(QStringLiteral("quickFilterPanelContent"));
@@ -273,7 +273,7 @@ private:
 ProviderFilterPanelContent::ProviderFilterPanelContent(ModelProviderFilter selection,
                                                        QList<ModelProviderFilter> options,
                                                        std::function<void()> onSelect, QWidget* parent)
-    : QWidget(parent), m_selection(std::move(selection)), m_options(std::move(options)),
+    : WidgetBase(parent), m_selection(std::move(selection)), m_options(std::move(options)),
       m_onSelect(std::move(onSelect)), m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("providerFilterPanelContent"));

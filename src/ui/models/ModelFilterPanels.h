@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QScrollArea;
 
@@ -17,7 +18,7 @@ namespace velm {
 /// a divider, and one toggle per quick filter (at most three active; some
 /// exclude others). The library owns the filters: the panel shows them and
 /// reports each change.
-class QuickFilterPanelContent : public QWidget {
+class QuickFilterPanelContent : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kWidth = 200;
@@ -67,7 +68,7 @@ private:
 /// on the selected one; a click selects it (the selected one goes back to
 /// all providers) and then calls `onSelect`. A list taller than the panel
 /// scrolls and fades out at the bottom.
-class ProviderFilterPanelContent : public QWidget {
+class ProviderFilterPanelContent : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kWidth = 210;

@@ -168,7 +168,7 @@ int filledGaugeBars(int rating)
 }
 
 ModelLibraryRow::ModelLibraryRow(const Model& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_star(new FavoriteStarButton(this)), m_icon(new ModelRowIcon(this)),
+    : WidgetBase(parent), m_model(model), m_star(new FavoriteStarButton(this)), m_icon(new ModelRowIcon(this)),
       m_typeTip(new QWidget(this))
 {
     setFixedHeight(kHeight);
@@ -495,7 +495,7 @@ void ModelLibraryRow::paintEvent(QPaintEvent* event)
     }
 }
 
-ModelLibraryHeader::ModelLibraryHeader(QWidget* parent) : QWidget(parent)
+ModelLibraryHeader::ModelLibraryHeader(QWidget* parent) : WidgetBase(parent)
 {
     setFixedHeight(sizeHint().height());
     setObjectName(QStringLiteral("modelLibraryHeader"));
@@ -572,7 +572,7 @@ void ModelLibraryHeader::paintEvent(QPaintEvent*)
     }
 }
 
-OlderModelsDisclosure::OlderModelsDisclosure(QWidget* parent) : QAbstractButton(parent)
+OlderModelsDisclosure::OlderModelsDisclosure(QWidget* parent) : ButtonBase(parent)
 {
     setObjectName(QStringLiteral("olderModelsDisclosure"));
     setAccessibleName(tr("OLDER MODELS"));

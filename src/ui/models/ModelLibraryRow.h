@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QStaticText>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -33,7 +34,7 @@ int filledGaugeBars(int rating);
 /// "NEW" and "EN" badges, type icon, speed and accuracy gauges, and the size
 /// or download percentage beside the action icon. The whole row takes the
 /// pointer; inner buttons keep their own clicks. Names are plain text.
-class ModelLibraryRow : public QWidget {
+class ModelLibraryRow : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHeight = 36;
@@ -122,7 +123,7 @@ private:
 
 /// The table's header: an empty favourite slot and one sort button per
 /// column with a chevron on the sorted column.
-class ModelLibraryHeader : public QWidget {
+class ModelLibraryHeader : public WidgetBase {
     Q_OBJECT
 public:
     explicit ModelLibraryHeader(QWidget* parent = nullptr);
@@ -146,7 +147,7 @@ private:
 };
 
 /// The "OLDER MODELS" button with its chevron turned down while open.
-class OlderModelsDisclosure : public QAbstractButton {
+class OlderModelsDisclosure : public ButtonBase {
     Q_OBJECT
 public:
     explicit OlderModelsDisclosure(QWidget* parent = nullptr);

@@ -6,7 +6,7 @@
 
 namespace velm {
 
-ModelLibraryRowStack::ModelLibraryRowStack(QWidget* parent) : QWidget(parent)
+ModelLibraryRowStack::ModelLibraryRowStack(QWidget* parent) : WidgetBase(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(0);

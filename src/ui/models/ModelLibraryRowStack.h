@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -13,7 +14,7 @@ class ModelLibraryRow;
 /// filtering and sorting the list: here a keystroke moves and shows rows,
 /// and the stack's height follows their count. Rows are children of the
 /// stack; those not placed stay hidden. Main thread only.
-class ModelLibraryRowStack : public QWidget {
+class ModelLibraryRowStack : public WidgetBase {
     Q_OBJECT
 public:
     explicit ModelLibraryRowStack(QWidget* parent = nullptr);

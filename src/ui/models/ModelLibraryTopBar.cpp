@@ -16,6 +16,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -38,9 +39,9 @@ QFont chipFont(const QFont& base)
 
 /// The plus disc over the key symbol's top-trailing corner, which turns the
 /// key into "add a key".
-class KeyPlusBadge : public QWidget {
+class KeyPlusBadge : public WidgetBase {
 public:
-    explicit KeyPlusBadge(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    explicit KeyPlusBadge(QWidget* parent) : WidgetBase(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -65,7 +66,7 @@ protected:
 } // namespace
 
 ModelFilterChip::ModelFilterChip(const QString& text, std::optional<IntelligenceProvider> provider, QWidget* parent)
-    : QWidget(parent), m_text(text), m_provider(std::move(provider))
+    : WidgetBase(parent), m_text(text), m_provider(std::move(provider))
 {
     setObjectName(QStringLiteral("modelFilterChip"));
     setAccessibleName(text);
@@ -137,7 +138,7 @@ void ModelFilterChip::paintEvent(QPaintEvent*)
     SymbolIcons::paint(painter, QRectF(removeButtonRect()), QStringLiteral("xmark.circle.fill"), remove);
 }
 
-ModelLibraryTopBar::ModelLibraryTopBar(QWidget* parent) : QWidget(parent)
+ModelLibraryTopBar::ModelLibraryTopBar(QWidget* parent) : WidgetBase(parent)
 {
     setObjectName(QStringLiteral("modelLibraryTopBar"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

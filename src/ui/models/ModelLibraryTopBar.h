@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -14,7 +15,7 @@ class GlassIconButton;
 
 /// A capsule naming one active filter (with the provider's logo for the
 /// provider filter) and a small button that removes it.
-class ModelFilterChip : public QWidget {
+class ModelFilterChip : public WidgetBase {
     Q_OBJECT
 public:
     ModelFilterChip(const QString& text, std::optional<IntelligenceProvider> provider, QWidget* parent = nullptr);
@@ -43,7 +44,7 @@ private:
 /// the Bring-your-own-key button. The page owns the state; the bar shows it
 /// and sends intents. When the bar gets less room than it asks for, the open
 /// search field narrows first and then the chips, so nothing overlaps.
-class ModelLibraryTopBar : public QWidget {
+class ModelLibraryTopBar : public WidgetBase {
     Q_OBJECT
 public:
     explicit ModelLibraryTopBar(QWidget* parent = nullptr);

@@ -85,7 +85,7 @@ void paintProgress(QPainter& painter, double progress, bool dark)
 
 } // namespace
 
-ModelRowIcon::ModelRowIcon(QWidget* parent) : QAbstractButton(parent), m_animation(new QVariantAnimation(this))
+ModelRowIcon::ModelRowIcon(QWidget* parent) : ButtonBase(parent), m_animation(new QVariantAnimation(this))
 {
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -15,7 +16,7 @@ namespace velm {
 /// icons with a short blur-and-scale, painted from snapshots of both (none
 /// under reduced motion). Clicks are reported by `clicked()` except on the
 /// cloud glyph, which is no button.
-class ModelRowIcon : public QAbstractButton {
+class ModelRowIcon : public ButtonBase {
     Q_OBJECT
 public:
     static constexpr int kSize = 20;

@@ -11,15 +11,16 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// The sheet's back chevron; the whole 44-point square takes clicks.
-class BackChevronButton final : public QAbstractButton {
+class BackChevronButton final : public ButtonBase {
 public:
-    explicit BackChevronButton(QWidget* parent) : QAbstractButton(parent)
+    explicit BackChevronButton(QWidget* parent) : ButtonBase(parent)
     {
         setFixedSize(44, 44);
         setCursor(Qt::PointingHandCursor);
@@ -37,7 +38,7 @@ protected:
 } // namespace
 
 ActivationSideSheetContent::ActivationSideSheetContent(AppActivationComponent* component, QWidget* parent)
-    : QWidget(parent), m_component(component)
+    : WidgetBase(parent), m_component(component)
 {
     setObjectName(QStringLiteral("ActivationSideSheetContent"));
     setFixedWidth(kWidth);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 
@@ -12,7 +13,7 @@ class AppActivationComponent;
 /// and the title "Activate for apps", a hairline, and the activation
 /// component. The back button closes the enclosing side sheet. Main thread
 /// only.
-class ActivationSideSheetContent : public QWidget {
+class ActivationSideSheetContent : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kWidth = 400;

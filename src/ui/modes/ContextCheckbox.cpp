@@ -7,7 +7,7 @@
 
 namespace velm {
 
-ContextCheckbox::ContextCheckbox(const QString& label, QWidget* parent) : QAbstractButton(parent)
+ContextCheckbox::ContextCheckbox(const QString& label, QWidget* parent) : ButtonBase(parent)
 {
     setText(label);
     setCheckable(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -8,7 +9,7 @@ namespace velm {
 /// label; a click anywhere on the row flips it. The box follows the window's
 /// scheme: on, black (85 % in light appearance) with a white check mark;
 /// off, a faint fill; always a hairline outline. Main thread only.
-class ContextCheckbox : public QAbstractButton {
+class ContextCheckbox : public ButtonBase {
     Q_OBJECT
 public:
     static constexpr int kBoxSize = 16;

@@ -16,7 +16,7 @@
 namespace velm {
 
 DictationSettingsSectionView::DictationSettingsSectionView(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(dependencies))
+    : WidgetBase(parent), m_deps(std::move(dependencies))
 {
     setObjectName(QStringLiteral("DictationSettingsSection"));
     auto* column = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 class QVBoxLayout;
 
@@ -21,7 +22,7 @@ class VelmoPicker;
 /// row (when the mode takes a tone) and the Cloud | Offline switch. Where
 /// this build cannot run the offline models the switch says so and the
 /// offline choice changes nothing. Main thread only.
-class DictationSettingsSectionView : public QWidget {
+class DictationSettingsSectionView : public WidgetBase {
     Q_OBJECT
 public:
     struct Dependencies {

@@ -45,7 +45,7 @@ QFont chipFont(const QFont& base)
 } // namespace
 
 ActivationSummaryChip::ActivationSummaryChip(InstalledAppIconIndex& icons, QWidget* parent)
-    : QAbstractButton(parent), m_icons(icons)
+    : ButtonBase(parent), m_icons(icons)
 {
     setObjectName(QStringLiteral("ActivationSummaryChip"));
     setCursor(Qt::PointingHandCursor);
@@ -136,7 +136,7 @@ void ActivationSummaryChip::paintEvent(QPaintEvent*)
 
 ModeActivationCard::ModeActivationCard(ModeEditorSession& editor, const Services& services, QWidget* page,
                                        QWidget* parent)
-    : QWidget(parent), m_editor(editor), m_services(services)
+    : WidgetBase(parent), m_editor(editor), m_services(services)
 {
     setObjectName(QStringLiteral("ModeActivationCard"));
     auto* column = new QVBoxLayout(this);

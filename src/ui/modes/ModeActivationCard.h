@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -21,7 +22,7 @@ class SideSheet;
 /// The summary of a mode's activation: up to four icons (the first four
 /// applications, then sites while there are fewer than four applications),
 /// or "Add apps and sites" when there are none. Main thread only.
-class ActivationSummaryChip : public QAbstractButton {
+class ActivationSummaryChip : public ButtonBase {
     Q_OBJECT
 public:
     ActivationSummaryChip(InstalledAppIconIndex& icons, QWidget* parent = nullptr);
@@ -47,7 +48,7 @@ private:
 /// chip opens the activation side sheet over `page`; the recorder records
 /// the mode's own shortcut. Both write into the editor's working copy.
 /// Main thread only.
-class ModeActivationCard : public QWidget {
+class ModeActivationCard : public WidgetBase {
     Q_OBJECT
 public:
     /// What the card needs besides the editor; owned by the application.

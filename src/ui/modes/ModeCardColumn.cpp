@@ -6,7 +6,7 @@
 
 namespace velm {
 
-ModeCardColumn::ModeCardColumn(QWidget* parent) : QWidget(parent)
+ModeCardColumn::ModeCardColumn(QWidget* parent) : WidgetBase(parent)
 {
     setObjectName(QStringLiteral("ModeCardColumn"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -13,7 +14,7 @@ class SpringAnimation;
 /// that changes place glides there on a spring (response 0.15 s, damping
 /// 0.85) instead of jumping. Cards span the column's width, 8 points apart,
 /// with room below the last one for the tips. Main thread only.
-class ModeCardColumn : public QWidget {
+class ModeCardColumn : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kSpacing = 8;

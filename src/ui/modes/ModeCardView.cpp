@@ -25,6 +25,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -49,10 +50,10 @@ ShapeStamps& cardStamps()
 
 /// The row of activation icons: up to four, applications first, each 19
 /// points with a continuous corner of 5, overlapping by 6 points.
-class ActivationIcons final : public QWidget {
+class ActivationIcons final : public WidgetBase {
 public:
     ActivationIcons(InstalledAppIconIndex* index, const QStringList& apps, const QStringList& sites, QWidget* parent)
-        : QWidget(parent)
+        : WidgetBase(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         m_entries = apps.mid(0, 4);
@@ -100,9 +101,9 @@ private:
 
 /// The models badge: logos, "Downloading" and the update offer on a faint
 /// rounded fill.
-class ModelsBadge final : public QWidget {
+class ModelsBadge final : public WidgetBase {
 public:
-    explicit ModelsBadge(QWidget* parent) : QWidget(parent)
+    explicit ModelsBadge(QWidget* parent) : WidgetBase(parent)
     {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(6, 6, 6, 6);
@@ -140,7 +141,7 @@ bool isDownloading(const ModelManager& models, const Model& model)
 } // namespace
 
 ModeCardView::ModeCardView(Dependencies dependencies, Mode mode, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(dependencies)), m_mode(std::move(mode))
+    : WidgetBase(parent), m_deps(std::move(dependencies)), m_mode(std::move(mode))
 {
     setObjectName(QStringLiteral("ModeCard-") + m_mode.key);
     setAttribute(Qt::WA_Hover);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QHBoxLayout;
 class QMenu;
@@ -29,7 +30,7 @@ class SpringAnimation;
 /// click selects the mode; the context menu makes it active, duplicates or
 /// deletes it (after a confirmation). A changed mode is saved one second
 /// after the last change. The list drives the drag. Main thread only.
-class ModeCardView : public QWidget {
+class ModeCardView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kCornerRadius = 16;

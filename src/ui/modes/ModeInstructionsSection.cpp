@@ -92,7 +92,7 @@ QString ModeInstructionsSection::contextHelp()
 }
 
 ModeInstructionsSection::ModeInstructionsSection(ModeEditorSession& editor, QWidget* parent)
-    : QWidget(parent), m_editor(editor)
+    : WidgetBase(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("ModeInstructionsSection"));
     auto* stack = new QVBoxLayout(this);

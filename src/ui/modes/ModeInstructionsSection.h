@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -19,7 +20,7 @@ class ResizingTextView;
 /// new mode can get its first). Every edit goes to the editor's
 /// working copy, which saves it. Rows edit their example by position, so
 /// examples that share an id (hand edits, sync) stay apart. Main thread only.
-class ModeInstructionsSection : public QWidget {
+class ModeInstructionsSection : public WidgetBase {
     Q_OBJECT
 public:
     explicit ModeInstructionsSection(ModeEditorSession& editor, QWidget* parent = nullptr);

@@ -56,7 +56,7 @@ bool listsModel(const QList<Model>& models, const QString& id)
 } // namespace
 
 ModeModelsCard::ModeModelsCard(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(dependencies))
+    : WidgetBase(parent), m_deps(std::move(dependencies))
 {
     setObjectName(QStringLiteral("ModeModelsCard"));
     auto* column = new QVBoxLayout(this);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QHBoxLayout;
@@ -29,7 +30,7 @@ class VelmoToggleSwitch;
 /// only hidden here stays and is named as not available. An empty language
 /// model stays empty until the user picks one; a voice mode has no language
 /// model row. Main thread only.
-class ModeModelsCard : public QWidget {
+class ModeModelsCard : public WidgetBase {
     Q_OBJECT
 public:
     struct Dependencies {

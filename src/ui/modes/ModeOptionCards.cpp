@@ -56,7 +56,7 @@ QWidget* optionRow(QLabel* title, QList<QWidget*> infos, QWidget* control, QWidg
 } // namespace
 
 ModeOptionCards::ModeOptionCards(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(dependencies))
+    : WidgetBase(parent), m_deps(std::move(dependencies))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

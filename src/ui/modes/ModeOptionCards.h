@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -21,7 +22,7 @@ class VelmoSegmentedPicker;
 /// recording, system audio, speakers) and output (autocapitalisation, auto
 /// paste, script). Every control writes the editor's working copy, which
 /// saves it. Main thread only.
-class ModeOptionCards : public QWidget {
+class ModeOptionCards : public WidgetBase {
     Q_OBJECT
 public:
     struct Dependencies {

@@ -35,6 +35,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -43,9 +44,9 @@ namespace {
 /// "Advanced settings" with its chevron, turned a quarter while open; the
 /// text is primary while open or hovered, secondary otherwise. A plain
 /// button (not a checkable one), so that assistive technology presses it.
-class DisclosureButton final : public QAbstractButton {
+class DisclosureButton final : public ButtonBase {
 public:
-    explicit DisclosureButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
+    explicit DisclosureButton(const QString& text, QWidget* parent) : ButtonBase(parent)
     {
         setText(text);
         setCursor(Qt::PointingHandCursor);
@@ -93,7 +94,7 @@ SettingsCard* card(QWidget* parent, const QString& name)
 } // namespace
 
 ModeSettingsView::ModeSettingsView(Dependencies dependencies, Options options, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(dependencies)), m_options(std::move(options))
+    : WidgetBase(parent), m_deps(std::move(dependencies)), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("ModeSettingsView"));
     m_editor = new ModeEditorSession({m_deps.modes, m_deps.lookup, m_deps.startDownload}, m_options.mode,

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -50,7 +51,7 @@ class VelmoPresetPicker;
 /// recording and output options and, in the modes list, the delete card.
 /// Every change is saved through the mode store at once; a failed save is
 /// shown under the header. Main thread only.
-class ModeSettingsView : public QWidget {
+class ModeSettingsView : public WidgetBase {
     Q_OBJECT
 public:
     using Presentation = ModeEditorSession::Presentation;

@@ -9,15 +9,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// The 64-point symbol with the progress ring over it.
-class DownloadControl final : public QWidget {
+class DownloadControl final : public WidgetBase {
 public:
-    explicit DownloadControl(ModelDownloadView& owner) : QWidget(&owner), m_owner(owner)
+    explicit DownloadControl(ModelDownloadView& owner) : WidgetBase(&owner), m_owner(owner)
     {
         setFixedSize(72, 72);
         setCursor(Qt::PointingHandCursor);
@@ -59,7 +60,7 @@ private:
 } // namespace
 
 ModelDownloadView::ModelDownloadView(ModelManager& models, Model model, QWidget* parent)
-    : QWidget(parent), m_models(models), m_model(std::move(model))
+    : WidgetBase(parent), m_models(models), m_model(std::move(model))
 {
     setObjectName(QStringLiteral("ModelDownloadView"));
     setFixedWidth(kWidth);

@@ -3,6 +3,7 @@
 #include "catalog/Model.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -17,7 +18,7 @@ class ModelManager;
 /// check mark when it is complete. Everything shown is read from the model
 /// manager; the control acts on the status at the moment of the click.
 /// Main thread only.
-class ModelDownloadView : public QWidget {
+class ModelDownloadView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kWidth = 350;

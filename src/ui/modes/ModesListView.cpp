@@ -68,7 +68,7 @@ QList<OnboardingToastItem> ModesListView::onboardingToastItems()
 }
 
 ModesListView::ModesListView(Dependencies dependencies, Options options, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(dependencies)), m_options(std::move(options))
+    : WidgetBase(parent), m_deps(std::move(dependencies)), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("ModesListView"));
     setAcceptDrops(true);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QMimeData;
 
@@ -38,7 +39,7 @@ struct OnboardingToastItem;
 /// is stored), the "Create mode" button, the onboarding tips (or the "Change
 /// active mode" hint once none is left) and the mode editor, which slides in
 /// over the faded, disabled list. Main thread only.
-class ModesListView : public QWidget {
+class ModesListView : public WidgetBase {
     Q_OBJECT
 public:
     struct Dependencies {

@@ -21,7 +21,7 @@ QString entryOf(std::optional<PlaybackSuppression> selection)
 
 PlaybackSuppressionPicker::PlaybackSuppressionPicker(Options options, std::optional<PlaybackSuppression> selection,
                                                      QWidget* parent)
-    : QWidget(parent), m_options(std::move(options)), m_selection(selection)
+    : WidgetBase(parent), m_options(std::move(options)), m_selection(selection)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -20,7 +21,7 @@ class VelmoPicker;
 /// for the global default, named after it. Zuruve needs per-application
 /// audio taps; where the computer has none it is shown disabled and Lower
 /// is used instead. Main thread only.
-class PlaybackSuppressionPicker : public QWidget {
+class PlaybackSuppressionPicker : public WidgetBase {
     Q_OBJECT
 public:
     /// What the router watch (the tap-mixer monitor) reports now.

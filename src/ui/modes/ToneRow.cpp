@@ -42,7 +42,7 @@ private:
 
 } // namespace
 
-ToneRow::ToneRow(ModeEditorSession& editor, QWidget* parent) : QWidget(parent), m_editor(editor)
+ToneRow::ToneRow(ModeEditorSession& editor, QWidget* parent) : WidgetBase(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("ToneRow"));
     auto* column = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QTimer;
@@ -20,7 +21,7 @@ class ToneSlider;
 /// slider between "Casual" and "Formal", and an example sentence shown while
 /// the slider is dragged and for 2 s after a drag or a tap on an end label.
 /// The slider writes the working copy's tone. Main thread only.
-class ToneRow : public QWidget {
+class ToneRow : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kExampleSeconds = 2;

@@ -3,6 +3,7 @@
 #include "ui/motion/SpringMotionMover.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -10,7 +11,7 @@ namespace velm {
 /// without taking the focus) that glides on a spring: callers pass the point
 /// its centre should reach. Base of the system's floating panels; each sets
 /// its spring right after creation (springs::kPanelSpring for panels).
-class SpringMotionPanel : public QWidget {
+class SpringMotionPanel : public WidgetBase {
     Q_OBJECT
 public:
     explicit SpringMotionPanel(QWidget* parent = nullptr, Qt::WindowFlags extraFlags = {});
@@ -28,7 +29,7 @@ private:
 };
 
 /// An ordinary top-level window that glides like SpringMotionPanel.
-class SpringMotionWindow : public QWidget {
+class SpringMotionWindow : public WidgetBase {
     Q_OBJECT
 public:
     explicit SpringMotionWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Window);
@@ -47,7 +48,7 @@ private:
 
 /// A view that runs the same motion but only reports each new centre (in
 /// its parent's coordinates) to its owner, which decides what to do with it.
-class SpringMotionView : public QWidget {
+class SpringMotionView : public WidgetBase {
     Q_OBJECT
 public:
     explicit SpringMotionView(QWidget* parent = nullptr);

@@ -24,7 +24,7 @@ constexpr qreal kLabelCheckmarkSize = 10;
 } // namespace
 
 PickerRowLabel::PickerRowLabel(QString title, bool checked, IconPainter icon, QWidget* parent)
-    : QWidget(parent), m_title(std::move(title)), m_checked(checked), m_icon(std::move(icon))
+    : WidgetBase(parent), m_title(std::move(title)), m_checked(checked), m_icon(std::move(icon))
 {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -14,7 +15,7 @@ namespace velm {
 /// checkmark on the checked row; 28 points high with 6 points of padding.
 /// The widget also draws GlassPickerRowStyle behind itself while hovered;
 /// the caller decides what hovering, checking and clicking mean.
-class PickerRowLabel : public QWidget {
+class PickerRowLabel : public WidgetBase {
     Q_OBJECT
 public:
     /// Draws the icon centred in the given rectangle in the given colour.

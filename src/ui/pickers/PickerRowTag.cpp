@@ -16,7 +16,7 @@ constexpr qreal kTagVerticalPadding = 3;
 constexpr qreal kTagCornerRadius = 4.32;
 } // namespace
 
-PickerRowTag::PickerRowTag(QString label, QWidget* parent) : QWidget(parent), m_label(std::move(label))
+PickerRowTag::PickerRowTag(QString label, QWidget* parent) : WidgetBase(parent), m_label(std::move(label))
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -7,13 +7,14 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// The small capital tag beside an option's name ("RECOMMENDED"): a
 /// rounded plate whose letters are cut out of it, so they show whatever lies
 /// behind the tag. It brightens while its row is hovered.
-class PickerRowTag : public QWidget {
+class PickerRowTag : public WidgetBase {
     Q_OBJECT
 public:
     explicit PickerRowTag(QString label, QWidget* parent = nullptr);

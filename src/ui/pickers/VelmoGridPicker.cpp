@@ -39,7 +39,7 @@ int VelmoGridPicker::columnCount(qreal panelWidth, qreal cellSize, qreal itemSpa
 
 VelmoGridPicker::VelmoGridPicker(QString id, QVariantList options, QVariant selection, Layout layout, CellPainter cell,
                                  QWidget* parent, PanelEnvironment& environment)
-    : QWidget(parent), m_environment(environment), m_id(std::move(id)), m_options(std::move(options)),
+    : WidgetBase(parent), m_environment(environment), m_id(std::move(id)), m_options(std::move(options)),
       m_selection(std::move(selection)), m_layout(layout), m_cell(std::move(cell))
 {
     setAttribute(Qt::WA_Hover);
@@ -260,7 +260,7 @@ void VelmoGridPicker::leaveEvent(QEvent* event)
 GridPickerPanelView::GridPickerPanelView(QVariantList options, QVariant selection, VelmoGridPicker::Layout layout,
                                          VelmoGridPicker::CellPainter cell, std::function<void(const QVariant&)> choose,
                                          QWidget* parent)
-    : QWidget(parent), m_options(std::move(options)), m_selection(std::move(selection)), m_layout(layout),
+    : WidgetBase(parent), m_options(std::move(options)), m_selection(std::move(selection)), m_layout(layout),
       m_cell(std::move(cell)), m_choose(std::move(choose)),
       m_columns(VelmoGridPicker::columnCount(layout.panelWidth, layout.cellSize, layout.itemSpacing))
 {

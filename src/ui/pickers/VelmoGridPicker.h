@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QPainter;
 
@@ -21,7 +22,7 @@ namespace velm {
 /// it on Space, Return or Down, the arrows light a cell, Space or Return
 /// chooses it and Escape closes the panel. The panel
 /// window is named with `id` verbatim. Main thread only.
-class VelmoGridPicker : public QWidget {
+class VelmoGridPicker : public WidgetBase {
     Q_OBJECT
     Q_PROPERTY(QVariant selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool panelActive READ isPanelActive NOTIFY panelActiveChanged)
@@ -103,7 +104,7 @@ private:
 /// margin and one square cell per option, the selected one in the accent
 /// colour, the hovered one in system blue. Screen readers see its cells
 /// as radio buttons.
-class GridPickerPanelView : public QWidget {
+class GridPickerPanelView : public WidgetBase {
     Q_OBJECT
 public:
     GridPickerPanelView(QVariantList options, QVariant selection, VelmoGridPicker::Layout layout,

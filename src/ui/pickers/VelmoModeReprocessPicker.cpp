@@ -32,7 +32,7 @@ VelmoModeReprocessPicker::VelmoModeReprocessPicker(QString id, QString recording
                                                    std::optional<QString> recordingModeName, PickerDragState& dragState,
                                                    std::function<void()> dismiss, ModeManager& modes,
                                                    NotificationCenter& notifications, QWidget* parent)
-    : QWidget(parent), m_id(std::move(id)), m_folder(std::move(recordingFolder)),
+    : WidgetBase(parent), m_id(std::move(id)), m_folder(std::move(recordingFolder)),
       m_modeName(std::move(recordingModeName)), m_dragState(dragState), m_dismiss(std::move(dismiss)), m_modes(modes),
       m_notifications(notifications)
 {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -23,7 +24,7 @@ class PickerDragState;
 /// file URL). The row of the recording's own mode carries a checkmark.
 /// Rows follow the mode store's list and register their frames in the
 /// host's drag state (options are mode keys). Main thread only.
-class VelmoModeReprocessPicker : public QWidget {
+class VelmoModeReprocessPicker : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kRowHeight = 26;

@@ -19,7 +19,7 @@ namespace velm {
 
 VelmoPicker::VelmoPicker(QString id, QVariantList options, QVariant selection, QWidget* parent,
                          PanelEnvironment& environment)
-    : QWidget(parent), m_environment(environment), m_id(std::move(id)), m_selection(std::move(selection)),
+    : WidgetBase(parent), m_environment(environment), m_id(std::move(id)), m_selection(std::move(selection)),
       m_trigger(new PickerPressDragTrigger(this, m_dragState))
 {
     m_rows.options = std::move(options);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -23,7 +24,7 @@ class PickerPressDragTrigger;
 /// selects it in one gesture. Every opening builds a new panel named
 /// "<id>-<n>" for the nth opening. Tab reaches it; Space, Return or Down open it. Options are QVariants (see PickerRows.h
 /// for typed helpers). Main thread only.
-class VelmoPicker : public QWidget {
+class VelmoPicker : public WidgetBase {
     Q_OBJECT
     Q_PROPERTY(QVariant selection READ selection WRITE setSelection NOTIFY selectionChanged)
 public:

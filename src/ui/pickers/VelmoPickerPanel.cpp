@@ -43,7 +43,7 @@ bool sameOption(const QVariant& a, const QVariant& b)
 
 VelmoPickerPanel::VelmoPickerPanel(Setup setup, PickerDragState& dragState, std::function<void(const QVariant&)> select,
                                    std::function<void()> closePanel, QWidget* parent)
-    : QWidget(parent), m_setup(std::move(setup)), m_dragState(dragState), m_select(std::move(select)),
+    : WidgetBase(parent), m_setup(std::move(setup)), m_dragState(dragState), m_select(std::move(select)),
       m_closePanel(std::move(closePanel))
 {
     setMouseTracking(true);

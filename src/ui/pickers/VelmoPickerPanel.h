@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -23,7 +24,7 @@ class PlainInputField;
 /// application-wide filter takes Up, Down, Return and Escape, whichever
 /// window has the focus (a panel without a search field never takes it).
 /// The search is a plain, case-insensitive substring test. Main thread only.
-class VelmoPickerPanel : public QWidget, public GlassShapeProvider {
+class VelmoPickerPanel : public WidgetBase, public GlassShapeProvider {
     Q_OBJECT
 public:
     /// The rounded plate inside the shadow margin.

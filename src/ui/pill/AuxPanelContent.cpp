@@ -44,7 +44,7 @@ QPalette darkCardPalette(QPalette palette)
 
 AuxPanelContent::AuxPanelContent(RecorderPillState& state, NotificationCenter& bus, DelayScheduler& scheduler,
                                  QWidget* parent)
-    : QWidget(parent), m_state(state), m_bus(bus), m_modeList(new ModeSwitchView(scheduler, this)),
+    : WidgetBase(parent), m_state(state), m_bus(bus), m_modeList(new ModeSwitchView(scheduler, this)),
       m_resultArea(new QScrollArea(this)), m_resultLabel(new QLabel)
 {
     setObjectName(QStringLiteral("AuxPanelContent"));

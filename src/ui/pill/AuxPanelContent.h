@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QScrollArea;
@@ -22,7 +23,7 @@ class RecorderPillState;
 /// window edge that faces the pill and is always dark. The mode list follows
 /// the navigation shortcuts only while it is on screen, and a choice made
 /// there becomes the active mode and ends the switching. Main thread only.
-class AuxPanelContent : public QWidget {
+class AuxPanelContent : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kCardWidth = 240;

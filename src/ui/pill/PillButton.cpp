@@ -6,7 +6,7 @@
 namespace velm {
 
 PillButton::PillButton(Glyph glyph, const QString& accessibleName, QWidget* parent)
-    : QAbstractButton(parent), m_glyph(glyph)
+    : ButtonBase(parent), m_glyph(glyph)
 {
     setAccessibleName(accessibleName);
     setFocusPolicy(Qt::NoFocus);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// One of the pill's round icon buttons: a glyph on a 40 x 32 plate that
 /// shows while hovered, active or recording (red then). Reports hovering so
 /// the pill can time its hints. Main thread only.
-class PillButton : public QAbstractButton {
+class PillButton : public ButtonBase {
     Q_OBJECT
 public:
     enum class Glyph { sparkle, record, expand };

@@ -73,7 +73,7 @@ QEasingCurve pillEaseOut()
 } // namespace
 
 PillView::PillView(PillViewModel& model, NotificationCenter& bus, QWidget* parent)
-    : QWidget(parent), m_model(model), m_bus(bus),
+    : WidgetBase(parent), m_model(model), m_bus(bus),
       m_mode(new PillButton(PillButton::Glyph::sparkle, tr("Change mode"), this)),
       m_record(new PillButton(PillButton::Glyph::record, tr("Start or stop recording"), this)),
       m_expand(new PillButton(PillButton::Glyph::expand, tr("Expand window"), this)),

@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <QVariantAnimation>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QMenu;
 
@@ -25,7 +26,7 @@ class PillWaveform;
 /// meeting pill with its timer or the "No Audio" warning), the hint beside
 /// it and the context menu. Drawn from the view model; clicks and hovers go
 /// back to it. Main thread only.
-class PillView : public QWidget {
+class PillView : public WidgetBase {
     Q_OBJECT
 public:
     PillView(PillViewModel& model, NotificationCenter& bus, QWidget* parent = nullptr);

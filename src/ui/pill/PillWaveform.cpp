@@ -63,7 +63,7 @@ bool movedVisibly(const std::vector<qreal>& from, const std::vector<qreal>& to, 
 
 } // namespace PillWaveformBars
 
-PillWaveform::PillWaveform(RecorderPillState& state, QWidget* parent) : QWidget(parent), m_state(state)
+PillWaveform::PillWaveform(RecorderPillState& state, QWidget* parent) : WidgetBase(parent), m_state(state)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_tick.setInterval(PillWaveformBars::kTickMs);

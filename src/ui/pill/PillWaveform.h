@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -41,7 +42,7 @@ std::vector<int> samplesFromLevels(const std::vector<int>& levels, int barCount,
 /// rectangle; levels that stay the same paint nothing. It samples only while
 /// shown and the bars are not frozen: an idle pill runs no timer at all.
 /// Main thread only.
-class PillWaveform : public QWidget {
+class PillWaveform : public WidgetBase {
     Q_OBJECT
 public:
     explicit PillWaveform(RecorderPillState& state, QWidget* parent = nullptr);

@@ -11,7 +11,7 @@ namespace velm {
 
 SnapIndicatorWindow::SnapIndicatorWindow(const SnapPoint& point, NotificationCenter& bus, CompositorStatus* compositor,
                                          QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+    : WidgetBase(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                           Qt::WindowTransparentForInput),
       m_point(point)
 {

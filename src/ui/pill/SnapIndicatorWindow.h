@@ -3,6 +3,7 @@
 #include "util/SnapPoint.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -13,7 +14,7 @@ class NotificationCenter;
 /// A window that marks one snap point while the pill is dragged: the pill's
 /// 144 x 40 outline where the pill would rest, drawn blue while that point is
 /// the nearest. Main thread only.
-class SnapIndicatorWindow : public QWidget {
+class SnapIndicatorWindow : public WidgetBase {
     Q_OBJECT
 public:
     /// `compositor` null: CompositorStatus::shared().

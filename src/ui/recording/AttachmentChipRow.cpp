@@ -33,7 +33,7 @@ QFont chipFont(const QFont& base, int pixels, bool bold = false)
 
 } // namespace
 
-AttachmentChipRow::AttachmentChipRow(QWidget* parent) : QWidget(parent)
+AttachmentChipRow::AttachmentChipRow(QWidget* parent) : WidgetBase(parent)
 {
     setObjectName(QStringLiteral("AttachmentChipRow"));
     setFixedHeight(kHeight);

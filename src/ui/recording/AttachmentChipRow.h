@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <QStringList>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -10,7 +11,7 @@ namespace velm {
 /// button); a wheel scrolls the row sideways when it is wider than the
 /// composer. Clicking a chip's close button asks for that path's removal.
 /// Main thread only.
-class AttachmentChipRow : public QWidget {
+class AttachmentChipRow : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHeight = 10 + 24 + 2;

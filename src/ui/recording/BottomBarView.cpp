@@ -48,7 +48,7 @@ QString noAudioText()
 } // namespace
 
 BottomBarView::BottomBarView(QWidget* parent)
-    : QWidget(parent), m_warningFadeAnimation(new QVariantAnimation(this)),
+    : WidgetBase(parent), m_warningFadeAnimation(new QVariantAnimation(this)),
       m_armedCapsAnimation(new QVariantAnimation(this))
 {
     m_warningFadeAnimation->setDuration(250);

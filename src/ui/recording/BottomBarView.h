@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -19,7 +20,7 @@ namespace velm {
 /// right, each with the key caps of the shortcut that does the same. Presses
 /// on the background drag the window. The bar only tells what was clicked;
 /// its host acts.
-class BottomBarView : public QWidget {
+class BottomBarView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHeight = 36;

@@ -53,7 +53,7 @@ QColor chipInk(const QPalette& palette, qreal opacity)
 } // namespace
 
 MinimizeRecordingWindowView::MinimizeRecordingWindowView(QWidget* parent)
-    : QWidget(parent), m_fade(makeFade(this, [this](qreal value) {
+    : WidgetBase(parent), m_fade(makeFade(this, [this](qreal value) {
           m_symbolOpacity = value;
           update();
       }))
@@ -110,7 +110,7 @@ void MinimizeRecordingWindowView::mouseReleaseEvent(QMouseEvent* event)
 }
 
 ClipboardTextIndicatorView::ClipboardTextIndicatorView(DelayScheduler& scheduler, QWidget* parent)
-    : QWidget(parent), m_scheduler(scheduler),
+    : WidgetBase(parent), m_scheduler(scheduler),
       m_labelFade(makeFade(this, [this](qreal value) { setLabelProgress(value); })),
       m_hoverFade(makeFade(this, [this](qreal value) {
           m_hoverProgress = value;
@@ -212,7 +212,7 @@ void ClipboardTextIndicatorView::leaveEvent(QEvent* event)
 }
 
 ControlsOverlayView::ControlsOverlayView(DelayScheduler& scheduler, QWidget* parent)
-    : QWidget(parent), m_chip(new ClipboardTextIndicatorView(scheduler, this)),
+    : WidgetBase(parent), m_chip(new ClipboardTextIndicatorView(scheduler, this)),
       m_minimize(new MinimizeRecordingWindowView(this))
 {
     setObjectName(QStringLiteral("ControlsOverlay"));

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -12,7 +13,7 @@ namespace velm {
 
 /// The minimise control at the top right of the recording window: a plain
 /// symbol button, brighter under the pointer.
-class MinimizeRecordingWindowView : public QWidget {
+class MinimizeRecordingWindowView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kSide = 20;
@@ -47,7 +48,7 @@ private:
 /// The chip at the top left of the recording window telling the user that
 /// captured clipboard or selected text goes to the mode's language model.
 /// Under the pointer it names itself after a short delay, on a faint capsule.
-class ClipboardTextIndicatorView : public QWidget {
+class ClipboardTextIndicatorView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kSymbolSize = 14;
@@ -91,7 +92,7 @@ private:
 /// clipboard chip and the minimise control, each at a fixed place, so that
 /// showing one never moves the other. A hidden control takes no clicks, and
 /// the rest of the layer lets every click through to the content below.
-class ControlsOverlayView : public QWidget {
+class ControlsOverlayView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kChipLeading = 8;

@@ -41,7 +41,7 @@ QColor secondaryInk(bool dark)
 } // namespace
 
 InputDeviceMenuView::InputDeviceMenuView(InputDeviceMenuModel& model, std::function<void()> closePanel, QWidget* parent)
-    : QWidget(parent), m_model(model), m_closePanel(std::move(closePanel))
+    : WidgetBase(parent), m_model(model), m_closePanel(std::move(closePanel))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);

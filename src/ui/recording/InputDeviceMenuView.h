@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -19,7 +20,7 @@ class FavoriteStarButton;
 /// menu. Under the pointer a device row offers to exclude the device and to
 /// star it (a starred device keeps its star), an excluded row to take the
 /// device back; these keep the menu open. Names are drawn as plain text.
-class InputDeviceMenuView final : public QWidget {
+class InputDeviceMenuView final : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kWidth = 220;

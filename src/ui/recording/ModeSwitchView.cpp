@@ -31,7 +31,7 @@ constexpr qreal kRowRadius = 8;
 } // namespace
 
 ModeSwitchView::ModeSwitchView(DelayScheduler& scheduler, QWidget* parent)
-    : QWidget(parent), m_navigation(new ModeSwitchNavigation(scheduler, this))
+    : WidgetBase(parent), m_navigation(new ModeSwitchNavigation(scheduler, this))
 {
     setObjectName(QStringLiteral("ModeSwitchView"));
     RecordingControlsAccessibility::install();

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -24,7 +25,7 @@ struct ModeSwitchRow {
 /// number. The keyboard drives it through `navigation()`; the pointer
 /// highlights a row on hover and chooses it on a click. Past ten rows the
 /// list scrolls, following the keyboard's row.
-class ModeSwitchView : public QWidget {
+class ModeSwitchView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kInset = 6;

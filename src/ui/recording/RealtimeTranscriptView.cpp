@@ -68,7 +68,7 @@ constexpr double kIdleDelays[3] = {0, 0.15, 0.35};
 } // namespace
 
 RealtimeTranscriptView::RealtimeTranscriptView(RecordingViewModel& model, DelayScheduler& scheduler, QWidget* parent)
-    : QWidget(parent), m_model(model), m_scheduler(scheduler), m_engineState(model.recordingState()),
+    : WidgetBase(parent), m_model(model), m_scheduler(scheduler), m_engineState(model.recordingState()),
       m_levelTimer(new QTimer(this)), m_ticker(new DisplayTicker([this] { advanceFrame(); }, this)),
       m_presence(new WindowPresence(*this, this))
 {

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QTimer;
 
@@ -29,7 +30,7 @@ class RecordingViewModel;
 /// shrinking while recording, and its top fades once it is full. Screen
 /// readers read the text as it stands. The input level is sampled on the
 /// main thread, where the level list lives. Main thread only.
-class RealtimeTranscriptView : public QWidget {
+class RealtimeTranscriptView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kMinHeight = 80;

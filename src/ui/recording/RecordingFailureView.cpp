@@ -20,7 +20,7 @@ constexpr int kSpacing = 8;
 } // namespace
 
 RecordingFailureView::RecordingFailureView(QWidget* parent)
-    : QWidget(parent), m_text(new QLabel(this)), m_dismiss(new QPushButton(tr("Dismiss"), this)),
+    : WidgetBase(parent), m_text(new QLabel(this)), m_dismiss(new QPushButton(tr("Dismiss"), this)),
       m_announcer(AccessibleAnnouncement::makeAnnouncer(this))
 {
     setObjectName(QStringLiteral("RecordingFailure"));

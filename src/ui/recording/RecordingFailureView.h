@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -15,7 +16,7 @@ class AccessibleAnnouncer;
 /// owner hides it; Dismiss or Escape ask the owner to. Screen readers get the
 /// text as the row's name and hear it announced when it appears or changes.
 /// Main thread only.
-class RecordingFailureView : public QWidget {
+class RecordingFailureView : public WidgetBase {
     Q_OBJECT
 public:
     explicit RecordingFailureView(QWidget* parent = nullptr);

@@ -10,7 +10,7 @@
 
 namespace velm {
 
-RecordingHintRow::RecordingHintRow(QWidget* parent) : QWidget(parent), m_text(new QLabel(this))
+RecordingHintRow::RecordingHintRow(QWidget* parent) : WidgetBase(parent), m_text(new QLabel(this))
 {
     setFixedHeight(kHeight);
     auto* row = new QHBoxLayout(this);

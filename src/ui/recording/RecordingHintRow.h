@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -10,7 +11,7 @@ namespace velm {
 
 /// A line of text with the key caps of the shortcut that acts on it
 /// ("Start recording", "Discard recording?"), centred, 80 points high.
-class RecordingHintRow : public QWidget {
+class RecordingHintRow : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHeight = 80;

@@ -38,7 +38,7 @@ RecordingView::RecordingView(RecordingViewModel& model, QWidget* parent)
 }
 
 RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& scheduler, QWidget* parent)
-    : QWidget(parent), m_model(model), m_hint(new RecordingHintRow(this)),
+    : WidgetBase(parent), m_model(model), m_hint(new RecordingHintRow(this)),
       m_modeSwitch(new ModeSwitchView(scheduler, this)), m_waveHolder(new QWidget(this)),
       m_wave(new WaveformView(model, WaveformBars::kHostWidth, m_waveHolder)), m_result(new RecordingResultText(this)),
       m_realtime(new RealtimeTranscriptView(model, scheduler, this)), m_bar(new BottomBarView(this)),

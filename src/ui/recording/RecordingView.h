@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -29,7 +30,7 @@ class WaveformView;
 /// model (the start hint, the waveform, the result text or the cancel guard),
 /// at a fixed width, its height following the display. Tells the model when a
 /// waveform is on screen, so that the recorder publishes levels only then.
-class RecordingView : public QWidget {
+class RecordingView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kWidth = 429;

@@ -26,7 +26,7 @@ RecordingViewAgentPendingSend::RecordingViewAgentPendingSend(AgentComposerPort& 
                                                              std::shared_ptr<PastedImageStore> pasteFolder,
                                                              DelayScheduler& scheduler, Pasteboard* pasteboard,
                                                              QWidget* parent)
-    : QWidget(parent), m_agent(agent), m_engine(engine), m_pasteFolder(std::move(pasteFolder)),
+    : WidgetBase(parent), m_agent(agent), m_engine(engine), m_pasteFolder(std::move(pasteFolder)),
       m_dictation(std::make_unique<AgentInlineDictation>(m_animation, scheduler)),
       m_composer(new AgentReplyComposer(agent, *m_dictation, engine, this)), m_chips(new AttachmentChipRow(this)),
       m_pasteFailure(new QLabel(this)), m_announcer(AccessibleAnnouncement::makeAnnouncer(this)),

@@ -3,6 +3,7 @@
 #include "ui/recording/RealtimeTextAnimationHandler.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -26,7 +27,7 @@ class RealtimeStreamControl;
 /// attachment chips, a line that tells why a pasted image was not attached,
 /// and the dictation written into the draft. Shown while the window answers
 /// a coding agent. Main thread only.
-class RecordingViewAgentPendingSend : public QWidget {
+class RecordingViewAgentPendingSend : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kFieldHeight = 82;

@@ -37,7 +37,7 @@ QPainterPath capPath(const QRectF& r, qreal radius, qreal bottomRight)
 
 RecordingWindowKeyView::RecordingWindowKeyView(const QString& label, qreal height, qreal radius,
                                                qreal bottomTrailingRadius, QWidget* parent)
-    : QWidget(parent), m_label(label), m_height(height), m_radius(radius), m_bottomTrailingRadius(bottomTrailingRadius)
+    : WidgetBase(parent), m_label(label), m_height(height), m_radius(radius), m_bottomTrailingRadius(bottomTrailingRadius)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QPainter;
 
@@ -9,7 +10,7 @@ namespace velm {
 /// One key cap of a shortcut hint ("Ctrl", "Space", "⏎"): the label on a
 /// faint rounded plate whose bottom-right corner may have its own radius.
 /// "Esc" is drawn small in the bottom-left corner, as on a keyboard.
-class RecordingWindowKeyView : public QWidget {
+class RecordingWindowKeyView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kHeight = 18;

@@ -21,7 +21,7 @@ QRectF between(const QRectF& from, const QRectF& to, double t)
 } // namespace
 
 WaveformView::WaveformView(RecordingViewModel& model, double width, QWidget* parent)
-    : QWidget(parent), m_model(model), m_width(width), m_tick(new QTimer(this)),
+    : WidgetBase(parent), m_model(model), m_width(width), m_tick(new QTimer(this)),
       m_shapeChange(new QVariantAnimation(this))
 {
     setFixedSize(int(std::ceil(width)), int(WaveformBars::kViewHeight));

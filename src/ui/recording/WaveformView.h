@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 class QTimer;
 class QVariantAnimation;
@@ -17,7 +18,7 @@ class RecordingViewModel;
 /// engine initialises, processes or prints, the last shape otherwise. Ticks
 /// at 10 Hz while shown; every change of shape animates over one tick. All
 /// bars are painted by this one widget, white on dark and black on light.
-class WaveformView : public QWidget {
+class WaveformView : public WidgetBase {
     Q_OBJECT
 public:
     explicit WaveformView(RecordingViewModel& model, double width = WaveformBars::kHostWidth,

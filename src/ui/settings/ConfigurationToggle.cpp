@@ -9,7 +9,7 @@
 
 namespace velm {
 
-ConfigurationToggle::ConfigurationToggle(bool value, QWidget* parent) : QWidget(parent)
+ConfigurationToggle::ConfigurationToggle(bool value, QWidget* parent) : WidgetBase(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -30,7 +30,7 @@ void ConfigurationToggle::setValue(bool value)
     m_switch->setChecked(value);
 }
 
-ConfigurationDivider::ConfigurationDivider(QWidget* parent) : QWidget(parent)
+ConfigurationDivider::ConfigurationDivider(QWidget* parent) : WidgetBase(parent)
 {
     setFixedHeight(2 * kPadding + 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

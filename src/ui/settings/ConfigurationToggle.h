@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -8,7 +9,7 @@ class VelmoToggleSwitch;
 
 /// The switch at the end of a settings row (the row supplies the title).
 /// `toggled` follows every change of the value, a click's or code's.
-class ConfigurationToggle : public QWidget {
+class ConfigurationToggle : public WidgetBase {
     Q_OBJECT
     Q_PROPERTY(bool value READ value WRITE setValue NOTIFY toggled)
 public:
@@ -27,7 +28,7 @@ private:
 
 /// The hairline between two rows of a card: white (dark) or black (light)
 /// at 10 %, half a point high, 4 points of room above and below.
-class ConfigurationDivider : public QWidget {
+class ConfigurationDivider : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kLineHeight = 0.5;

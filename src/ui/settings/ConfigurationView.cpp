@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -61,9 +62,9 @@ QWidget* settingsRow(const QString& title, const QString& help, QWidget* control
 }
 
 /// The chevron at the end of the advanced-settings card.
-class ChevronSymbol final : public QWidget {
+class ChevronSymbol final : public WidgetBase {
 public:
-    explicit ChevronSymbol(QWidget* parent) : QWidget(parent) { setFixedSize(12, 12); }
+    explicit ChevronSymbol(QWidget* parent) : WidgetBase(parent) { setFixedSize(12, 12); }
 
 protected:
     void paintEvent(QPaintEvent*) override

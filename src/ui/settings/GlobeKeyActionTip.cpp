@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -19,9 +20,9 @@ namespace {
 const QColor kOrange(255, 149, 0);
 
 /// The orange warning triangle.
-class WarningSymbol final : public QWidget {
+class WarningSymbol final : public WidgetBase {
 public:
-    explicit WarningSymbol(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+    explicit WarningSymbol(QWidget* parent) : WidgetBase(parent) { setFixedSize(16, 16); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -35,7 +36,7 @@ protected:
 } // namespace
 
 GlobeKeyActionTip::GlobeKeyActionTip(ShortcutManager& shortcuts, GlobeKeyActions& globeKey, QWidget* parent)
-    : QWidget(parent), m_shortcuts(shortcuts), m_globeKey(globeKey)
+    : WidgetBase(parent), m_shortcuts(shortcuts), m_globeKey(globeKey)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);

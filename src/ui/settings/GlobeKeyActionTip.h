@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -16,7 +17,7 @@ class ShortcutManager;
 /// desktop to do nothing on the key, or opens its keyboard settings.
 /// Decides again whenever the shortcuts change and when the application
 /// becomes active. Main thread only.
-class GlobeKeyActionTip : public QWidget {
+class GlobeKeyActionTip : public WidgetBase {
     Q_OBJECT
 public:
     /// The virtual key code of Fn.

@@ -17,7 +17,7 @@
 namespace velm {
 
 MultilineTextField::MultilineTextField(const QString& placeholder, Metrics metrics, QWidget* parent)
-    : QWidget(parent), m_metrics(metrics)
+    : WidgetBase(parent), m_metrics(metrics)
 {
     m_metrics.charactersPerLine = std::max(1, m_metrics.charactersPerLine);
     m_metrics.maxHeight = std::max(m_metrics.maxHeight, m_metrics.minHeight);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -11,7 +12,7 @@ namespace velm {
 /// `minHeight` to `maxHeight` and scrolls beyond, keeps `bottomInset` points
 /// free below the text for controls the caller lays over it, shows a
 /// placeholder while empty, and a scroll bar only for long texts.
-class MultilineTextField : public QWidget {
+class MultilineTextField : public WidgetBase {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
 public:

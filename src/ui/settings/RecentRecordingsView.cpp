@@ -19,7 +19,7 @@ namespace velm {
 
 RecentRecordingsView::RecentRecordingsView(HistoryManager& history, NotificationCenter& bus,
                                            HistoryRow::Factory rowFactory, QWidget* parent)
-    : QWidget(parent), m_history(history), m_rowFactory(std::move(rowFactory))
+    : WidgetBase(parent), m_history(history), m_rowFactory(std::move(rowFactory))
 {
     setObjectName(QStringLiteral("RecentRecordingsView"));
     auto* stack = new QVBoxLayout(this);

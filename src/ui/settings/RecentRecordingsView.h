@@ -4,6 +4,7 @@
 #include "ui/settings/HistoryRow.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QLabel;
@@ -25,7 +26,7 @@ class NotificationCenter;
 /// that is really empty. Each recording is a history row (from the history
 /// views' factory) that opens in place; its multiple selection and "See all"
 /// ask for the history page.
-class RecentRecordingsView : public QWidget {
+class RecentRecordingsView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kLimit = 5;

@@ -53,7 +53,7 @@ int themeLook(AppTheme theme)
 } // namespace
 
 RecordingWindowSelectorView::RecordingWindowSelectorView(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(dependencies))
+    : WidgetBase(parent), m_deps(std::move(dependencies))
 {
     m_classicWave =
         new WaveRipple({2, 4, 8, 6, 9, 4, 10, 6, 2, 8, 4, 6, 6, 4, 8, 12, 10, 9, 6, 4, 6, 2, 8, 4, 2}, this);

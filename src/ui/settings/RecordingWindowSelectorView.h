@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -25,7 +26,7 @@ class WaveRipple;
 /// applied, the window choice stored and announced as
 /// "setRecordingWindowType". With Mini chosen the card grows to show
 /// "Always show". Main thread only.
-class RecordingWindowSelectorView : public QWidget {
+class RecordingWindowSelectorView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr auto kRecordingViewEnabledKey = "recordingViewEnabled";

@@ -74,7 +74,7 @@ void WaveRipple::ripple(qreal duration, qreal stagger)
 }
 
 SelectionTile::SelectionTile(const QString& title, QSizeF box, qreal cornerRadius, Preview preview, QWidget* parent)
-    : QAbstractButton(parent), m_box(box), m_radius(cornerRadius), m_preview(std::move(preview))
+    : ButtonBase(parent), m_box(box), m_radius(cornerRadius), m_preview(std::move(preview))
 {
     // One tile of its row is chosen: a radio button to a screen reader.
     // First: the text may already ask for the interface.

@@ -6,6 +6,7 @@
 #include <QParallelAnimationGroup>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -33,7 +34,7 @@ private:
 
 /// One picture tile of the recording window card: a drawn preview in a
 /// framed box with its title under it, outlined in blue when selected.
-class SelectionTile : public QAbstractButton {
+class SelectionTile : public ButtonBase {
     Q_OBJECT
 public:
     using Preview = std::function<void(QPainter& painter, const QRectF& box, bool selected, bool dark)>;

@@ -10,7 +10,7 @@
 namespace velm {
 
 SettingsCardTitle::SettingsCardTitle(const QString& title, const QString& description, QWidget* parent)
-    : QWidget(parent)
+    : WidgetBase(parent)
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -36,7 +36,7 @@ SettingsCardTitle::SettingsCardTitle(const QString& title, const QString& descri
 }
 
 SettingsCard::SettingsCard(qreal cornerRadius, std::optional<int> contentClipHeight, QWidget* parent)
-    : QWidget(parent), m_cornerRadius(cornerRadius), m_clipHeight(contentClipHeight)
+    : WidgetBase(parent), m_cornerRadius(cornerRadius), m_clipHeight(contentClipHeight)
 {
     m_content = new QWidget(this);
     m_rows = new QVBoxLayout(m_content);
@@ -83,7 +83,7 @@ void SettingsCard::paintEvent(QPaintEvent*)
     CardBackground{m_cornerRadius}.paint(painter, QRectF(rect()), colorSchemeOf(palette()), 0);
 }
 
-SettingsGroup::SettingsGroup(const QString& title, const QString& description, QWidget* parent) : QWidget(parent)
+SettingsGroup::SettingsGroup(const QString& title, const QString& description, QWidget* parent) : WidgetBase(parent)
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -12,7 +13,7 @@ namespace velm {
 /// A card's heading (13-point medium) with optional help lines under it
 /// (11-point secondary, wrapped, never cut). No room is kept for a missing
 /// description.
-class SettingsCardTitle : public QWidget {
+class SettingsCardTitle : public WidgetBase {
     Q_OBJECT
 public:
     explicit SettingsCardTitle(const QString& title, const QString& description = {}, QWidget* parent = nullptr);
@@ -28,7 +29,7 @@ private:
 /// 14. With a clip height the card is that height plus the padding whatever
 /// its content, which starts at the top and is cut at the outline; without
 /// one the card is as tall as its content.
-class SettingsCard : public QWidget {
+class SettingsCard : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kPaddingX = 16;
@@ -55,7 +56,7 @@ private:
 };
 
 /// A titled card: the title (and description) over a card of radius 18.
-class SettingsGroup : public QWidget {
+class SettingsGroup : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kCornerRadius = 18;

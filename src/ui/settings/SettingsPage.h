@@ -3,6 +3,7 @@
 #include "ui/settings/SettingsViewTab.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -12,10 +13,10 @@ namespace velm {
 /// and their change signals) and sends intents back as signals. When the
 /// user leaves a page the window calls apply(); revert() throws away edits
 /// not yet stored. Pages that store each change at once leave both empty.
-class SettingsPage : public QWidget {
+class SettingsPage : public WidgetBase {
     Q_OBJECT
 public:
-    explicit SettingsPage(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit SettingsPage(QWidget* parent = nullptr) : WidgetBase(parent) {}
 
     /// The page's title (its top bar shows it).
     virtual QString title() const = 0;

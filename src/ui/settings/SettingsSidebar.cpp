@@ -12,7 +12,7 @@
 namespace velm {
 
 SettingsSidebar::SettingsSidebar(SettingsWindowController& controller, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_widthAnimation(new QVariantAnimation(this))
+    : WidgetBase(parent), m_controller(controller), m_widthAnimation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("SettingsSidebar"));
     auto* stack = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -13,7 +14,7 @@ class SidebarWhatsNewStack;
 /// The settings window's sidebar: the page rows and gaps, and the
 /// what's-new cards at its foot. 185 points wide, 60 while collapsed, the
 /// change animated on the window's curve (at once with reduced motion).
-class SettingsSidebar : public QWidget {
+class SettingsSidebar : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kExpandedWidth = 185;

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -17,9 +18,9 @@ namespace {
 
 /// The page's backdrop: darker than the sidebar in the dark appearance,
 /// near white in the light one, rounded on the window's trailing corners.
-class DetailColumn : public QWidget {
+class DetailColumn : public WidgetBase {
 public:
-    using QWidget::QWidget;
+    using WidgetBase::WidgetBase;
     bool cueShown = false;
 
 protected:
@@ -38,7 +39,7 @@ protected:
 } // namespace
 
 SettingsView::SettingsView(SettingsWindowController& controller, QWidget* parent)
-    : QWidget(parent), m_controller(controller)
+    : WidgetBase(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("SettingsView"));
     setMinimumWidth(kMinimumWidth);

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVBoxLayout;
 
@@ -17,7 +18,7 @@ class SidebarEdgeHandle;
 /// controller holds and sends the user's choices back to it. A page is built
 /// afresh whenever another page is selected, so each visit starts from the
 /// page's initial state.
-class SettingsView : public QWidget {
+class SettingsView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 750;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -36,9 +37,9 @@ QFont placeholderFont(const QFont& base)
 
 /// The capsule: caps or the placeholder on a background that shows only
 /// under the pointer.
-class CapsuleButton final : public QAbstractButton {
+class CapsuleButton final : public ButtonBase {
 public:
-    CapsuleButton(const ShortcutCapsule& owner, QWidget* parent) : QAbstractButton(parent), m_owner(owner)
+    CapsuleButton(const ShortcutCapsule& owner, QWidget* parent) : ButtonBase(parent), m_owner(owner)
     {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
@@ -100,9 +101,9 @@ private:
 };
 
 /// The small round reset, disable or cancel button; it spins once when pressed.
-class RoundSymbolButton final : public QAbstractButton {
+class RoundSymbolButton final : public ButtonBase {
 public:
-    explicit RoundSymbolButton(QWidget* parent) : QAbstractButton(parent)
+    explicit RoundSymbolButton(QWidget* parent) : ButtonBase(parent)
     {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
@@ -155,7 +156,7 @@ private:
 
 ShortcutCapsule::ShortcutCapsule(ShortcutManager& manager, VLKeyboardShortcutName name, const QString& title,
                                  QWidget* parent)
-    : QWidget(parent), m_manager(manager), m_name(std::move(name)), m_title(title)
+    : WidgetBase(parent), m_manager(manager), m_name(std::move(name)), m_title(title)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

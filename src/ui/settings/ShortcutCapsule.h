@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QHBoxLayout;
 
@@ -21,7 +22,7 @@ class ShortcutManager;
 /// the button cancels first. Everything shown comes from the shortcut
 /// manager, which captures, refuses conflicts and stores. Also used for the
 /// per-mode shortcuts. Main thread only.
-class ShortcutCapsule : public QWidget {
+class ShortcutCapsule : public WidgetBase {
     Q_OBJECT
 public:
     enum class State { empty, set, recording, recordingWithKeys, rejected, conflict };

@@ -24,7 +24,7 @@ struct RowText {
 
 ShortcutsConfigurationView::ShortcutsConfigurationView(ShortcutManager& shortcuts, GlobeKeyActions& globeKey,
                                                        int modeCount, QWidget* parent)
-    : QWidget(parent)
+    : WidgetBase(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "input/VLKeyboardShortcut.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -16,7 +17,7 @@ class ShortcutManager;
 /// "Keyboard Shortcuts": one row per global shortcut that starts, stops or
 /// steers a dictation (title, help, recorder), the change-mode row only
 /// while two or more modes exist, and the Fn key tip under the card.
-class ShortcutsConfigurationView : public QWidget {
+class ShortcutsConfigurationView : public WidgetBase {
     Q_OBJECT
 public:
     struct Row {

@@ -14,7 +14,7 @@
 namespace velm {
 
 SidebarEdgeHandle::SidebarEdgeHandle(DelayScheduler& scheduler, QWidget* parent)
-    : QAbstractButton(parent), m_scheduler(scheduler), m_cueFade(new QVariantAnimation(this))
+    : ButtonBase(parent), m_scheduler(scheduler), m_cueFade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("SidebarEdgeHandle"));
     setCursor(Qt::PointingHandCursor);

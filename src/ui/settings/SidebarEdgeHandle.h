@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -14,7 +15,7 @@ namespace velm {
 /// expands the sidebar; resting the pointer on it for 0.3 s shows a chevron
 /// cue. After a click the cue stays hidden until the pointer leaves. The
 /// pointing-hand cursor is this widget's own.
-class SidebarEdgeHandle : public QAbstractButton {
+class SidebarEdgeHandle : public ButtonBase {
     Q_OBJECT
 public:
     static constexpr int kWidth = 16;

@@ -11,7 +11,7 @@
 
 namespace velm {
 
-SidebarRow::SidebarRow(const SettingsSidebarEntry& entry, QWidget* parent) : QAbstractButton(parent), m_entry(entry)
+SidebarRow::SidebarRow(const SettingsSidebarEntry& entry, QWidget* parent) : ButtonBase(parent), m_entry(entry)
 {
     setObjectName(QStringLiteral("SidebarRow-") + rawValue(tab()));
     setText(settingsViewTabTitle(tab()));

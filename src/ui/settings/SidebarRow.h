@@ -3,13 +3,14 @@
 #include "ui/settings/SettingsViewTab.h"
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// One row of the settings sidebar: the page's icon on its coloured tile
 /// and, while the sidebar is expanded, its title; lit while its page (or a
 /// page that belongs to it) is shown. A click asks for its page.
-class SidebarRow : public QAbstractButton {
+class SidebarRow : public ButtonBase {
     Q_OBJECT
 public:
     static constexpr int kTileSize = 19;

@@ -77,7 +77,7 @@ QRegion opaqueGround(const QRectF& card)
 
 } // namespace
 
-WhatsNewCardView::WhatsNewCardView(WhatsNewItem item, QWidget* parent) : QWidget(parent), m_item(std::move(item))
+WhatsNewCardView::WhatsNewCardView(WhatsNewItem item, QWidget* parent) : WidgetBase(parent), m_item(std::move(item))
 {
     setFixedSize(kSize);
     m_date = WhatsNewDateText::format(m_item.date, WhatsNewDateText::preferredLanguageCode());
@@ -235,7 +235,7 @@ private:
 } // namespace
 
 SidebarWhatsNewStack::SidebarWhatsNewStack(SettingsWindowController& controller, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_move(new QVariantAnimation(this))
+    : WidgetBase(parent), m_controller(controller), m_move(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("SidebarWhatsNewStack"));
     static const bool registered = [] {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -18,7 +19,7 @@ class SettingsWindowController;
 /// One what's-new card of the sidebar, 169 by 76: the provider's logo, the
 /// date, a close mark, a one-line title and a two-line description, all
 /// drawn as plain text.
-class WhatsNewCardView : public QWidget {
+class WhatsNewCardView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr QSize kSize{169, 76};
@@ -47,7 +48,7 @@ private:
 /// sidebar is collapsed and when no card is left. By keyboard it is two Tab
 /// stops, the front card and then its close mark, each with the focus ring;
 /// Space or Return opens the card or closes it.
-class SidebarWhatsNewStack : public QWidget {
+class SidebarWhatsNewStack : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kCardHeight = 76;

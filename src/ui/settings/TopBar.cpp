@@ -13,7 +13,7 @@
 
 namespace velm {
 
-TopBarTitle::TopBarTitle(const QString& title, const QString& info, QWidget* parent) : QWidget(parent)
+TopBarTitle::TopBarTitle(const QString& title, const QString& info, QWidget* parent) : WidgetBase(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -33,7 +33,7 @@ TopBarTitle::TopBarTitle(const QString& title, const QString& info, QWidget* par
     setFixedHeight(28);
 }
 
-TopBarSpacer::TopBarSpacer(QWidget* parent) : QWidget(parent)
+TopBarSpacer::TopBarSpacer(QWidget* parent) : WidgetBase(parent)
 {
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -45,7 +45,7 @@ int TopBar::cornerInset(qreal windowCornerRadius)
 }
 
 TopBar::TopBar(const QString& title, const QString& titleInfo, bool hasBack, QWidget* page)
-    : QWidget(page), m_page(page)
+    : WidgetBase(page), m_page(page)
 {
     setObjectName(QStringLiteral("TopBar"));
     setFixedHeight(kHeight);

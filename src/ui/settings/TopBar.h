@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -15,7 +16,7 @@ class InfoButton;
 
 /// A page title with an optional info button after it: 13-point semibold,
 /// one line, 28 points high. Also used by pages that build their own header.
-class TopBarTitle : public QWidget {
+class TopBarTitle : public WidgetBase {
     Q_OBJECT
 public:
     explicit TopBarTitle(const QString& title, const QString& info = {}, QWidget* parent = nullptr);
@@ -29,7 +30,7 @@ private:
 
 /// An invisible 31-point slot a list puts first, so its first row starts
 /// below the bar.
-class TopBarSpacer : public QWidget {
+class TopBarSpacer : public WidgetBase {
     Q_OBJECT
 public:
     explicit TopBarSpacer(QWidget* parent = nullptr);
@@ -42,7 +43,7 @@ public:
 /// tint band of the page's scroll content keeps the title readable. The page
 /// places it over its content (see SettingsScrollView::placeTopBar); clicks
 /// outside its controls reach the content beneath.
-class TopBar : public QWidget {
+class TopBar : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHeight = 46;

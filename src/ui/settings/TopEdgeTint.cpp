@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -14,9 +15,9 @@ namespace {
 constexpr std::pair<qreal, qreal> kEdgeStops[] = {{0.85, 0}, {0.5, 0.3}, {0.15, 0.65}, {0, 1}};
 
 /// The tint painted over the blur (a child, so it draws above it).
-class TintLayer : public QWidget {
+class TintLayer : public WidgetBase {
 public:
-    TintLayer(bool material, QWidget* parent) : QWidget(parent), m_material(material)
+    TintLayer(bool material, QWidget* parent) : WidgetBase(parent), m_material(material)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -54,7 +55,7 @@ private:
 
 } // namespace
 
-TopEdgeTintBand::TopEdgeTintBand(bool material, QWidget* parent) : QWidget(parent), m_material(material)
+TopEdgeTintBand::TopEdgeTintBand(bool material, QWidget* parent) : WidgetBase(parent), m_material(material)
 {
     setObjectName(QStringLiteral("TopEdgeTintBand"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QGradientStops>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -14,7 +15,7 @@ class ProgressiveBlurView;
 /// readable: a progressive blur of what scrolls beneath and a tint that
 /// fades out downwards (the material form: the tint alone, lighter). It
 /// never takes clicks: controls under it stay clickable.
-class TopEdgeTintBand : public QWidget {
+class TopEdgeTintBand : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHeight = 64;

@@ -12,7 +12,7 @@
 
 namespace velm {
 
-DimmingOverlay::DimmingOverlay(QWidget* host) : QWidget(host), m_animation(new QVariantAnimation(this))
+DimmingOverlay::DimmingOverlay(QWidget* host) : WidgetBase(host), m_animation(new QVariantAnimation(this))
 {
     hide();
     setAttribute(Qt::WA_NoSystemBackground);

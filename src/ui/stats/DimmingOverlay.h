@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
@@ -10,7 +11,7 @@ namespace velm {
 
 /// A child widget laid over its whole parent: a black backdrop that dims the
 /// parent and a sheet centred on it, faded and grown in on opening.
-class DimmingOverlay : public QWidget {
+class DimmingOverlay : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kBackdropOpacity = 0.45;

@@ -158,7 +158,7 @@ qreal figures(QPainter* painter, const QRectF& area, const RecordingStats& stats
 } // namespace
 
 StatsShareCardContent::StatsShareCardContent(RecordingStats stats, QWidget* parent)
-    : QWidget(parent), m_stats(std::move(stats))
+    : WidgetBase(parent), m_stats(std::move(stats))
 {
     setObjectName(QStringLiteral("StatsShareCardContent"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);

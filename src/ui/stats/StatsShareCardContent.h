@@ -4,12 +4,13 @@
 
 #include <QImage>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// The shared picture: the fingerprint waveform over the speed, the minutes
 /// saved and the most used mode, in white for a black background.
-class StatsShareCardContent : public QWidget {
+class StatsShareCardContent : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kCardWidth = 259;

@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
+#include "ui/kit/WidgetBase.h"
 
 Q_LOGGING_CATEGORY(lcShareSheet, "velm.stats.share")
 
@@ -23,9 +24,9 @@ namespace velm {
 namespace {
 
 /// A filled rounded button with a text, or a symbol in place of the text.
-class SheetButton final : public QAbstractButton {
+class SheetButton final : public ButtonBase {
 public:
-    SheetButton(QColor fill, QString text, QWidget* parent) : QAbstractButton(parent), m_fill(fill)
+    SheetButton(QColor fill, QString text, QWidget* parent) : ButtonBase(parent), m_fill(fill)
     {
         setText(std::move(text));
         setCursor(Qt::PointingHandCursor);
@@ -68,9 +69,9 @@ private:
 };
 
 /// The round close button in the sheet's corner.
-class SheetCloseButton final : public QAbstractButton {
+class SheetCloseButton final : public ButtonBase {
 public:
-    explicit SheetCloseButton(QWidget* parent) : QAbstractButton(parent)
+    explicit SheetCloseButton(QWidget* parent) : ButtonBase(parent)
     {
         setFixedSize(28, 28);
         setCursor(Qt::PointingHandCursor);
@@ -113,7 +114,7 @@ QString dialogSaveTarget(QWidget* parent, const QString& proposedName)
 } // namespace
 
 StatsShareSheet::StatsShareSheet(RecordingStats stats, bool isAllTime, Actions actions, QWidget* parent)
-    : QWidget(parent), m_stats(std::move(stats)), m_allTime(isAllTime), m_actions(std::move(actions))
+    : WidgetBase(parent), m_stats(std::move(stats)), m_allTime(isAllTime), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("StatsShareSheet"));
     setFocusPolicy(Qt::StrongFocus);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 
@@ -15,7 +16,7 @@ namespace velm {
 class StatsShareCardContent;
 
 /// The share sheet: the card, Save and "Share on X", and a close button.
-class StatsShareSheet : public QWidget {
+class StatsShareSheet : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr QSize kSheetSize{259, 461};

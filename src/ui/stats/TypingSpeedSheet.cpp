@@ -16,6 +16,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -27,9 +28,9 @@ constexpr int kBoxHeight = 190;
 constexpr int kBoxHeightWithResults = 200;
 
 /// A small symbol button of the sample navigator.
-class NavigatorButton final : public QAbstractButton {
+class NavigatorButton final : public ButtonBase {
 public:
-    NavigatorButton(QString symbol, QWidget* parent) : QAbstractButton(parent), m_symbol(std::move(symbol))
+    NavigatorButton(QString symbol, QWidget* parent) : ButtonBase(parent), m_symbol(std::move(symbol))
     {
         setFixedSize(24, 24);
         setCursor(Qt::PointingHandCursor);
@@ -53,9 +54,9 @@ private:
 };
 
 /// The restart button: a filled circle with a counter-clockwise arrow.
-class RestartButton final : public QAbstractButton {
+class RestartButton final : public ButtonBase {
 public:
-    explicit RestartButton(QWidget* parent) : QAbstractButton(parent)
+    explicit RestartButton(QWidget* parent) : ButtonBase(parent)
     {
         setFixedSize(18, 18);
         setCursor(Qt::PointingHandCursor);
@@ -91,7 +92,7 @@ QColor lookColor(stats::TypingLook look, bool dark)
 } // namespace
 
 TypingSpeedSheet::TypingSpeedSheet(UserDefaults& defaults, SecondTicker* ticker, QWidget* parent)
-    : QWidget(parent), m_defaults(defaults), m_session(new TypingSpeedTestSession(ticker, this))
+    : WidgetBase(parent), m_defaults(defaults), m_session(new TypingSpeedTestSession(ticker, this))
 {
     setObjectName(QStringLiteral("TypingSpeedSheet"));
     setAttribute(Qt::WA_TranslucentBackground);

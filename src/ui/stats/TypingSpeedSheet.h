@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLineEdit;
 class QPushButton;
@@ -15,7 +16,7 @@ class UserDefaults;
 /// The typing-speed test: the sample coloured as the user types into a
 /// hidden field, the clock from the first keystroke, the results, and Save,
 /// which stores the measured speed under "typingWPM".
-class TypingSpeedSheet : public QWidget {
+class TypingSpeedSheet : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 560;

@@ -8,7 +8,7 @@
 namespace velm {
 
 WaveformFingerprint::WaveformFingerprint(RecordingStats stats, QWidget* parent)
-    : QWidget(parent), m_stats(std::move(stats))
+    : WidgetBase(parent), m_stats(std::move(stats))
 {
     setObjectName(QStringLiteral("WaveformFingerprint"));
     setAttribute(Qt::WA_TranslucentBackground);

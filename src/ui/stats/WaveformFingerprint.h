@@ -3,12 +3,13 @@
 #include "database/RecordingTable.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// A row of thin white bars whose heights follow waves seeded by the
 /// figures: the same figures always give the same picture.
-class WaveformFingerprint : public QWidget {
+class WaveformFingerprint : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kPrimaryBarCount = 56;

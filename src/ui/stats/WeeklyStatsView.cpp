@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -28,10 +29,10 @@ bool isDark(const QWidget* widget)
 }
 
 /// A bare symbol button in a fixed ink (the share button, the gear).
-class SymbolButton final : public QAbstractButton {
+class SymbolButton final : public ButtonBase {
 public:
     SymbolButton(QString symbol, qreal size, qreal darkAlpha, qreal lightAlpha, QWidget* parent)
-        : QAbstractButton(parent), m_symbol(std::move(symbol)), m_size(size), m_darkAlpha(darkAlpha),
+        : ButtonBase(parent), m_symbol(std::move(symbol)), m_size(size), m_darkAlpha(darkAlpha),
           m_lightAlpha(lightAlpha)
     {
         setCursor(Qt::PointingHandCursor);
@@ -59,9 +60,9 @@ private:
 };
 
 /// One figure: the value over its title, with an optional accessory after the title.
-class StatCard final : public QWidget {
+class StatCard final : public WidgetBase {
 public:
-    StatCard(const QString& value, const QString& title, QWidget* accessory, QWidget* parent) : QWidget(parent)
+    StatCard(const QString& value, const QString& title, QWidget* accessory, QWidget* parent) : WidgetBase(parent)
     {
         setObjectName(QStringLiteral("StatCard"));
         auto* column = new QVBoxLayout(this);
@@ -127,7 +128,7 @@ QString rangeText(const QVariant& option)
 
 } // namespace
 
-WeeklyStatsView::WeeklyStatsView(WeeklyStatsModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+WeeklyStatsView::WeeklyStatsView(WeeklyStatsModel& model, QWidget* parent) : WidgetBase(parent), m_model(model)
 {
     setObjectName(QStringLiteral("WeeklyStatsView"));
     setAccessibleName(tr("Usage statistics"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -13,7 +14,7 @@ class WeeklyStatsModel;
 /// The statistics panel at the top of the home page: the range picker, the
 /// share button and four figure cards (three placeholders before the first
 /// load). It loads its figures whenever it comes on screen.
-class WeeklyStatsView : public QWidget {
+class WeeklyStatsView : public WidgetBase {
     Q_OBJECT
 public:
     explicit WeeklyStatsView(WeeklyStatsModel& model, QWidget* parent = nullptr);

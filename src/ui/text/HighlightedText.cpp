@@ -95,7 +95,7 @@ std::optional<qreal> pixelAlignedRatio(const QPainter& painter)
 
 } // namespace
 
-HighlightedText::HighlightedText(QWidget* parent) : QWidget(parent)
+HighlightedText::HighlightedText(QWidget* parent) : WidgetBase(parent)
 {
     static const bool installed = [] {
         QAccessible::installFactory(&highlightedTextFactory);

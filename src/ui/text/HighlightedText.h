@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -31,7 +32,7 @@ struct TextPiece {
 /// nothing is selected, is kept as a picture in the shared pixmap cache
 /// between paints, so a repaint that changes nothing copies it instead of
 /// drawing every glyph again. Main thread only.
-class HighlightedText : public QWidget {
+class HighlightedText : public WidgetBase {
     Q_OBJECT
 public:
     explicit HighlightedText(QWidget* parent = nullptr);

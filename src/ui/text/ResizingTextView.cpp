@@ -209,7 +209,7 @@ private:
     ResizingTextView* m_owner;
 };
 
-ResizingTextView::ResizingTextView(QWidget* parent) : QWidget(parent)
+ResizingTextView::ResizingTextView(QWidget* parent) : WidgetBase(parent)
 {
     m_edit = new ResizingTextEdit(this);
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QPlainTextEdit;
 class QVariantAnimation;
@@ -20,7 +21,7 @@ class ResizingTextEdit;
 /// ends with an ellipsis when the text goes on. Read-only, it is plain
 /// selectable text without chrome. The height comes from a measuring
 /// document of its own, never from the shown one. Main thread only.
-class ResizingTextView : public QWidget {
+class ResizingTextView : public WidgetBase {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(bool focused READ isFocused NOTIFY focusedChanged)

@@ -8,7 +8,7 @@
 
 namespace velm {
 
-SearchableTopBar::SearchableTopBar(QWidget* parent) : QWidget(parent)
+SearchableTopBar::SearchableTopBar(QWidget* parent) : WidgetBase(parent)
 {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

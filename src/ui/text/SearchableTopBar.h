@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QHBoxLayout;
 class QVariantAnimation;
@@ -12,7 +13,7 @@ namespace velm {
 /// leading inset follows the settings sidebar (60 points while it is
 /// collapsed, 185 while it is expanded) and moves over 0.3 s along the
 /// controls' timing curve when the sidebar changes. Main thread only.
-class SearchableTopBar : public QWidget {
+class SearchableTopBar : public WidgetBase {
     Q_OBJECT
 public:
     explicit SearchableTopBar(QWidget* parent = nullptr);

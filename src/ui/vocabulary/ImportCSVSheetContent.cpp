@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -35,9 +36,9 @@ QColor secondaryText(bool dark)
 }
 
 /// A button that tracks the pointer over its whole rectangle.
-class HoverButton : public QAbstractButton {
+class HoverButton : public ButtonBase {
 public:
-    explicit HoverButton(QWidget* parent) : QAbstractButton(parent)
+    explicit HoverButton(QWidget* parent) : ButtonBase(parent)
     {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
@@ -144,7 +145,7 @@ QLabel* hintLabel(const QString& text, bool monospaced, QWidget* parent)
 
 } // namespace
 
-ImportCSVSheetContent::ImportCSVSheetContent(QWidget* parent) : QWidget(parent)
+ImportCSVSheetContent::ImportCSVSheetContent(QWidget* parent) : WidgetBase(parent)
 {
     setFixedWidth(kWidth);
     setAcceptDrops(true);

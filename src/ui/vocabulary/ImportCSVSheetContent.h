@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -9,7 +10,7 @@ namespace velm {
 /// clicked, the example-file link and the header hint. The whole sheet takes
 /// drops of URLs and hands on the first one only; it reads no file itself.
 /// Main thread only.
-class ImportCSVSheetContent : public QWidget {
+class ImportCSVSheetContent : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kWidth = 345;

@@ -20,6 +20,7 @@
 #include <QShortcut>
 #include <QUuid>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -37,9 +38,9 @@ QLabel* sectionLabel(const QString& text, QWidget* parent)
 }
 
 /// The original field on its rounded, bordered ground.
-class FieldFrame final : public QWidget {
+class FieldFrame final : public WidgetBase {
 public:
-    explicit FieldFrame(QWidget* parent) : QWidget(parent) {}
+    explicit FieldFrame(QWidget* parent) : WidgetBase(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -58,7 +59,7 @@ protected:
 
 ReplacementEditView::ReplacementEditView(Dependencies dependencies, Replacement workingCopy, bool isEditing,
                                          ReplacementEditFieldFocus focusField, QWidget* parent)
-    : QWidget(parent), m_settings(dependencies.settings),
+    : WidgetBase(parent), m_settings(dependencies.settings),
       m_scheduler(dependencies.scheduler ? *dependencies.scheduler : DelayScheduler::qtTimers()),
       m_copy(std::move(workingCopy)), m_isEditing(isEditing), m_focusField(focusField)
 {

@@ -3,6 +3,7 @@
 #include "modes/Settings.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QPushButton;
 
@@ -21,7 +22,7 @@ enum class ReplacementEditFieldFocus { original, with, none };
 /// Save and Delete touch the settings. Save (also Ctrl+Return) hands the
 /// copy over as typed; the store refuses a blank side. Every way out asks
 /// for the sheet to close (`closeRequested`). Main thread only.
-class ReplacementEditView : public QWidget {
+class ReplacementEditView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kWidth = 400;

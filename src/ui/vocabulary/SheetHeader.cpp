@@ -9,14 +9,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
-class BackButton final : public QAbstractButton {
+class BackButton final : public ButtonBase {
 public:
-    explicit BackButton(QWidget* parent) : QAbstractButton(parent)
+    explicit BackButton(QWidget* parent) : ButtonBase(parent)
     {
         setFixedSize(44, 44);
         setCursor(Qt::PointingHandCursor);
@@ -37,7 +38,7 @@ protected:
 } // namespace
 
 SheetHeader::SheetHeader(const QString& title, QWidget* trailing, QWidget* parent)
-    : QWidget(parent), m_back(new BackButton(this))
+    : WidgetBase(parent), m_back(new BackButton(this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

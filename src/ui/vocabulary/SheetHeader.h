@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -12,7 +13,7 @@ namespace velm {
 /// the headline font centred between flexible spaces, and an optional
 /// trailing widget; without one an invisible 44-point slot keeps the title
 /// centred.
-class SheetHeader : public QWidget {
+class SheetHeader : public WidgetBase {
     Q_OBJECT
 public:
     SheetHeader(const QString& title, QWidget* trailing, QWidget* parent = nullptr);

@@ -25,7 +25,7 @@ bool partIsDark(const QWidget* widget)
 
 } // namespace
 
-HintChip::HintChip(const QString& label, const QStringList& keys, QWidget* parent) : QAbstractButton(parent)
+HintChip::HintChip(const QString& label, const QStringList& keys, QWidget* parent) : ButtonBase(parent)
 {
     setText(label);
     setAccessibleName(label);
@@ -103,7 +103,7 @@ void HintChip::changeEvent(QEvent* event)
     dimming->setEnabled(!isEnabled());
 }
 
-FieldGround::FieldGround(qreal radius, QWidget* parent) : QWidget(parent), m_radius(radius) {}
+FieldGround::FieldGround(qreal radius, QWidget* parent) : WidgetBase(parent), m_radius(radius) {}
 
 void FieldGround::setFocused(bool focused)
 {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QStringList>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -18,7 +19,7 @@ void limitTextLength(QPlainTextEdit* editor, qsizetype maxLength);
 /// Clickable over its whole rectangle while enabled; drawn at half opacity
 /// while disabled; a faint fill while hovered. Without a click action it
 /// only informs.
-class HintChip : public QAbstractButton {
+class HintChip : public ButtonBase {
     Q_OBJECT
 public:
     HintChip(const QString& label, const QStringList& keys, QWidget* parent = nullptr);
@@ -41,7 +42,7 @@ private:
 /// The rounded ground of the add field (and of the replacement field): the
 /// field fill and a thin border that is stronger while `focused`. A click
 /// anywhere on it is reported.
-class FieldGround : public QWidget {
+class FieldGround : public WidgetBase {
     Q_OBJECT
 public:
     explicit FieldGround(qreal radius, QWidget* parent = nullptr);

@@ -16,6 +16,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -48,9 +49,9 @@ QList<TextPiece> highlighted(const QString& text, const QString& query)
     return pieces;
 }
 
-class DeleteButton final : public QAbstractButton {
+class DeleteButton final : public ButtonBase {
 public:
-    explicit DeleteButton(QWidget* parent) : QAbstractButton(parent)
+    explicit DeleteButton(QWidget* parent) : ButtonBase(parent)
     {
         setFixedSize(28, 28);
         setAttribute(Qt::WA_Hover);
@@ -76,9 +77,9 @@ protected:
 };
 
 /// The small arrow tile between the two sides of a replacement.
-class ReplacementArrow final : public QWidget {
+class ReplacementArrow final : public WidgetBase {
 public:
-    explicit ReplacementArrow(QWidget* parent) : QWidget(parent) { setFixedSize(19, 19); }
+    explicit ReplacementArrow(QWidget* parent) : WidgetBase(parent) { setFixedSize(19, 19); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -186,7 +187,7 @@ private:
 } // namespace
 
 VocabularyRow::VocabularyRow(SettingsTextItem item, QWidget* parent)
-    : QWidget(parent), m_item(std::move(item)), m_delete(new DeleteButton(this))
+    : WidgetBase(parent), m_item(std::move(item)), m_delete(new DeleteButton(this))
 {
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_Hover);

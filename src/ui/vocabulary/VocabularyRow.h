@@ -3,6 +3,7 @@
 #include "modes/Settings.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QLineEdit;
@@ -16,7 +17,7 @@ class HighlightedText;
 /// ground. A word row can turn into an in-place editor. Hovering shows the
 /// row fill and the delete button. Reports clicks and deletes; changes
 /// nothing itself. Main thread only.
-class VocabularyRow : public QWidget {
+class VocabularyRow : public WidgetBase {
     Q_OBJECT
 public:
     VocabularyRow(SettingsTextItem item, QWidget* parent = nullptr);

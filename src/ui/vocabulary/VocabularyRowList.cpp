@@ -23,7 +23,7 @@ constexpr qsizetype kMaxSpareRows = 64;
 } // namespace
 
 VocabularyRowList::VocabularyRowList(QScrollArea& scroll, RowFactory makeRow, QWidget* parent)
-    : QWidget(parent), m_scroll(scroll), m_makeRow(std::move(makeRow))
+    : WidgetBase(parent), m_scroll(scroll), m_makeRow(std::move(makeRow))
 {
     // Before the name, whose change event would make Qt's own interface.
     KitAccessibility::registerInterface("velm::VocabularyRowList", [](QObject* object) -> QAccessibleInterface* {

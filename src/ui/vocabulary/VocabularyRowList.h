@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QScrollArea;
 
@@ -22,7 +23,7 @@ class VocabularyRow;
 /// it is in the list. The list is one Tab stop: it hands the keyboard to
 /// a row (the one last focused), the arrows, Home and End move it between
 /// rows, and Tab leaves the list. Main thread only.
-class VocabularyRowList : public QWidget {
+class VocabularyRowList : public WidgetBase {
     Q_OBJECT
 public:
     /// Makes the row for an item, or, given a `spare` row that the list

@@ -30,7 +30,7 @@ QList<ScreenArea> screenAreas()
 
 FloatingPanel::FloatingPanel(WindowContentProvider* content, std::optional<QPoint> origin, std::optional<QSize> size,
                              double cornerRadius, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : WidgetBase(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_cornerRadius(cornerRadius)
 {
     // Without a compositing manager the see-through corners would show black:

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -22,7 +23,7 @@ public:
 /// take the focus unless asked to. Its height follows its content's, and a
 /// panel that grows past the screen's edge moves back onto it. Hiding keeps it
 /// for the next show. Main thread only.
-class FloatingPanel : public QWidget {
+class FloatingPanel : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr QSize kDefaultSize{429, 128};

@@ -28,7 +28,7 @@ QList<ScreenArea> normalWindowScreenAreas()
 } // namespace
 
 NormalWindow::NormalWindow(const WindowViewFactory& content, QSize contentSize, Qt::WindowFlags flags, QWidget* parent)
-    : QWidget(parent, Qt::Window | flags)
+    : WidgetBase(parent, Qt::Window | flags)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

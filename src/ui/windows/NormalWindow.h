@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -17,7 +18,7 @@ using WindowViewFactory = std::function<QWidget*(QWidget* window, std::function<
 /// downloads, debugging): content from a factory, a callback when it is
 /// closed, maximising refused on request, and a frame remembered under a
 /// name. Closing hides it unless told to delete itself. Main thread only.
-class NormalWindow : public QWidget {
+class NormalWindow : public WidgetBase {
     Q_OBJECT
 public:
     /// `flags` adds to Qt::Window (stay-on-top, tool, which buttons).

@@ -9,7 +9,7 @@ namespace velm {
 
 InlineVideoView::InlineVideoView(const QString& path, bool loops, const QColor& background, QWidget* parent,
                                  const VideoPlayerFactory& makePlayer)
-    : QWidget(parent), m_path(path), m_loops(loops), m_background(background), m_player(makePlayer(path, loops))
+    : WidgetBase(parent), m_path(path), m_loops(loops), m_background(background), m_player(makePlayer(path, loops))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

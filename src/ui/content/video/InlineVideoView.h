@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QWindow;
 
@@ -18,7 +19,7 @@ namespace velm {
 /// video reports `finished` exactly once, at its end or when it cannot be
 /// played, and never plays again afterwards. The file and the looping are
 /// fixed at construction. Main thread only.
-class InlineVideoView : public QWidget {
+class InlineVideoView : public WidgetBase {
     Q_OBJECT
 public:
     InlineVideoView(const QString& path, bool loops, const QColor& background, QWidget* parent = nullptr,

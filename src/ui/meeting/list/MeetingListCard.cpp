@@ -85,7 +85,7 @@ QImage meetingCardPicture(QSize cardSize, ColorScheme scheme, int step, qreal ra
 
 } // namespace
 
-MeetingListCard::MeetingListCard(QWidget* parent) : QWidget(parent), m_hoverAnimation(new QVariantAnimation(this))
+MeetingListCard::MeetingListCard(QWidget* parent) : WidgetBase(parent), m_hoverAnimation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_Hover);
     m_hoverAnimation->setDuration(kHoverMs);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 class QAccessibleInterface;
 class QVariantAnimation;
@@ -23,7 +24,7 @@ namespace velm {
 /// The card is `cardRect()`, inset from the widget by `kShadowMargin` so the
 /// shadow has room. A click runs the action; without one the card takes no
 /// clicks and keeps the arrow cursor. Main thread only.
-class MeetingListCard : public QWidget {
+class MeetingListCard : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kCornerRadius = 18;

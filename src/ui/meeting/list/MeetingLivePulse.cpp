@@ -9,7 +9,7 @@
 
 namespace velm {
 
-MeetingLivePulseRing::MeetingLivePulseRing(QWidget* parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
+MeetingLivePulseRing::MeetingLivePulseRing(QWidget* parent) : WidgetBase(parent), m_animation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(MeetingLivePulse::kSize, MeetingLivePulse::kSize);
@@ -77,7 +77,7 @@ void MeetingLivePulseRing::paintEvent(QPaintEvent*)
     painter.drawEllipse(QPointF(width() / 2.0, height() / 2.0), radius, radius);
 }
 
-MeetingLivePulse::MeetingLivePulse(bool reduceMotion, QWidget* parent) : QWidget(parent)
+MeetingLivePulse::MeetingLivePulse(bool reduceMotion, QWidget* parent) : WidgetBase(parent)
 {
     setFixedSize(kSize, kSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);

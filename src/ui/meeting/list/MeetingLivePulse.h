@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -11,7 +12,7 @@ namespace velm {
 /// repeated for ever. It runs while the ring can be seen and pauses while it
 /// is hidden, its window minimised or the ring covered by other windows;
 /// outside the animation it is invisible. Takes no clicks.
-class MeetingLivePulseRing : public QWidget {
+class MeetingLivePulseRing : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kDurationMs = 1800;
@@ -39,7 +40,7 @@ private:
 /// The live dot: a 6-point circle in the live accent colour centred in an
 /// 18-point square, with the pulsing ring over it unless reduced motion is
 /// asked for. Hidden from accessibility.
-class MeetingLivePulse : public QWidget {
+class MeetingLivePulse : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kSize = 18;

@@ -35,7 +35,7 @@ QAccessibleInterface* makeMeetingSuggestionRowAccessible(QObject* object)
 } // namespace
 
 MeetingSuggestionRow::MeetingSuggestionRow(MeetingSearchSuggestion suggestion, QWidget* parent)
-    : QAbstractButton(parent), m_suggestion(std::move(suggestion))
+    : ButtonBase(parent), m_suggestion(std::move(suggestion))
 {
     static const bool registered = [] {
         KitAccessibility::install();
@@ -106,7 +106,7 @@ void MeetingSuggestionRow::paintEvent(QPaintEvent*)
                      QFontMetricsF(labelFont).elidedText(m_suggestion.label, Qt::ElideRight, labelWidth));
 }
 
-MeetingSuggestionPopup::MeetingSuggestionPopup(QWidget* parent) : QWidget(parent), m_stack(new QVBoxLayout(this))
+MeetingSuggestionPopup::MeetingSuggestionPopup(QWidget* parent) : WidgetBase(parent), m_stack(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("MeetingSuggestionPopup"));
     m_stack->setContentsMargins(kShadowMargin + 4, kShadowMargin / 2 + 4, kShadowMargin + 4, kShadowMargin + 8);

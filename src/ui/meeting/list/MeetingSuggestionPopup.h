@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVBoxLayout;
 
@@ -15,7 +16,7 @@ namespace velm {
 /// One completion of the suggestion popup: its label at 13 points, its
 /// detail at 12 in the secondary colour, on a faint rounded fill while
 /// hovered. A push button to assistive technologies, named by its label.
-class MeetingSuggestionRow : public QAbstractButton {
+class MeetingSuggestionRow : public ButtonBase {
     Q_OBJECT
 public:
     MeetingSuggestionRow(MeetingSearchSuggestion suggestion, QWidget* parent = nullptr);
@@ -42,7 +43,7 @@ private:
 /// eight rows, 280 points wide, on a rounded panel with a soft shadow. The
 /// row under the pointer is marked until the pointer leaves it. Main thread
 /// only.
-class MeetingSuggestionPopup : public QWidget {
+class MeetingSuggestionPopup : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kWidth = 280;

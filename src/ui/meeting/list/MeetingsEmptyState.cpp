@@ -93,7 +93,7 @@ MeetingsEmptyState::Variant MeetingsEmptyState::variantFor(const std::optional<Q
 
 MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool needsSetup, Actions actions,
                                        QWidget* parent)
-    : QWidget(parent), m_variant(variantFor(searchText, needsSetup)), m_entrance(new QVariantAnimation(this))
+    : WidgetBase(parent), m_variant(variantFor(searchText, needsSetup)), m_entrance(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("MeetingsEmptyState"));
     auto* stack = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QLabel;
@@ -39,7 +40,7 @@ private:
 /// another (0, 0.06, 0.12 and 0.18 s late), each fading in and rising 6
 /// points over 0.26 s on the reveal curve; with reduced motion they still
 /// fade and rise. Main thread only.
-class MeetingsEmptyState : public QWidget {
+class MeetingsEmptyState : public WidgetBase {
     Q_OBJECT
 public:
     enum class Variant { noResults, needsSetup, noMeetings };

@@ -13,7 +13,7 @@
 namespace velm {
 
 MeetingsListBody::MeetingsListBody(RowFactory factory, QWidget* parent)
-    : QWidget(parent), m_factory(std::move(factory)), m_stack(new QVBoxLayout(this))
+    : WidgetBase(parent), m_factory(std::move(factory)), m_stack(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("MeetingsListBody"));
     m_stack->setContentsMargins(0, 0, 0, 0);

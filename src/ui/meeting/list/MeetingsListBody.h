@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 class QVBoxLayout;
 
@@ -18,7 +19,7 @@ class MeetingRow;
 /// part reaches, plus half a screen, and more as the list scrolls. A new
 /// set of groups that continues the one shown (the next page) keeps the
 /// rows already made. Main thread only.
-class MeetingsListBody : public QWidget {
+class MeetingsListBody : public WidgetBase {
     Q_OBJECT
 public:
     struct RowFactory {

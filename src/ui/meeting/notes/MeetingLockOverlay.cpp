@@ -21,7 +21,7 @@ double easeOut(double t)
 } // namespace
 
 MeetingLockOverlay::MeetingLockOverlay(QWidget* parent, Clock clock)
-    : QWidget(parent)
+    : WidgetBase(parent)
     , m_clock(clock ? std::move(clock) : Clock(motionClockNow))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);

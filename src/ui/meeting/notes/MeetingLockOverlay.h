@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -11,7 +12,7 @@ namespace velm {
 /// own colour painted over it, so that the pane shows at the locked opacity)
 /// and brightens it briefly on each lock pulse (a white wash). Mouse events
 /// pass through to the pane below. Main thread only.
-class MeetingLockOverlay : public QWidget {
+class MeetingLockOverlay : public WidgetBase {
     Q_OBJECT
 public:
     using Clock = std::function<double()>; ///< Seconds, monotonic.

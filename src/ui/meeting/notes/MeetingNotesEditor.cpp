@@ -75,7 +75,7 @@ MarkdownEditorInputs markdownInputs(const MeetingNotesEditorInputs& in, const Me
 
 MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, velmomarkdown::CommandBus& bus,
                                        QWidget* parent, AppendedTextFade::Clock clock)
-    : QWidget(parent), m_inputs(inputs), m_bus(bus)
+    : WidgetBase(parent), m_inputs(inputs), m_bus(bus)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

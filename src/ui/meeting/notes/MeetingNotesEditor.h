@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTextDocument>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QKeyEvent;
 class QMouseEvent;
@@ -56,7 +57,7 @@ struct MeetingNotesEditorInputs {
 /// with bold, italic and the two to-do commands on its own bus names, acted
 /// on only while this editor has the keyboard focus. The key filter is an
 /// application event filter, installed while the editor is shown. Main thread only.
-class MeetingNotesEditor : public QWidget {
+class MeetingNotesEditor : public WidgetBase {
     Q_OBJECT
 public:
     /// `bus` carries the commands and must outlive the editor; `clock` times

@@ -9,7 +9,7 @@
 
 namespace velm {
 
-MeetingPillSurface::MeetingPillSurface(QWidget* parent) : QWidget(parent)
+MeetingPillSurface::MeetingPillSurface(QWidget* parent) : WidgetBase(parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
 }

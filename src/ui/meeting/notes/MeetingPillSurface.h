@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -8,7 +9,7 @@ namespace velm {
 /// front: the thinnest material (its tinted fill; nothing behind the window
 /// is blurred), the pill's grey tint and its light (or dark) wash. The pill
 /// is laid out inside it. Main thread only.
-class MeetingPillSurface : public QWidget {
+class MeetingPillSurface : public WidgetBase {
     Q_OBJECT
 public:
     explicit MeetingPillSurface(QWidget* parent = nullptr);

@@ -21,7 +21,7 @@ namespace velm {
 MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmomarkdown::CommandBus& bus,
                                                  const MeetingPrivateNotesLayout& layout, QWidget* parent,
                                                  MeetingLockOverlay::Clock clock)
-    : QWidget(parent), m_model(model), m_layout(layout)
+    : WidgetBase(parent), m_model(model), m_layout(layout)
 {
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);

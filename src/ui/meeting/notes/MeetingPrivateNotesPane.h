@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velmomarkdown {
 class CommandBus;
@@ -35,7 +36,7 @@ struct MeetingPrivateNotesLayout {
 /// meeting title above the user's private notes, both written into the view
 /// model as they are typed. Dimmed while the meeting is locked and flashed on
 /// each lock pulse. Everything shown is read from the model. Main thread only.
-class MeetingPrivateNotesPane : public QWidget {
+class MeetingPrivateNotesPane : public WidgetBase {
     Q_OBJECT
 public:
     /// `bus` carries the editor's commands and must outlive the pane; `clock`

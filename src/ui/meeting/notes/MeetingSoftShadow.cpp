@@ -9,7 +9,7 @@
 
 namespace velm {
 
-MeetingSoftShadow::MeetingSoftShadow(QWidget* parent) : QWidget(parent)
+MeetingSoftShadow::MeetingSoftShadow(QWidget* parent) : WidgetBase(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

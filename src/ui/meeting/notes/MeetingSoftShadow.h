@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -13,7 +14,7 @@ namespace velm {
 /// sibling that sits just below the surface: the surface itself cannot draw
 /// outside its own bounds, and a wider surface would catch the clicks meant
 /// for the text beside it. Takes no input events. Main thread only.
-class MeetingSoftShadow : public QWidget {
+class MeetingSoftShadow : public WidgetBase {
     Q_OBJECT
 public:
     struct Layer {

@@ -32,6 +32,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -39,9 +40,9 @@ namespace {
 
 /// The inline panel's strip: its tint over the window and the hairline on
 /// its leading edge; the panel lies beside the hairline.
-class InlinePanelHost final : public QWidget {
+class InlinePanelHost final : public WidgetBase {
 public:
-    explicit InlinePanelHost(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_NoSystemBackground); }
+    explicit InlinePanelHost(QWidget* parent) : WidgetBase(parent) { setAttribute(Qt::WA_NoSystemBackground); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -57,7 +58,7 @@ protected:
 /// The side sheet's content: holds the one transcript panel while the sheet
 /// shows it. The sheet drops its content some time after closing; the panel
 /// is handed back to its parking place first, so it outlives every sheet.
-class PanelSheetHolder final : public QWidget {
+class PanelSheetHolder final : public WidgetBase {
 public:
     PanelSheetHolder(QWidget* parking, int width) : m_parking(parking)
     {
@@ -96,7 +97,7 @@ bool shadowDark(const QPalette& palette)
 MeetingSplitView::MeetingSplitView(MeetingViewModel& model, velmomarkdown::CommandBus& bus,
                                    std::optional<RecordingDetailsSheet::Dependencies> details,
                                    MeetingSplitOptions options, QWidget* parent)
-    : QWidget(parent), m_model(model), m_bus(bus), m_options(options),
+    : WidgetBase(parent), m_model(model), m_bus(bus), m_options(options),
       m_pillZone(std::make_shared<CursorExclusionZone>())
 {
     m_main = new QWidget(this);

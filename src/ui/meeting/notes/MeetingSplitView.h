@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velmomarkdown {
 class CommandBus;
@@ -58,7 +59,7 @@ struct MeetingSplitOptions {
 /// playback pill under the main pane. It holds only the sheet's two
 /// presentation flags: everything else follows the model and the width,
 /// recomputed on every change of either. Main thread only.
-class MeetingSplitView : public QWidget {
+class MeetingSplitView : public WidgetBase {
     Q_OBJECT
 public:
     /// Makes the processing glow, parented to the given widget. Without one

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <utility>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -45,9 +46,9 @@ constexpr int kHInset = 10;
 
 /// Fades the column out over its last 40 points by painting the pane's own
 /// colour over it, leaving the scroll bar's strip at the trailing edge clear.
-class BottomFade : public QWidget {
+class BottomFade : public WidgetBase {
 public:
-    explicit BottomFade(QWidget* parent) : QWidget(parent)
+    explicit BottomFade(QWidget* parent) : WidgetBase(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -95,7 +96,7 @@ QColor faintText(bool dark)
 
 MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::CommandBus& bus, double columnWidth,
                                        bool reduceMotion, QWidget* parent, Clock clock)
-    : QWidget(parent), m_model(model), m_columnWidth(columnWidth), m_reduceMotion(reduceMotion),
+    : WidgetBase(parent), m_model(model), m_columnWidth(columnWidth), m_reduceMotion(reduceMotion),
       m_clock(clock ? std::move(clock) : Clock(motionClockNow))
 {
     m_pages = new QStackedWidget(this);

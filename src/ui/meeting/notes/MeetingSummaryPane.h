@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include "ui/kit/WidgetBase.h"
 
 namespace velmomarkdown {
 class CommandBus;
@@ -28,7 +29,7 @@ class MeetingViewModel;
 /// ended and no notes exist yet. The three sections enter one after another.
 /// Everything shown is read from the model; edits go back through it. Main
 /// thread only.
-class MeetingSummaryPane : public QWidget {
+class MeetingSummaryPane : public WidgetBase {
     Q_OBJECT
 public:
     using Clock = std::function<double()>; ///< Seconds, monotonic.

@@ -57,7 +57,7 @@ bool sameSpeakers(const SpeakerLabellerInput& a, const std::vector<MeetingTransc
 MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
                                                std::optional<RecordingDetailsSheet::Dependencies> details,
                                                QWidget* parent, MeetingLockOverlay::Clock clock)
-    : QWidget(parent), m_model(model), m_details(std::move(details))
+    : WidgetBase(parent), m_model(model), m_details(std::move(details))
 {
     setAccessibleName(tr("Transcript panel"));
     m_transcript = new TranscriptView(this);

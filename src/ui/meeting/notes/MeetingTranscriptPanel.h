@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -24,7 +25,7 @@ class TranscriptView;
 /// recording's details). The transcript stays mounted, hidden and inert,
 /// while another page is shown, so its place and state survive. It reads
 /// the model and sends every intent back to it. Main thread only.
-class MeetingTranscriptPanel : public QWidget {
+class MeetingTranscriptPanel : public WidgetBase {
     Q_OBJECT
 public:
     /// `details`: the services the recording-information page is built

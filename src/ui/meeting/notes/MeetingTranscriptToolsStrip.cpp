@@ -11,7 +11,7 @@
 namespace velm {
 
 MeetingTranscriptToolsStrip::MeetingTranscriptToolsStrip(QWidget& list, QWidget& tools, QScrollBar& scroll)
-    : QWidget(&list), m_list(&list), m_tools(&tools), m_scroll(&scroll)
+    : WidgetBase(&list), m_list(&list), m_tools(&tools), m_scroll(&scroll)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

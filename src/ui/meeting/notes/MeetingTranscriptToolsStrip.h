@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QScrollBar;
 
@@ -13,7 +14,7 @@ namespace velm {
 /// over the first points of scrolling, so the first row is not covered at
 /// rest. It fills with the list's window colour, the colour its edge fades
 /// are drawn in. Decorative: no input, not in the accessibility tree. Main thread only.
-class MeetingTranscriptToolsStrip : public QWidget {
+class MeetingTranscriptToolsStrip : public WidgetBase {
     Q_OBJECT
 public:
     /// Placed inside `list` (the transcript) under `tools`, its buttons.

@@ -37,7 +37,7 @@ double settling(double velocity) { return springs::SpringCurve(kFlightResponse, 
 
 LegacyCardGhost::LegacyCardGhost(const QImage& snapshot, const QRectF& card, QPointF grab,
                                  std::function<double()> clock, PointerQuery* pointer)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
+    : WidgetBase(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
                            | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
     , m_snapshot(snapshot)
     , m_clock(std::move(clock))

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QTimer;
 
@@ -21,7 +22,7 @@ class PointerQuery;
 /// cannot be drawn. Its fly-back springs and its vanish run on the given
 /// clock, ticked 120 times a second. Rectangles are global, in Qt's screen
 /// coordinates; `grab` is in unit card coordinates with y from the bottom.
-class LegacyCardGhost final : public QWidget, public CardGhost {
+class LegacyCardGhost final : public WidgetBase, public CardGhost {
 public:
     LegacyCardGhost(const QImage& snapshot, const QRectF& card, QPointF grab, std::function<double()> clock,
                     PointerQuery* pointer);

@@ -34,7 +34,7 @@ constexpr qsizetype kLargeNote = 64 * 1024;
 } // namespace
 
 MeetingNoteDragSource::MeetingNoteDragSource(Services services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_watch(new QTimer(this))
+    : WidgetBase(parent), m_services(std::move(services)), m_watch(new QTimer(this))
 {
     if (!m_services.clock)
         m_services.clock = [] { return motionClockNow(); };

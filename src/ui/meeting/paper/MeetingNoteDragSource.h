@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QDrag;
 class QTimer;
@@ -26,7 +27,7 @@ class WindowCompositing;
 /// pointer; when the drag ends the ghost vanishes (taken) or flies home
 /// (refused). The owner hears hover, press, dragging and taken drops through
 /// the signals. Main thread only.
-class MeetingNoteDragSource : public QWidget {
+class MeetingNoteDragSource : public WidgetBase {
     Q_OBJECT
 public:
     /// What the source needs from the desktop; tests hand in stand-ins.

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -23,9 +24,9 @@ namespace {
 
 /// "Copy setup prompt" with its icon: the document symbol, which gives way
 /// to a check mark while the copy is fresh. The whole label takes clicks.
-class SetupPromptCopyButton final : public QAbstractButton {
+class SetupPromptCopyButton final : public ButtonBase {
 public:
-    explicit SetupPromptCopyButton(QWidget* parent) : QAbstractButton(parent)
+    explicit SetupPromptCopyButton(QWidget* parent) : ButtonBase(parent)
     {
         setText(MeetingAgentsConfigurationView::tr("Copy setup prompt"));
         setCursor(Qt::PointingHandCursor);
@@ -101,7 +102,7 @@ private:
 } // namespace
 
 MeetingAgentsConfigurationView::MeetingAgentsConfigurationView(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_deps(dependencies),
+    : WidgetBase(parent), m_deps(dependencies),
       m_controller(std::make_unique<AgentPanelController>(m_deps.agents, m_deps.defaults))
 {
     setObjectName(QStringLiteral("MeetingAgentsConfigurationView"));

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QLabel;
@@ -20,7 +21,7 @@ class UserDefaults;
 /// can read meetings (the meeting agent panel), and under it a line whose
 /// button copies a setup prompt for any other agent as plain text. After a
 /// copy the button shows a check mark for two seconds. Main thread only.
-class MeetingAgentsConfigurationView : public QWidget {
+class MeetingAgentsConfigurationView : public WidgetBase {
     Q_OBJECT
 public:
     /// The command that installs the command-line program, when this build

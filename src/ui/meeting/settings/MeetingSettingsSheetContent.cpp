@@ -39,6 +39,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -46,10 +47,10 @@ namespace {
 
 /// The "Custom models" disclosure: a chevron that turns a quarter while the
 /// block is open, and the text; the whole row takes clicks.
-class MeetingSettingsDisclosure final : public QAbstractButton {
+class MeetingSettingsDisclosure final : public ButtonBase {
 public:
     MeetingSettingsDisclosure(const QString& text, bool open, bool reduceMotion, QWidget* parent)
-        : QAbstractButton(parent), m_turn(open ? 1 : 0), m_reduceMotion(reduceMotion)
+        : ButtonBase(parent), m_turn(open ? 1 : 0), m_reduceMotion(reduceMotion)
     {
         setText(text);
         setCheckable(true);
@@ -137,7 +138,7 @@ QLabel* meetingSheetSmallLabel(QWidget* parent, const QString& name)
 
 MeetingSettingsSheetContent::MeetingSettingsSheetContent(Dependencies dependencies, bool scrollsToAgents,
                                                          QWidget* parent)
-    : QWidget(parent), m_deps(std::move(dependencies)), m_scrollsToAgents(scrollsToAgents)
+    : WidgetBase(parent), m_deps(std::move(dependencies)), m_scrollsToAgents(scrollsToAgents)
 {
     setObjectName(QStringLiteral("MeetingSettingsSheetContent"));
     setFixedWidth(kWidth);

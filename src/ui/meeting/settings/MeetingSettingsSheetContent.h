@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QGraphicsOpacityEffect;
@@ -52,7 +53,7 @@ class VelmoPicker;
 /// through the mode store; a voice model changed while a meeting records is
 /// handed to the meeting controller too. The title fades out once the
 /// column has moved more than 14 points up. Main thread only.
-class MeetingSettingsSheetContent : public QWidget {
+class MeetingSettingsSheetContent : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kWidth = 420;

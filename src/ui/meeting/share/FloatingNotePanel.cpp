@@ -174,7 +174,7 @@ private:
 };
 
 FloatingNotePanel::FloatingNotePanel(Setup setup)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : WidgetBase(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_destinationName(setup.destinationName), m_note(setup.note), m_bitmaps(setup.bitmaps),
       m_compositing(setup.compositing)
 {

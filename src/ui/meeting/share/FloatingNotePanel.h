@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -22,7 +23,7 @@ class WindowCompositing;
 /// takes the focus. The close button and caption are transparent until
 /// the owner reveals them (chromeOpacity); while the note is dragged out,
 /// the card and its controls are fully transparent. Main thread only.
-class FloatingNotePanel : public QWidget {
+class FloatingNotePanel : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kPadding = 16;

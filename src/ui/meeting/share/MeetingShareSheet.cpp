@@ -56,7 +56,7 @@ QImage shadowPicture(const QSizeF& card, qreal scale)
 } // namespace
 
 MeetingShareSheet::MeetingShareSheet(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_controller(std::move(dependencies.controller)), m_dismiss(std::move(dependencies.dismiss)),
+    : WidgetBase(parent), m_controller(std::move(dependencies.controller)), m_dismiss(std::move(dependencies.dismiss)),
       m_warmPaper(std::move(dependencies.warmPaper)), m_reduceMotion(dependencies.reduceMotion),
       m_clock(new ShareFrameClock(std::move(dependencies.now), this)), m_scroll(new QScrollArea(this)),
       m_content(new QWidget)

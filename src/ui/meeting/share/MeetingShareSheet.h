@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QScrollArea;
 
@@ -28,7 +29,7 @@ class ShareLinkSection;
 /// signed-in account, in which the link row says so and nothing is asked
 /// of the server. Link addresses are shown and copied, never opened.
 /// Main thread only.
-class MeetingShareSheet : public QWidget {
+class MeetingShareSheet : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kCornerRadius = 24;

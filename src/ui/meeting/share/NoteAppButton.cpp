@@ -11,7 +11,7 @@
 
 namespace velm {
 
-NoteAppButton::NoteAppButton(QWidget* parent) : QAbstractButton(parent), m_press(new QVariantAnimation(this))
+NoteAppButton::NoteAppButton(QWidget* parent) : ButtonBase(parent), m_press(new QVariantAnimation(this))
 {
     KitAccessibility::install();
     setFixedSize(sizeHint());

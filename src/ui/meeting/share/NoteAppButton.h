@@ -3,6 +3,7 @@
 #include "ui/meeting/share/NoteAppIcon.h"
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -13,7 +14,7 @@ namespace velm {
 /// circle to 96 % while pressed (easing over 0.13 s). The label is a
 /// destination's application icon (28 points in the 48-point button) or a
 /// symbol. The caller gives the accessible name and tooltip. Main thread only.
-class NoteAppButton : public QAbstractButton {
+class NoteAppButton : public ButtonBase {
     Q_OBJECT
 public:
     static constexpr qreal kSide = 48;

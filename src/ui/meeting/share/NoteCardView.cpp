@@ -61,7 +61,7 @@ NoteCardView::Look NoteCardView::lookFor(bool bouncing, bool lifted, bool castsS
 }
 
 NoteCardView::NoteCardView(QWidget* parent, DelayScheduler& scheduler)
-    : QWidget(parent), m_scheduler(scheduler), m_liftSpring(new SpringAnimation(0.3, 0.8, this)),
+    : WidgetBase(parent), m_scheduler(scheduler), m_liftSpring(new SpringAnimation(0.3, 0.8, this)),
       m_bounceIn(new SpringAnimation(0.34, 0.6, this)), m_bounceOut(new SpringAnimation(0.4, 0.7, this))
 {
     static const bool registered = [] {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -20,7 +21,7 @@ class SpringAnimation;
 /// point frame in the middle of the widget; the margin around it takes the
 /// lift, the bounce and the shadow without moving the neighbours.
 /// Main thread only.
-class NoteCardView : public QWidget {
+class NoteCardView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kMargin = 18;

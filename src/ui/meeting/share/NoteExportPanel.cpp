@@ -52,7 +52,7 @@ QWidget* padded(QWidget* content, int top, QWidget* parent)
 } // namespace
 
 NoteExportPanel::NoteExportPanel(Services services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_layout(new QVBoxLayout(this))
+    : WidgetBase(parent), m_services(std::move(services)), m_layout(new QVBoxLayout(this))
 {
     if (!m_services.scheduler)
         m_services.scheduler = &DelayScheduler::qtTimers();

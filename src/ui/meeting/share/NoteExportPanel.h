@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -27,7 +28,7 @@ class Pasteboard;
 /// panel on screen pops the note out into the floating note panel, unless
 /// the user has just copied the share link or is dragging the card.
 /// Main thread only.
-class NoteExportPanel : public QWidget {
+class NoteExportPanel : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kConfirmationMilliseconds = 2000;

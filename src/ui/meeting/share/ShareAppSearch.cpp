@@ -19,15 +19,16 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// The search field's row: 34 points high, a faint rounded fill.
-class SearchFieldRow : public QWidget {
+class SearchFieldRow : public WidgetBase {
 public:
-    using QWidget::QWidget;
+    using WidgetBase::WidgetBase;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -49,7 +50,7 @@ QIcon tinted(const QString& symbol, const QColor& color)
 
 ShareAppSearch::ShareAppSearch(ActivationAppSource& source, const MeetingNoteApps& destinations,
                                QSet<QString> excludedIds, QWidget* parent)
-    : QWidget(parent, Qt::Popup), m_source(source), m_destinations(destinations), m_excluded(std::move(excludedIds)),
+    : WidgetBase(parent, Qt::Popup), m_source(source), m_destinations(destinations), m_excluded(std::move(excludedIds)),
       m_glass(new QLabel), m_field(new QLineEdit), m_clear(new QToolButton), m_results(new QStackedWidget),
       m_progress(new QProgressBar), m_empty(new QLabel), m_list(new QListView), m_model(new ShareAppSearchModel(this))
 {

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLineEdit;
 class QListView;
@@ -25,7 +26,7 @@ class ShareAppSearchModel;
 /// picks its row. The applications come from the mode activation's scan of
 /// the desktop entries (Flatpak exports included), read off the main
 /// thread. Main thread only.
-class ShareAppSearch : public QWidget {
+class ShareAppSearch : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kWidth = 280;

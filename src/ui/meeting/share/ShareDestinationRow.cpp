@@ -30,7 +30,7 @@ bool carriesANote(const QMimeData* data)
 } // namespace
 
 ShareDestinationRow::ShareDestinationRow(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(dependencies)), m_more(new NoteAppButton)
+    : WidgetBase(parent), m_deps(std::move(dependencies)), m_more(new NoteAppButton)
 {
     setObjectName(QStringLiteral("MeetingShareDestinations"));
     auto* row = new QHBoxLayout(this);

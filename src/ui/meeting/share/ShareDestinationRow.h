@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -25,7 +26,7 @@ struct ActivationApp;
 /// the application search. Opening one hands the note to the floating note
 /// panel and starts the application. The buttons take drops only of the
 /// panel's own dragged note. Main thread only.
-class ShareDestinationRow : public QWidget {
+class ShareDestinationRow : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kOpenDelayMs = 280;

@@ -11,7 +11,7 @@ namespace velm {
 
 ShareLinkSection::ShareLinkSection(ShareFrameClock& clock, const QString& sharePrefix, PanelEnvironment& panels,
                                    QWidget* parent)
-    : QWidget(parent), m_access(new ShareAccessSegment(nullptr, panels)),
+    : WidgetBase(parent), m_access(new ShareAccessSegment(nullptr, panels)),
       m_link(new ShareLinkSegment(clock, sharePrefix)), m_error(new QLabel)
 {
     auto* column = new QVBoxLayout(this);

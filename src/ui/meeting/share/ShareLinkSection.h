@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -14,7 +15,7 @@ class PanelEnvironment;
 /// The share sheet's link section: the link row (the access segment, 2
 /// points, the link button; at least 288 wide and 48 high) and, when there
 /// is one, the error line in red under it. Main thread only.
-class ShareLinkSection : public QWidget {
+class ShareLinkSection : public WidgetBase {
     Q_OBJECT
 public:
     ShareLinkSection(ShareFrameClock& clock, const QString& sharePrefix, PanelEnvironment& panels,

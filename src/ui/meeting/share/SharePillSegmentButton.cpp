@@ -10,7 +10,7 @@
 namespace velm {
 
 SharePillSegmentButton::SharePillSegmentButton(SharePillSegment shape, QWidget* parent)
-    : QAbstractButton(parent), m_shape(shape), m_hover(new ShareHoverFill(this))
+    : ButtonBase(parent), m_shape(shape), m_hover(new ShareHoverFill(this))
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);

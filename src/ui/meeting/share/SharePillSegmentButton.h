@@ -3,6 +3,7 @@
 #include "ui/meeting/share/SharePillSegment.h"
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -13,7 +14,7 @@ class ShareHoverFill;
 /// back over 0.16 s), and the same shape as the area that takes the pointer
 /// and clicks. No pressed look. Subclasses paint the face over the fill.
 /// Main thread only.
-class SharePillSegmentButton : public QAbstractButton {
+class SharePillSegmentButton : public ButtonBase {
     Q_OBJECT
 public:
     explicit SharePillSegmentButton(SharePillSegment shape, QWidget* parent = nullptr);

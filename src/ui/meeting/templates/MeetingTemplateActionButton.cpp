@@ -21,7 +21,7 @@ constexpr int kSymbolCaptionGap = 4;
 
 MeetingTemplateActionButton::MeetingTemplateActionButton(Look look, QString symbol, const QString& caption,
                                                          QWidget* parent)
-    : QAbstractButton(parent), m_look(look), m_symbol(std::move(symbol))
+    : ButtonBase(parent), m_look(look), m_symbol(std::move(symbol))
 {
     setText(caption);
     setAccessibleName(caption);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// The small painted buttons of the templates editor: a symbol with an
 /// optional caption on a rounded plate whose fill and border follow the
 /// pointer. The whole plate takes clicks. A disabled button draws at 40 %.
-class MeetingTemplateActionButton : public QAbstractButton {
+class MeetingTemplateActionButton : public ButtonBase {
     Q_OBJECT
 public:
     enum class Look {

@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -27,9 +28,9 @@ namespace {
 constexpr int kButtonInset = 10;
 
 /// The rounded plate behind the empty-state text.
-class EmptyStatePlate : public QWidget {
+class EmptyStatePlate : public WidgetBase {
 public:
-    using QWidget::QWidget;
+    using WidgetBase::WidgetBase;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -64,7 +65,7 @@ QPixmap symbolPixmap(const QString& symbol, int pointSize, const QColor& color, 
 } // namespace
 
 MeetingTemplateDetailPane::MeetingTemplateDetailPane(MeetingTemplatesEditor& editor, QWidget* parent)
-    : QWidget(parent), m_editor(editor)
+    : WidgetBase(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("MeetingTemplateDetailPane"));
     auto* stack = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -19,7 +20,7 @@ class VelmoGridPicker;
 /// templates"; or the empty-state text. It keeps no template state: every
 /// read and write goes through the editor, and `refresh` redraws from it.
 /// Everything the templates hold is shown as plain text. Main thread only.
-class MeetingTemplateDetailPane : public QWidget {
+class MeetingTemplateDetailPane : public WidgetBase {
     Q_OBJECT
 public:
     enum class Content { empty, editor, preview };

@@ -21,7 +21,7 @@ constexpr int kStarBox = 20;
 } // namespace
 
 MeetingTemplateRow::MeetingTemplateRow(Kind kind, QString key, QWidget* parent)
-    : QAbstractButton(parent), m_kind(kind), m_key(std::move(key))
+    : ButtonBase(parent), m_kind(kind), m_key(std::move(key))
 {
     setObjectName(QStringLiteral("MeetingTemplateRow"));
     setFocusPolicy(Qt::TabFocus);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -10,7 +11,7 @@ class FavoriteStarButton;
 /// 28 points high on a rounded plate that shows selection and hover. A row
 /// of the user's own templates shows the star toggle while hovered; the
 /// built-in row and suggestion rows never do. Names are drawn as plain text.
-class MeetingTemplateRow : public QAbstractButton {
+class MeetingTemplateRow : public ButtonBase {
     Q_OBJECT
 public:
     enum class Kind { builtIn, custom, suggestion };

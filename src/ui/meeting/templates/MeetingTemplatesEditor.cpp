@@ -17,7 +17,7 @@
 namespace velm {
 
 MeetingTemplatesEditor::MeetingTemplatesEditor(Dependencies deps, Options options, QWidget* parent)
-    : QWidget(parent), m_deps(deps), m_options(std::move(options)), m_selectedKey(m_options.selectedKey)
+    : WidgetBase(parent), m_deps(deps), m_options(std::move(options)), m_selectedKey(m_options.selectedKey)
 {
     setObjectName(QStringLiteral("MeetingTemplatesEditor"));
     m_columns = new QHBoxLayout(this);

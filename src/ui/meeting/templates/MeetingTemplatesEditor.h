@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QHBoxLayout;
 
@@ -24,7 +25,7 @@ class WarningState;
 /// template data: every change goes at once to the template store, and the
 /// editor redraws from the store's and the suggestion service's lists.
 /// Main thread only.
-class MeetingTemplatesEditor : public QWidget {
+class MeetingTemplatesEditor : public WidgetBase {
     Q_OBJECT
     Q_PROPERTY(QString selectedKey READ selectedKey WRITE setSelectedKey NOTIFY selectedKeyChanged)
 public:

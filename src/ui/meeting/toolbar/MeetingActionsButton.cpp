@@ -15,7 +15,7 @@
 namespace velm {
 
 MeetingActionsButton::MeetingActionsButton(QWidget* parent)
-    : QAbstractButton(parent), m_press(new GlassPress(this)), m_hover(new MeetingHoverFade(this))
+    : ButtonBase(parent), m_press(new GlassPress(this)), m_hover(new MeetingHoverFade(this))
 {
     KitAccessibility::install();
     setFocusPolicy(Qt::TabFocus);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -11,7 +12,7 @@ class MeetingHoverFade;
 /// emphasised while hovered or while its menu is open, with the glass press
 /// while held. Its hit area is the circle's square grown by 6 points on
 /// every side, so the widget is 40 points square with the circle centred.
-class MeetingActionsButton : public QAbstractButton {
+class MeetingActionsButton : public ButtonBase {
     Q_OBJECT
 public:
     static constexpr int kCircle = 28;

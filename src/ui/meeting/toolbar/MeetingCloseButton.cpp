@@ -7,7 +7,7 @@
 
 namespace velm {
 
-MeetingCloseButton::MeetingCloseButton(QWidget* parent) : QAbstractButton(parent)
+MeetingCloseButton::MeetingCloseButton(QWidget* parent) : ButtonBase(parent)
 {
     setAccessibleName(tr("Close"));
     setToolTip(tr("Close"));

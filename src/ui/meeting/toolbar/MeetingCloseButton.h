@@ -3,13 +3,14 @@
 #include "ui/kit/ColorScheme.h"
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// The small round red close control of the tour's meeting window: grey and
 /// without its cross while the window is inactive. The glyph is 14 points;
 /// the button takes clicks 2 points beside it and 6 points above and below.
-class MeetingCloseButton : public QAbstractButton {
+class MeetingCloseButton : public ButtonBase {
     Q_OBJECT
 public:
     static constexpr int kGlyph = 14;

@@ -59,7 +59,7 @@ PickerRowLabel::IconPainter menuAgentLogo(const QString& agent)
 
 MeetingMenuContent::MeetingMenuContent(QList<Entry> entries, PickerDragState& dragState, QString accessibleName,
                                        std::optional<qreal> plateHeight, qreal margin, QWidget* parent)
-    : QWidget(parent), m_entries(std::move(entries)), m_dragState(dragState), m_plateHeight(plateHeight),
+    : WidgetBase(parent), m_entries(std::move(entries)), m_dragState(dragState), m_plateHeight(plateHeight),
       m_margin(margin)
 {
     registerMeetingMenuAccessibility();

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -22,7 +23,7 @@ class PickerDragState;
 /// shown it takes Up, Down, Home, End, Return, Space and Escape from every
 /// window, since its panel never takes the focus. Taller than its plate it
 /// scrolls. Main thread only.
-class MeetingMenuContent : public QWidget, public GlassShapeProvider {
+class MeetingMenuContent : public WidgetBase, public GlassShapeProvider {
     Q_OBJECT
 public:
     struct Entry {

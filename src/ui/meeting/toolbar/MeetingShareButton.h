@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -10,7 +11,7 @@ class MeetingHoverFade;
 /// The toolbar's "Share" button: the word on a glass capsule 28 points
 /// high, brighter and emphasised while hovered or held, with the glass
 /// press. Disabled (and drawn at 0.4) while there is nothing to share.
-class MeetingShareButton : public QAbstractButton {
+class MeetingShareButton : public ButtonBase {
     Q_OBJECT
 public:
     explicit MeetingShareButton(QWidget* parent = nullptr);

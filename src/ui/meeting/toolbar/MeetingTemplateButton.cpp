@@ -20,7 +20,7 @@
 namespace velm {
 
 MeetingTemplateButton::MeetingTemplateButton(QWidget* parent, std::function<double()> clock)
-    : QAbstractButton(parent), m_press(new GlassPress(this)), m_hover(new MeetingHoverFade(this, clock)),
+    : ButtonBase(parent), m_press(new GlassPress(this)), m_hover(new MeetingHoverFade(this, clock)),
       m_emphasis(new MeetingEasedValue(0, kMenuEmphasisMs, TimingCurves::cubic(0.215, 0.61, 0.355, 1), this, clock)),
       m_opacity(new MeetingEasedValue(1, kBusyFadeMs, TimingCurves::cubic(0.215, 0.61, 0.355, 1), this, clock))
 {

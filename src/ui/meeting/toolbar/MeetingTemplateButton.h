@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -14,7 +15,7 @@ class MeetingHoverFade;
 /// template's icon and an up-down chevron, emphasised while hovered or while
 /// its menu is open, with the glass press while held. The name is not drawn; it is in
 /// the accessible name and the tooltip.
-class MeetingTemplateButton : public QAbstractButton {
+class MeetingTemplateButton : public ButtonBase {
     Q_OBJECT
 public:
     /// The menu's emphasis comes and goes over 0.2 s and the dimming of a

@@ -72,7 +72,7 @@ void setControl(GlassIconButton* button, const QString& symbol, const QString& l
 
 MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts ports, MeetingTemplateManager* templates,
                                const MeetingPillWaveform* levels, QWidget* parent)
-    : QWidget(parent), m_model(model), m_ports(std::move(ports)), m_templates(templates)
+    : WidgetBase(parent), m_model(model), m_ports(std::move(ports)), m_templates(templates)
 {
     setMinimumHeight(int(MeetingToolbarLayout::kHeight));
     setMaximumHeight(int(MeetingToolbarLayout::kHeight));

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -31,7 +32,7 @@ class NativeWindowButtons;
 /// the centre and, for a saved meeting, the actions and transcript buttons.
 /// It asks before ending, discarding or deleting and tells the window while
 /// a dialogue covers it. Main thread only.
-class MeetingToolbar : public QWidget {
+class MeetingToolbar : public WidgetBase {
     Q_OBJECT
 public:
     MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts ports, MeetingTemplateManager* templates = nullptr,

@@ -26,7 +26,7 @@ constexpr int kEmptyPadding = 24;
 } // namespace
 
 MeetingSpeakerLabeller::MeetingSpeakerLabeller(QWidget* parent)
-    : QWidget(parent), m_back(new QToolButton(this)), m_info(new QLabel(this)), m_empty(new QLabel(this)),
+    : WidgetBase(parent), m_back(new QToolButton(this)), m_info(new QLabel(this)), m_empty(new QLabel(this)),
       m_more(new QLabel(this)), m_scroll(new QScrollArea(this))
 {
     auto* layout = new QVBoxLayout(this);

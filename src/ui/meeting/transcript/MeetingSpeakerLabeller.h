@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QScrollArea;
@@ -16,7 +17,7 @@ namespace velm {
 /// scrolls into view (a meeting may have many speakers) and kept from then
 /// on, so it keeps its excerpt index across rebuilds; intents go out as
 /// signals. Main thread only.
-class MeetingSpeakerLabeller : public QWidget {
+class MeetingSpeakerLabeller : public WidgetBase {
     Q_OBJECT
 public:
     explicit MeetingSpeakerLabeller(QWidget* parent = nullptr);

@@ -25,7 +25,7 @@ constexpr int kSampleButton = 22;
 } // namespace
 
 MeetingSpeakerSampleCard::MeetingSpeakerSampleCard(MeetingSpeakerSamples speaker, QWidget* parent)
-    : QWidget(parent), m_speaker(std::move(speaker))
+    : WidgetBase(parent), m_speaker(std::move(speaker))
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <utility>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -28,7 +29,7 @@ struct SpeakerLabellerInput {
 /// One speaker of the labeller: an excerpt drawn as a transcript row, a
 /// play button, "Another sample" and the speaker's name to rename. Main
 /// thread only.
-class MeetingSpeakerSampleCard : public QWidget {
+class MeetingSpeakerSampleCard : public WidgetBase {
     Q_OBJECT
 public:
     MeetingSpeakerSampleCard(MeetingSpeakerSamples speaker, QWidget* parent = nullptr);

@@ -12,7 +12,7 @@
 namespace velm {
 
 TranscriptToolsView::TranscriptToolsView(QWidget* parent)
-    : QWidget(parent), m_field(new ExpandingSearchField(tr("Search transcript or speakers"), 240, this)),
+    : WidgetBase(parent), m_field(new ExpandingSearchField(tr("Search transcript or speakers"), 240, this)),
       m_assign(new GlassIconButton(QStringLiteral("person.2.fill"), tr("Assign speakers"),
                                    GlassIconButton::LabelEdge::none, this))
 {

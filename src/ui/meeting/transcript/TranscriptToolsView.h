@@ -3,6 +3,7 @@
 #include "meeting/session/MeetingSession.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -13,7 +14,7 @@ class GlassIconButton;
 /// "Assign speakers" button. It keeps the meeting's search open while the
 /// field has the focus or holds text, and reports edits and intents; the
 /// query itself lives in the meeting's model. Main thread only.
-class TranscriptToolsView : public QWidget {
+class TranscriptToolsView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHeight = 28;

@@ -11,7 +11,7 @@ namespace velm {
 
 MeetingMinimizeButton::MeetingMinimizeButton(MeetingWindowGenie* genie, MeetingWindowSurface* window, bool interactive,
                                              QWidget* parent)
-    : QAbstractButton(parent), m_genie(genie), m_window(window), m_interactive(interactive)
+    : ButtonBase(parent), m_genie(genie), m_window(window), m_interactive(interactive)
 {
     setFixedSize(kDiameter, kDiameter);
     setAccessibleName(tr("Minimize"));

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -14,7 +15,7 @@ class MeetingWindowSurface;
 /// recorder pill, and resting on it makes that ready; without, it minimises
 /// its window the window system's way. A button that is not interactive
 /// (the tour's window) takes no clicks and no hovering. Main thread only.
-class MeetingMinimizeButton final : public QAbstractButton {
+class MeetingMinimizeButton final : public ButtonBase {
     Q_OBJECT
 public:
     static constexpr int kDiameter = 14;

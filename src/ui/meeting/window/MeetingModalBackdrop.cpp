@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -24,9 +25,9 @@ QColor veilColor(const QPalette& palette)
 }
 
 /// The fade and the veil where nothing is blurred.
-class BackdropVeil final : public QWidget {
+class BackdropVeil final : public WidgetBase {
 public:
-    using QWidget::QWidget;
+    using WidgetBase::WidgetBase;
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), veilColor(palette())); }
@@ -35,7 +36,7 @@ protected:
 } // namespace
 
 MeetingModalBackdrop::MeetingModalBackdrop(std::shared_ptr<CursorExclusionZone> zone, QWidget* parent)
-    : QWidget(parent), m_zone(std::move(zone)),
+    : WidgetBase(parent), m_zone(std::move(zone)),
       m_region(new CursorRegion(this, QCursor(Qt::ArrowCursor),
                                 m_zone ? CursorExclusionZone::feeding(m_zone) : std::function<void(QRectF)>{}))
 {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -15,7 +16,7 @@ class CursorRegion;
 /// over it) and a black veil at 12 %. It shows the arrow cursor, reports its frame to the
 /// notes (which then show no text cursor under it) and a click on it asks
 /// to close the card. Main thread only.
-class MeetingModalBackdrop final : public QWidget {
+class MeetingModalBackdrop final : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kMeetingOpacity = 0.55;

@@ -8,7 +8,7 @@
 
 namespace velm {
 
-MeetingOrganizationLock::MeetingOrganizationLock(QWidget* parent) : QWidget(parent)
+MeetingOrganizationLock::MeetingOrganizationLock(QWidget* parent) : WidgetBase(parent)
 {
     setAccessibleName(text());
     setAttribute(Qt::WA_NoMousePropagation);

@@ -5,13 +5,14 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// Covers the whole meeting window while the organisation turns meetings
 /// off: the window's own background with one line of text, taking every
 /// click. Main thread only.
-class MeetingOrganizationLock final : public QWidget {
+class MeetingOrganizationLock final : public WidgetBase {
     Q_OBJECT
 public:
     explicit MeetingOrganizationLock(QWidget* parent = nullptr);

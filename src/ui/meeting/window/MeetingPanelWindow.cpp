@@ -56,7 +56,7 @@ constexpr std::array<Qt::Edges, 8> kGripEdges{
 } // namespace
 
 MeetingPanelWindow::MeetingPanelWindow(Options options, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_options(std::move(options))
+    : WidgetBase(parent, Qt::Window | Qt::FramelessWindowHint), m_options(std::move(options))
 {
     // Kept for the next show: the controllers own it.
     setAttribute(Qt::WA_DeleteOnClose, false);

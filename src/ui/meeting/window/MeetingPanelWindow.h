@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -22,7 +23,7 @@ class UserDefaults;
 /// cut to its outline), resized at its edges through the window system, and
 /// its frame remembered under a name. Closing it hides it for the next
 /// show; the delegate is asked first when the user closes it. Main thread only.
-class MeetingPanelWindow final : public QWidget, public MeetingWindowSurface {
+class MeetingPanelWindow final : public WidgetBase, public MeetingWindowSurface {
     Q_OBJECT
 public:
     static constexpr QSize kDefaultSize{732, 640};

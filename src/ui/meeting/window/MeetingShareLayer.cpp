@@ -17,7 +17,7 @@ namespace velm {
 
 MeetingShareLayer::MeetingShareLayer(MeetingViewModel& model, CardFactory makeCard,
                                      std::shared_ptr<CursorExclusionZone> zone, QWidget* parent)
-    : QWidget(parent), m_model(model), m_makeCard(std::move(makeCard)),
+    : WidgetBase(parent), m_model(model), m_makeCard(std::move(makeCard)),
       m_backdrop(new MeetingModalBackdrop(std::move(zone), this)), m_focusTrap(std::make_unique<KitFocusTrap>(this))
 {
     // Only the backdrop and the card take clicks, and only while shown.

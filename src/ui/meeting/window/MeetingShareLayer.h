@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -24,7 +25,7 @@ class MeetingViewModel;
 /// at most 40 points smaller than the layer. A draft with another id gets a
 /// fresh card. The card grows in from the control that opened it.
 /// Main thread only.
-class MeetingShareLayer final : public QWidget {
+class MeetingShareLayer final : public WidgetBase {
     Q_OBJECT
 public:
     /// Makes the card for the model's draft, with what closes it.

@@ -14,7 +14,7 @@ namespace velm {
 
 MeetingTemplatesLayer::MeetingTemplatesLayer(MeetingViewModel& model, MeetingTemplatesModal::EditorFactory makeEditor,
                                              std::shared_ptr<CursorExclusionZone> zone, QWidget* parent)
-    : QWidget(parent), m_model(model), m_makeEditor(std::move(makeEditor)),
+    : WidgetBase(parent), m_model(model), m_makeEditor(std::move(makeEditor)),
       m_backdrop(new MeetingModalBackdrop(std::move(zone), this)), m_shadow(new MeetingSoftShadow(this)),
       m_focusTrap(std::make_unique<KitFocusTrap>(this))
 {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -21,7 +22,7 @@ class MeetingViewModel;
 /// keyboard (Tab goes round the card; closed, the focus goes back to the
 /// opener). Applying a template regenerates the
 /// meeting's summary with it, unless the summary is busy. Main thread only.
-class MeetingTemplatesLayer final : public QWidget {
+class MeetingTemplatesLayer final : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kEntranceMs = 220;

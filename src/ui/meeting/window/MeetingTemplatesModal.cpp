@@ -19,7 +19,7 @@ constexpr int kCloseInset = 6;
 
 MeetingTemplatesModal::MeetingTemplatesModal(const EditorFactory& makeEditor, bool compact, bool createOnAppear,
                                              Apply onApply, std::function<void()> dismiss, QWidget* parent)
-    : QWidget(parent), m_compact(compact)
+    : WidgetBase(parent), m_compact(compact)
 {
     setAccessibleName(tr("Summary Templates"));
     auto* column = new QVBoxLayout(this);

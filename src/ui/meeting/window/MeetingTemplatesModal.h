@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -16,7 +17,7 @@ class MeetingModalCloseButton;
 /// editor the window is given, and a close button in its top trailing
 /// corner. Applying a template closes it; so does the close button.
 /// Main thread only.
-class MeetingTemplatesModal final : public QWidget {
+class MeetingTemplatesModal final : public WidgetBase {
     Q_OBJECT
 public:
     using Apply = std::function<void(const QString& templateKey)>;

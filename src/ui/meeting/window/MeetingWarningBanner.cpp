@@ -32,7 +32,7 @@ QString shortened(const QString& text)
 
 } // namespace
 
-MeetingWarningBanner::MeetingWarningBanner(WarningState& state, QWidget* parent) : QWidget(parent), m_state(state)
+MeetingWarningBanner::MeetingWarningBanner(WarningState& state, QWidget* parent) : WidgetBase(parent), m_state(state)
 {
     setObjectName(QStringLiteral("meetingWarningBanner"));
     setAccessibleName(tr("Warning"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -16,7 +17,7 @@ class WarningState;
 /// notes) run the warning's actions and take it away: "OK", or the
 /// warning's own first button and, when it has one, its second. Main
 /// thread only.
-class MeetingWarningBanner : public QWidget {
+class MeetingWarningBanner : public WidgetBase {
     Q_OBJECT
 public:
     /// `state` must outlive this.

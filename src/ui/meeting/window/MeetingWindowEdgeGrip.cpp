@@ -22,7 +22,7 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
 
 } // namespace
 
-MeetingWindowEdgeGrip::MeetingWindowEdgeGrip(Qt::Edges edges, QWidget* window) : QWidget(window), m_edges(edges)
+MeetingWindowEdgeGrip::MeetingWindowEdgeGrip(Qt::Edges edges, QWidget* window) : WidgetBase(window), m_edges(edges)
 {
     setCursor(cursorFor(edges));
     setAttribute(Qt::WA_NoSystemBackground);

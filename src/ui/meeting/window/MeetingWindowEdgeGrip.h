@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 /// A thin strip along an edge or corner of a frameless window that resizes
 /// it through the window system when pressed. Invisible; it only shows the
 /// resize cursor.
-class MeetingWindowEdgeGrip final : public QWidget {
+class MeetingWindowEdgeGrip final : public WidgetBase {
     Q_OBJECT
 public:
     MeetingWindowEdgeGrip(Qt::Edges edges, QWidget* window);

@@ -56,7 +56,7 @@ protected:
 } // namespace
 
 MeetingWindowView::MeetingWindowView(MeetingViewModel& model, Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_model(model), m_deps(std::move(dependencies)),
+    : WidgetBase(parent), m_model(model), m_deps(std::move(dependencies)),
       m_bus(std::make_unique<velmomarkdown::LocalCommandBus>()), m_modalZone(std::make_shared<CursorExclusionZone>())
 {
     static const bool registered = [] {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -78,7 +79,7 @@ struct MeetingWindowViewDependencies {
 /// organisation may put on meetings and the in-window warning. It owns the
 /// window's plain keys and the confirmation that merges two speakers, and
 /// freezes the notes while the share card is up. Main thread only.
-class MeetingWindowView final : public QWidget {
+class MeetingWindowView final : public WidgetBase {
     Q_OBJECT
 public:
     using Dependencies = MeetingWindowViewDependencies;

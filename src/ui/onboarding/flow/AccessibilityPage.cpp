@@ -49,7 +49,7 @@ OnboardingPermissionRow permissionRowFor(int index)
 
 AccessibilityPage::AccessibilityPage(const OnboardingServices& services, std::function<void()> onComplete,
                                      QWidget* parent)
-    : QWidget(parent), m_services(services), m_onComplete(std::move(onComplete))
+    : WidgetBase(parent), m_services(services), m_onComplete(std::move(onComplete))
 {
     setObjectName(QStringLiteral("AccessibilityPage"));
     auto* layout = OnboardingPageLayout::column(this);

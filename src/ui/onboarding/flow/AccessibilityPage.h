@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <QMessageBox>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -21,7 +22,7 @@ struct OnboardingPermissionRow;
 /// and the optional system audio, re-read every half second off the main
 /// thread; "Continue" moves on when the two required ones are granted, and
 /// otherwise asks through the "Permissions Required" alert.
-class AccessibilityPage : public QWidget {
+class AccessibilityPage : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kPollMs = 500;

@@ -33,7 +33,7 @@ namespace velm {
 
 AudioDevicePage::AudioDevicePage(const OnboardingServices& services, std::function<void()> onComplete,
                                  std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), m_services(services), m_onComplete(std::move(onComplete)), m_onBack(std::move(onBack)),
+    : WidgetBase(parent), m_services(services), m_onComplete(std::move(onComplete)), m_onBack(std::move(onBack)),
       m_normalizer(std::make_unique<WaveFormNormalizer>()), m_audioLevels(kLevelCount, 0)
 {
     setObjectName(QStringLiteral("AudioDevicePage"));

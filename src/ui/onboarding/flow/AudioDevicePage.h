@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 
@@ -31,7 +32,7 @@ class WaveFormNormalizer;
 /// "Skip mic test" offer after 5 s of silence. The device under test runs
 /// at full recording level while the test runs, and gets its own level back
 /// afterwards. Device queries and tap registration never block the main thread.
-class AudioDevicePage : public QWidget {
+class AudioDevicePage : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 100;

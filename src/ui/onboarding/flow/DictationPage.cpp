@@ -27,7 +27,7 @@
 namespace velm {
 
 DictationPage::DictationPage(const OnboardingServices& services, std::function<void()> onComplete, QWidget* parent)
-    : QWidget(parent), m_services(services), m_onComplete(std::move(onComplete))
+    : WidgetBase(parent), m_services(services), m_onComplete(std::move(onComplete))
 {
     setObjectName(QStringLiteral("DictationPage"));
     auto* layout = OnboardingPageLayout::column(this);

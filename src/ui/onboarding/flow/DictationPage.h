@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QVariantAnimation;
@@ -28,7 +29,7 @@ class RecordingFailureView;
 /// attempt, restarted by each new one. A dictation whose text was not pasted
 /// ("dictationNotPasted") is told in a row above the chat until the user
 /// dismisses it or the next dictation starts.
-class DictationPage : public QWidget {
+class DictationPage : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr double kSkipSeconds = 2;

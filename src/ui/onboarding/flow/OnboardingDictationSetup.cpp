@@ -16,7 +16,7 @@ namespace velm {
 
 OnboardingDictationSetup::OnboardingDictationSetup(const OnboardingServices& services, std::function<void()> onComplete,
                                                    std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), m_services(services), m_onComplete(std::move(onComplete)), m_onBack(std::move(onBack)),
+    : WidgetBase(parent), m_services(services), m_onComplete(std::move(onComplete)), m_onBack(std::move(onBack)),
       m_preparation(new OnboardingDictationPreparation(services.dictationSetup, this))
 {
     setObjectName(QStringLiteral("OnboardingDictationSetup"));

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 class QVBoxLayout;
 
@@ -23,7 +24,7 @@ class ModelDownloadProgressLogo;
 /// voice model it shows the speech-engine choice (the model form), whose
 /// "Continue" ends the onboarding without the practice, as the blocked
 /// state of an organisation that requires local processing does.
-class OnboardingDictationSetup : public QWidget {
+class OnboardingDictationSetup : public WidgetBase {
     Q_OBJECT
 public:
     using State = OnboardingDictationPreparation::State;

@@ -48,7 +48,7 @@ QSet<int> drawnKeysOf(const PcKeyboardView& keyboard)
 
 OnboardingShortcutPage::OnboardingShortcutPage(const OnboardingServices& services, std::function<void()> onComplete,
                                                QWidget* parent)
-    : QWidget(parent), m_services(services), m_onComplete(std::move(onComplete))
+    : WidgetBase(parent), m_services(services), m_onComplete(std::move(onComplete))
 {
     setObjectName(QStringLiteral("OnboardingShortcutPage"));
     auto* layout = OnboardingPageLayout::column(this);

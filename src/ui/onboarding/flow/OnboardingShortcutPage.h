@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QGraphicsProxyWidget;
 class QGraphicsView;
@@ -28,7 +29,7 @@ class OnboardingSecondaryButton;
 /// pressing a combination or clicking a highlighted key. While the page
 /// shows, the shortcut manager rehearses: held shortcuts fire nothing.
 /// Held keys are read from the display server every 50 ms.
-class OnboardingShortcutPage : public QWidget {
+class OnboardingShortcutPage : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kPollMs = 50;

@@ -20,7 +20,7 @@
 namespace velm {
 
 OnboardingView::OnboardingView(OnboardingServices services, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_close(std::move(close)),
+    : WidgetBase(parent), m_services(std::move(services)), m_close(std::move(close)),
       m_glow(new AuroraEdgeGlow(m_services.knobs, this))
 {
     setObjectName(QStringLiteral("OnboardingView"));

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -17,7 +18,7 @@ class AuroraEdgeGlow;
 /// Steps move on only through the callbacks it hands the pages; completing
 /// the last step records the end, reports it, closes the window and then
 /// asks for the settings window. Main thread only.
-class OnboardingView : public QWidget {
+class OnboardingView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kStepMs = 300;

@@ -21,7 +21,7 @@
 namespace velm {
 
 WelcomePage::WelcomePage(const OnboardingServices& services, std::function<void()> onComplete, QWidget* parent)
-    : QWidget(parent), m_music(services.music), m_onComplete(std::move(onComplete)), m_knobs(services.knobs)
+    : WidgetBase(parent), m_music(services.music), m_onComplete(std::move(onComplete)), m_knobs(services.knobs)
 {
     setObjectName(QStringLiteral("WelcomePage"));
     auto* layout = OnboardingPageLayout::column(this, 0);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -14,7 +15,7 @@ class VelmorandineWordmark;
 
 /// The first step: the animated wordmark, the tagline and "Get Started",
 /// with the music loop playing (fading out over 16 s) while it shows.
-class WelcomePage : public QWidget {
+class WelcomePage : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr float kMusicVolume = 0.25f;

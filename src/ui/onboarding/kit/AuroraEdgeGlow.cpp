@@ -10,7 +10,7 @@
 namespace velm {
 
 AuroraEdgeGlow::AuroraEdgeGlow(OnboardingKnobs& knobs, QWidget* parent)
-    : QWidget(parent), m_knobs(knobs), m_aurora(new AuroraView(this, AuroraView::Backend::openGlWhereAvailable))
+    : WidgetBase(parent), m_knobs(knobs), m_aurora(new AuroraView(this, AuroraView::Backend::openGlWhereAvailable))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The whole window's backdrop: on the processor a coarser image (the

@@ -3,6 +3,7 @@
 #include "ui/aurora/AuroraConfig.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -13,7 +14,7 @@ class OnboardingKnobs;
 /// configured from the knobs and redrawn on any knob change. `toned` dims
 /// it (light pages); `respondsToHover` lets a boosting continue button's
 /// hover swell it. Takes no pointer events.
-class AuroraEdgeGlow : public QWidget {
+class AuroraEdgeGlow : public WidgetBase {
     Q_OBJECT
 public:
     AuroraEdgeGlow(OnboardingKnobs& knobs, QWidget* parent = nullptr);

@@ -11,7 +11,7 @@
 namespace velm {
 
 OnboardingButtonBase::OnboardingButtonBase(QWidget* parent)
-    : QAbstractButton(parent), m_hoverFade(new QVariantAnimation(this)), m_press(new QVariantAnimation(this))
+    : ButtonBase(parent), m_hoverFade(new QVariantAnimation(this)), m_press(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);

@@ -6,6 +6,7 @@
 #include <QMargins>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -16,7 +17,7 @@ namespace velm {
 /// dropped when the button hides), the press that shrinks the face to 0.97
 /// over 0.14 s (neither with reduced motion), and 0.45 opacity when
 /// disabled. Subclasses paint their face in paintContent().
-class OnboardingButtonBase : public QAbstractButton {
+class OnboardingButtonBase : public ButtonBase {
     Q_OBJECT
 public:
     explicit OnboardingButtonBase(QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 #include <QChildEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -15,10 +16,10 @@ const QMargins OnboardingGlassSurface::kShadowMargins{5, 3, 5, 7};
 
 namespace {
 
-class GlassBorder : public QWidget {
+class GlassBorder : public WidgetBase {
 public:
     GlassBorder(OnboardingGlassSurface* surface, OnboardingKnobs& knobs)
-        : QWidget(surface), m_surface(surface), m_knobs(knobs)
+        : WidgetBase(surface), m_surface(surface), m_knobs(knobs)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -40,7 +41,7 @@ private:
 
 OnboardingGlassSurface::OnboardingGlassSurface(OnboardingKnobs& knobs, qreal cornerRadius, bool quiet,
                                                bool blursBackdrop, QWidget* parent)
-    : QWidget(parent), m_knobs(knobs), m_cornerRadius(cornerRadius), m_quiet(quiet), m_blursBackdrop(blursBackdrop)
+    : WidgetBase(parent), m_knobs(knobs), m_cornerRadius(cornerRadius), m_quiet(quiet), m_blursBackdrop(blursBackdrop)
 {
     // Made here, not in the initialiser list: its construction reaches childEvent().
     m_border = new GlassBorder(this, knobs);

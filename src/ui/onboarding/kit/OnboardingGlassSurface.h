@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -12,7 +13,7 @@ class OnboardingKnobs;
 /// widgets beneath it. The blur keeps the corner radius it was first shown
 /// with. The face leaves a margin around it for the shadows; give the
 /// surface a layout for its content.
-class OnboardingGlassSurface : public QWidget {
+class OnboardingGlassSurface : public WidgetBase {
     Q_OBJECT
 public:
     OnboardingGlassSurface(OnboardingKnobs& knobs, qreal cornerRadius, bool quiet, bool blursBackdrop,

@@ -33,7 +33,7 @@ constexpr int kBottomMargin = 14;
 } // namespace
 
 OnboardingMiniPill::OnboardingMiniPill(QWidget* parent)
-    : QWidget(parent), m_bars(new OnboardingWaveformBars(kBarCount, kBarMaxHeight, kBarsSize, QColor(Qt::white), this))
+    : WidgetBase(parent), m_bars(new OnboardingWaveformBars(kBarCount, kBarMaxHeight, kBarsSize, QColor(Qt::white), this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractAnimation;
 
@@ -19,7 +20,7 @@ class OnboardingWaveformBars;
 /// reduced motion). `shapeProgress` (0 idle, 1 recording) follows the
 /// recording flag at once; a caller that wants the shape to glide animates
 /// that property.
-class OnboardingMiniPill : public QWidget {
+class OnboardingMiniPill : public WidgetBase {
     Q_OBJECT
     Q_PROPERTY(qreal shapeProgress READ shapeProgress WRITE setShapeProgress)
     Q_PROPERTY(qreal waveOpacity READ waveOpacity WRITE setWaveOpacity)

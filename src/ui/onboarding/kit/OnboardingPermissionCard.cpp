@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -28,10 +29,10 @@ constexpr int kStatusMaximumWidth = 150;
 constexpr int kStatusMinimumWidth = 110;
 
 /// The seal of a granted row, scaled and faded by the card's seal amount.
-class PermissionSeal : public QWidget {
+class PermissionSeal : public WidgetBase {
 public:
     PermissionSeal(const QColor& color, const qreal& amount, QWidget* parent)
-        : QWidget(parent), m_color(color), m_amount(amount)
+        : WidgetBase(parent), m_color(color), m_amount(amount)
     {
         setFixedSize(int(kSealSize) + 4, int(kSealSize) + 4);
         setAccessibleName(OnboardingPermissionCard::tr("Allowed"));
@@ -56,9 +57,9 @@ private:
 };
 
 /// An application's own icon: 42 points drawn, 34 taken in the row.
-class AppIconView : public QWidget {
+class AppIconView : public WidgetBase {
 public:
-    AppIconView(QImage image, QWidget* parent) : QWidget(parent), m_image(std::move(image)) { setFixedSize(34, 34); }
+    AppIconView(QImage image, QWidget* parent) : WidgetBase(parent), m_image(std::move(image)) { setFixedSize(34, 34); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -95,7 +96,7 @@ QColor OnboardingPermissionCard::accentColor(const OnboardingKnobs& knobs, bool 
 
 OnboardingPermissionCard::OnboardingPermissionCard(OnboardingKnobs& knobs, const OnboardingPermissionRow& row,
                                                    QWidget* parent)
-    : QWidget(parent), m_knobs(knobs), m_card(new OnboardingCard(this)), m_title(new QLabel),
+    : WidgetBase(parent), m_knobs(knobs), m_card(new OnboardingCard(this)), m_title(new QLabel),
       m_badge(new QLabel(tr("Optional"))), m_detail(new QLabel), m_sealAnimation(new QVariantAnimation(this))
 {
     registerOnboardingPermissionCardAccessibility();

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QHBoxLayout;
@@ -41,7 +42,7 @@ struct OnboardingPermissionRow {
 /// one-line detail, and at the end a seal (granted), a small button that
 /// asks ("Allow") or opens the settings after a refusal ("Open Settings"),
 /// or a status text. Emits `actionRequested` when its button is clicked.
-class OnboardingPermissionCard : public QWidget {
+class OnboardingPermissionCard : public WidgetBase {
     Q_OBJECT
 public:
     OnboardingPermissionCard(OnboardingKnobs& knobs, const OnboardingPermissionRow& row, QWidget* parent = nullptr);

@@ -13,15 +13,16 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// The container's rim, stacked over its content and blind to the pointer.
-class ContainerEdge : public QWidget {
+class ContainerEdge : public WidgetBase {
 public:
-    ContainerEdge(OnboardingMainContainer* container) : QWidget(container), m_container(container)
+    ContainerEdge(OnboardingMainContainer* container) : WidgetBase(container), m_container(container)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -53,7 +54,7 @@ private:
 
 } // namespace
 
-OnboardingMainContainer::OnboardingMainContainer(QWidget* parent) : QWidget(parent)
+OnboardingMainContainer::OnboardingMainContainer(QWidget* parent) : WidgetBase(parent)
 {
     // Made here, not in the initialiser list: its construction reaches childEvent().
     m_edge = new ContainerEdge(this);
@@ -134,7 +135,7 @@ void OnboardingMainContainer::paintEvent(QPaintEvent*)
     p.restore();
 }
 
-OnboardingCard::OnboardingCard(QWidget* parent) : QWidget(parent), m_hoverFade(new QVariantAnimation(this))
+OnboardingCard::OnboardingCard(QWidget* parent) : WidgetBase(parent), m_hoverFade(new QVariantAnimation(this))
 {
     // One point of room for the card's shadow below, half a point at the sides.
     setContentsMargins(16, 14, 16, 15);
@@ -166,7 +167,7 @@ void OnboardingCard::paintEvent(QPaintEvent*)
 }
 
 OnboardingIconChip::OnboardingIconChip(const QString& symbolName, const QColor& color, qreal size, QWidget* parent)
-    : QWidget(parent), m_symbol(symbolName), m_color(color), m_size(size)
+    : WidgetBase(parent), m_symbol(symbolName), m_color(color), m_size(size)
 {
     setFixedSize(sizeHint());
 }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -14,7 +15,7 @@ namespace velm {
 /// white fill that can carry a darkened picture, and a fine glassy rim
 /// (inner highlight, darker outer line) over the content that takes no
 /// pointer events. Content margins 16 by 14; give it a layout.
-class OnboardingMainContainer : public QWidget {
+class OnboardingMainContainer : public WidgetBase {
     Q_OBJECT
 public:
     explicit OnboardingMainContainer(QWidget* parent = nullptr);
@@ -49,7 +50,7 @@ private:
 
 /// The onboarding card: the application's card background (corner 18,
 /// hover highlight) with content margins 16 by 14. Give it a layout.
-class OnboardingCard : public QWidget {
+class OnboardingCard : public WidgetBase {
     Q_OBJECT
 public:
     explicit OnboardingCard(QWidget* parent = nullptr);
@@ -69,7 +70,7 @@ private:
 
 /// A rounded square (corner 0.26 of its side) filled with a gradient of one
 /// colour, a white symbol of 0.55 of its side in the middle.
-class OnboardingIconChip : public QWidget {
+class OnboardingIconChip : public WidgetBase {
     Q_OBJECT
 public:
     OnboardingIconChip(const QString& symbolName, const QColor& color, qreal size, QWidget* parent = nullptr);

@@ -12,7 +12,7 @@ namespace velm {
 
 OnboardingWaveformBars::OnboardingWaveformBars(int barCount, int barMaxHeight, QSizeF viewSize,
                                                std::optional<QColor> barColor, QWidget* parent)
-    : QWidget(parent), m_barCount(barCount), m_barMaxHeight(barMaxHeight), m_viewSize(viewSize), m_fixedColor(barColor),
+    : WidgetBase(parent), m_barCount(barCount), m_barMaxHeight(barMaxHeight), m_viewSize(viewSize), m_fixedColor(barColor),
       m_animation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);

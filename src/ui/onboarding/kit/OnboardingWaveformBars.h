@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -19,7 +20,7 @@ namespace velm {
 /// animation (1-point dots at 0.3) and then animates them to the samples.
 /// Bars without a fixed colour take the label colour and follow the
 /// appearance at once.
-class OnboardingWaveformBars : public QWidget {
+class OnboardingWaveformBars : public WidgetBase {
     Q_OBJECT
 public:
     OnboardingWaveformBars(int barCount, int barMaxHeight, QSizeF viewSize, std::optional<QColor> barColor,

@@ -62,7 +62,7 @@ void paintInnerShadow(QImage& layer, const QImage& mask, QPointF offset, qreal r
 
 VelmorandineWordmark::VelmorandineWordmark(OnboardingKnobs& knobs, WordmarkSpec look, QWidget* parent,
                                            DelayScheduler* scheduler)
-    : QWidget(parent), m_knobs(knobs), m_look(std::move(look)),
+    : WidgetBase(parent), m_knobs(knobs), m_look(std::move(look)),
       m_scheduler(scheduler ? *scheduler : DelayScheduler::qtTimers()), m_phases(size_t(m_look.chars.size()), 0),
       m_glyphs(size_t(m_look.chars.size()))
 {

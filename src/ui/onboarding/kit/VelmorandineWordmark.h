@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -44,7 +45,7 @@ struct WordmarkSpec {
 /// or when `animates` is off. In the dark (with `blends`) the word is added
 /// onto its background. Timed steps go through a DelayScheduler, so tests
 /// step the clock by hand.
-class VelmorandineWordmark : public QWidget {
+class VelmorandineWordmark : public WidgetBase {
     Q_OBJECT
 public:
     VelmorandineWordmark(OnboardingKnobs& knobs, WordmarkSpec look, QWidget* parent = nullptr,

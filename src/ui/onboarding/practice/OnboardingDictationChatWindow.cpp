@@ -18,6 +18,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -28,10 +29,10 @@ constexpr qreal kScrollerWidth = 3;
 constexpr qreal kScrollerTrailing = 3;
 
 /// The thin scroller drawn over the thread while it moves.
-class ThreadScroller final : public QWidget {
+class ThreadScroller final : public WidgetBase {
 public:
     ThreadScroller(OnboardingDictationChatWindow& window, const qreal& opacity, QWidget* parent)
-        : QWidget(parent), m_window(window), m_opacity(opacity)
+        : WidgetBase(parent), m_window(window), m_opacity(opacity)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -67,7 +68,7 @@ QString trimmed(const QString& text)
 
 OnboardingDictationChatWindow::OnboardingDictationChatWindow(OnboardingKnobs& knobs, DelayScheduler& scheduler,
                                                              PracticeTexts texts, QWidget* parent)
-    : QWidget(parent), m_knobs(knobs), m_scheduler(scheduler), m_texts(std::move(texts)),
+    : WidgetBase(parent), m_knobs(knobs), m_scheduler(scheduler), m_texts(std::move(texts)),
       m_alive(std::make_shared<bool>(true)),
       m_opening(ChatMessage::make(ChatMessage::Author::teammate, QString(), QDateTime::currentDateTime())),
       m_scrollerFade(new QVariantAnimation(this)), m_scrollAnimation(new QVariantAnimation(this))

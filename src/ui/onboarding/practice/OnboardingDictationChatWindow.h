@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QScrollArea;
 class QVariantAnimation;
@@ -35,7 +36,7 @@ struct PracticeScrollerGeometry {
 /// push-to-talk key's name; the window reads no clipboard and no audio.
 /// Every delayed step runs on the given scheduler and is guarded by a
 /// generation counter or a cancellable handle. Main thread only.
-class OnboardingDictationChatWindow : public QWidget {
+class OnboardingDictationChatWindow : public WidgetBase {
     Q_OBJECT
 public:
     OnboardingDictationChatWindow(OnboardingKnobs& knobs, DelayScheduler& scheduler,

@@ -16,15 +16,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// The printed face, highlights, border and ring: above the aurora.
-class GlowingKeyOverlay final : public QWidget {
+class GlowingKeyOverlay final : public WidgetBase {
 public:
-    explicit GlowingKeyOverlay(OnboardingGlowingKey& key) : QWidget(&key), m_key(key)
+    explicit GlowingKeyOverlay(OnboardingGlowingKey& key) : WidgetBase(&key), m_key(key)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -92,7 +93,7 @@ private:
 
 OnboardingGlowingKey::OnboardingGlowingKey(OnboardingKnobs& knobs, const OnboardingKeyShape& keySpec, qreal height,
                                            QWidget* parent)
-    : QWidget(parent), m_knobs(knobs), m_spec(keySpec), m_height(height),
+    : WidgetBase(parent), m_knobs(knobs), m_spec(keySpec), m_height(height),
       m_aurora(new ClippedAuroraView(PcKeyboardLayout::kCornerRadius - 1, this)),
       m_overlay(new GlowingKeyOverlay(*this)), m_press(new QVariantAnimation(this)),
       m_lockIn(new QSequentialAnimationGroup(this))

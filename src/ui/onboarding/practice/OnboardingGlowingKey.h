@@ -4,6 +4,7 @@
 #include "ui/onboarding/practice/OnboardingKeycap.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QSequentialAnimationGroup;
 class QVariantAnimation;
@@ -22,7 +23,7 @@ class OnboardingKnobs;
 /// processor-drawn view: all glowing keys share its one worker pool.
 /// The widget reaches `kMargin` beyond the key on every side (the ring's
 /// glow). Main thread only.
-class OnboardingGlowingKey : public QWidget {
+class OnboardingGlowingKey : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kMargin = 12;

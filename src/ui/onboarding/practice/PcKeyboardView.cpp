@@ -58,7 +58,7 @@ template <typename Visit> void forEachKey(Visit&& visit)
 } // namespace
 
 PcKeyboardView::PcKeyboardView(OnboardingKnobs& knobs, QWidget* parent)
-    : QWidget(parent), m_knobs(knobs), m_hoverAnimation(new QVariantAnimation(this)),
+    : WidgetBase(parent), m_knobs(knobs), m_hoverAnimation(new QVariantAnimation(this)),
       m_faceWarmer(new KeycapFaceWarmer(this))
 {
     KeycapPictureCache::retain();

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 template <typename T> class QFutureWatcher;
@@ -38,7 +39,7 @@ class OnboardingKnobs;
 /// copies it; a paint that comes first draws it directly. The keyboard's own
 /// coordinates start at (kMargin, kMargin), leaving room for the
 /// keys' shadows. Main thread only.
-class PcKeyboardView : public QWidget {
+class PcKeyboardView : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kMargin = 24;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -90,10 +91,10 @@ protected:
     }
 };
 
-class ComposerRim final : public QWidget {
+class ComposerRim final : public WidgetBase {
 public:
     ComposerRim(PracticeChatComposer& composer, const qreal& radius)
-        : QWidget(&composer), m_composer(composer), m_radius(radius)
+        : WidgetBase(&composer), m_composer(composer), m_radius(radius)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -123,7 +124,7 @@ private:
 } // namespace
 
 PracticeSendButton::PracticeSendButton(QWidget* parent)
-    : QAbstractButton(parent), m_spring(new SpringAnimation(0.35, 0.6, this))
+    : ButtonBase(parent), m_spring(new SpringAnimation(0.35, 0.6, this))
 {
     setFixedSize(32, 32);
     setCursor(Qt::PointingHandCursor);
@@ -188,7 +189,7 @@ void PracticeSendButton::paintEvent(QPaintEvent*)
 }
 
 PracticeChatComposer::PracticeChatComposer(QWidget* parent)
-    : QWidget(parent), m_editor(new PracticeLineEdit(this)), m_placeholder(new QLabel(this)),
+    : WidgetBase(parent), m_editor(new PracticeLineEdit(this)), m_placeholder(new QLabel(this)),
       m_send(new PracticeSendButton(this)), m_rim(new ComposerRim(*this, m_radius))
 {
     m_editor->setFrameShape(QFrame::NoFrame);

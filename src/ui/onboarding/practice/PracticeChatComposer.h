@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -15,7 +16,7 @@ class SpringAnimation;
 /// The practice chat's round send button: accent-filled with a white arrow
 /// when there is something to send, else grey and inert. It pops from 0.85
 /// to full size when a dictation lands and shrinks to 0.96 while pressed.
-class PracticeSendButton : public QAbstractButton {
+class PracticeSendButton : public ButtonBase {
     Q_OBJECT
 public:
     explicit PracticeSendButton(QWidget* parent = nullptr);
@@ -45,7 +46,7 @@ private:
 /// text up to six lines (then scrolls), a placeholder while empty and not
 /// focused, the send button in its corner, a focus ring, and the aurora
 /// blinking inside it. Return sends, Shift+Return breaks the line.
-class PracticeChatComposer : public QWidget {
+class PracticeChatComposer : public WidgetBase {
     Q_OBJECT
 public:
     explicit PracticeChatComposer(QWidget* parent = nullptr);

@@ -75,7 +75,7 @@ QString forLayout(QString text)
 
 } // namespace
 
-PracticeChatThread::PracticeChatThread(QWidget* parent) : QWidget(parent)
+PracticeChatThread::PracticeChatThread(QWidget* parent) : WidgetBase(parent)
 {
     registerPracticeChatThreadAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent, false);

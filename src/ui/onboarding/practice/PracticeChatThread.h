@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QTextLayout;
 
@@ -18,7 +19,7 @@ namespace velm {
 /// for the composer. Text wraps between graphemes, never inside one. It
 /// paints only what its viewport shows and fades it out under the top edge
 /// and above the composer. Main thread only.
-class PracticeChatThread : public QWidget {
+class PracticeChatThread : public WidgetBase {
     Q_OBJECT
 public:
     explicit PracticeChatThread(QWidget* parent = nullptr);

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -37,9 +38,9 @@ QPushButton* agentRowButton(const QString& title, QWidget* parent)
 }
 
 /// The agent's tile with a drawn mark, where no logo is bundled.
-class AgentLetterTile final : public QWidget {
+class AgentLetterTile final : public WidgetBase {
 public:
-    AgentLetterTile(QString name, QWidget* parent) : QWidget(parent), m_name(std::move(name)) { setFixedSize(20, 20); }
+    AgentLetterTile(QString name, QWidget* parent) : WidgetBase(parent), m_name(std::move(name)) { setFixedSize(20, 20); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -61,7 +62,7 @@ private:
 
 } // namespace
 
-AgentInstallSpinner::AgentInstallSpinner(QWidget* parent) : QAbstractButton(parent), m_turn(new QVariantAnimation(this))
+AgentInstallSpinner::AgentInstallSpinner(QWidget* parent) : ButtonBase(parent), m_turn(new QVariantAnimation(this))
 {
     setFixedSize(20, 20);
     setCursor(Qt::PointingHandCursor);
@@ -103,7 +104,7 @@ void AgentInstallSpinner::paintEvent(QPaintEvent*)
     SymbolIcons::paint(painter, QRectF(rect()).adjusted(7, 7, -7, -7), QStringLiteral("xmark"), cross);
 }
 
-AgentPluginRow::AgentPluginRow(AgentPlugin& agent, QWidget* parent) : QWidget(parent), m_agent(agent)
+AgentPluginRow::AgentPluginRow(AgentPlugin& agent, QWidget* parent) : WidgetBase(parent), m_agent(agent)
 {
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
@@ -163,7 +164,7 @@ void AgentPluginRow::cancel()
 }
 
 AgentPluginSection::AgentPluginSection(AgentPluginInstaller& installer, NotificationCenter& bus, QWidget* parent)
-    : QWidget(parent), m_installer(installer)
+    : WidgetBase(parent), m_installer(installer)
 {
     setObjectName(QStringLiteral("AgentPluginSection"));
     auto* column = new QVBoxLayout(this);

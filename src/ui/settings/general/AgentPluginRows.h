@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QPushButton;
@@ -17,7 +18,7 @@ class NotificationCenter;
 class SettingsCard;
 
 /// The turning indicator of a running install; a click cancels the install.
-class AgentInstallSpinner : public QAbstractButton {
+class AgentInstallSpinner : public ButtonBase {
     Q_OBJECT
 public:
     explicit AgentInstallSpinner(QWidget* parent = nullptr);
@@ -34,7 +35,7 @@ private:
 
 /// One agent: its name and the state of our plugin for it (Install, the
 /// spinner, Installed, Update).
-class AgentPluginRow : public QWidget {
+class AgentPluginRow : public WidgetBase {
     Q_OBJECT
 public:
     explicit AgentPluginRow(AgentPlugin& agent, QWidget* parent = nullptr);
@@ -65,7 +66,7 @@ private:
 /// "Agent Plugins": a heading and a card with one row per agent whose
 /// program is installed; absent altogether when there is none. Every agent
 /// is refreshed when the section is shown and when a plugin install is announced.
-class AgentPluginSection : public QWidget {
+class AgentPluginSection : public WidgetBase {
     Q_OBJECT
 public:
     AgentPluginSection(AgentPluginInstaller& installer, NotificationCenter& bus, QWidget* parent = nullptr);

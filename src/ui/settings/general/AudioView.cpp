@@ -24,16 +24,17 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// A plain button showing one symbol at 75 % opacity.
-class SpeakerPreviewButton final : public QAbstractButton {
+class SpeakerPreviewButton final : public ButtonBase {
 public:
     SpeakerPreviewButton(QString symbol, const QString& help, QWidget* parent)
-        : QAbstractButton(parent), m_symbol(std::move(symbol))
+        : ButtonBase(parent), m_symbol(std::move(symbol))
     {
         setToolTip(help);
         setAccessibleName(help);

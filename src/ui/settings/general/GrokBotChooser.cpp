@@ -39,7 +39,7 @@ bool isCardDark(const QWidget* card)
 
 } // namespace
 
-GrokBotChooserCard::GrokBotChooserCard(AgentMCPManager& manager, QWidget* parent) : QWidget(parent), m_manager(manager)
+GrokBotChooserCard::GrokBotChooserCard(AgentMCPManager& manager, QWidget* parent) : WidgetBase(parent), m_manager(manager)
 {
     setObjectName(QStringLiteral("GrokBotChooserCard"));
     setFixedWidth(kCardWidth);
@@ -165,7 +165,7 @@ void GrokBotChooserCard::paintEvent(QPaintEvent*)
 }
 
 GrokBotChooserOverlay::GrokBotChooserOverlay(AgentMCPManager& manager, QWidget* root)
-    : QWidget(root), m_manager(manager), m_shown(manager.showsGrokBotChooser())
+    : WidgetBase(root), m_manager(manager), m_shown(manager.showsGrokBotChooser())
 {
     setObjectName(QStringLiteral("GrokBotChooserOverlay"));
     hide();

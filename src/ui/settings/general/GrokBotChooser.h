@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 class QKeyEvent;
 class QLabel;
@@ -16,7 +17,7 @@ class AgentMCPManager;
 
 /// The card that asks which Grok Bot bot meetings open in: the bots, "Create
 /// a bot" and "Use This Bot" (the default button, Return).
-class GrokBotChooserCard : public QWidget {
+class GrokBotChooserCard : public WidgetBase {
     Q_OBJECT
 public:
     GrokBotChooserCard(AgentMCPManager& manager, QWidget* parent = nullptr);
@@ -45,7 +46,7 @@ private:
 /// card, shown while the manager asks for it. Escape and a click on the
 /// dimming close it; Escape is the settings window's own key only while that
 /// window is active, so elsewhere (the recording window's cancel) it passes on.
-class GrokBotChooserOverlay : public QWidget {
+class GrokBotChooserOverlay : public WidgetBase {
     Q_OBJECT
 public:
     GrokBotChooserOverlay(AgentMCPManager& manager, QWidget* root);

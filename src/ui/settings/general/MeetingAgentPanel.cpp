@@ -14,15 +14,16 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
 namespace {
 
 /// The small turning arc beside a row the manager works on.
-class BusySpinner final : public QWidget {
+class BusySpinner final : public WidgetBase {
 public:
-    explicit BusySpinner(QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this))
+    explicit BusySpinner(QWidget* parent) : WidgetBase(parent), m_turn(new QVariantAnimation(this))
     {
         setFixedSize(14, 14);
         m_turn->setStartValue(0.0);
@@ -63,7 +64,7 @@ QLabel* smallSecondary(QWidget* parent)
 } // namespace
 
 MeetingAgentRow::MeetingAgentRow(AgentPanelController& panel, AgentMCPClient client, QWidget* parent)
-    : QWidget(parent), m_panel(panel), m_client(client)
+    : WidgetBase(parent), m_panel(panel), m_client(client)
 {
     const QString name = QLatin1String(AgentMCPManager::info(client).displayName);
     setObjectName(QStringLiteral("MeetingAgentRow-") + QLatin1String(AgentMCPManager::info(client).rawValue));
@@ -139,7 +140,7 @@ void MeetingAgentRow::leaveEvent(QEvent* event)
     follow();
 }
 
-MeetingAgentPanel::MeetingAgentPanel(AgentPanelController& panel, QWidget* parent) : QWidget(parent), m_panel(panel)
+MeetingAgentPanel::MeetingAgentPanel(AgentPanelController& panel, QWidget* parent) : WidgetBase(parent), m_panel(panel)
 {
     setObjectName(QStringLiteral("MeetingAgentPanel"));
     auto* column = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "agent/AgentMCPManager.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -17,7 +18,7 @@ class FavoriteStarButton;
 /// One desktop agent application of the meeting agent panel: logo, name,
 /// a notice, the progress while the manager works on it, the default star
 /// and the switch.
-class MeetingAgentRow : public QWidget {
+class MeetingAgentRow : public WidgetBase {
     Q_OBJECT
 public:
     MeetingAgentRow(AgentPanelController& panel, AgentMCPClient client, QWidget* parent = nullptr);
@@ -49,7 +50,7 @@ private:
 /// The list of desktop agent applications a finished meeting can be opened
 /// in: one row per detected application, the footer with the last failure.
 /// It refreshes the manager when it comes on screen. Main thread.
-class MeetingAgentPanel : public QWidget {
+class MeetingAgentPanel : public WidgetBase {
     Q_OBJECT
 public:
     explicit MeetingAgentPanel(AgentPanelController& panel, QWidget* parent = nullptr);

@@ -7,7 +7,7 @@
 
 namespace velm {
 
-ProgressSpinner::ProgressSpinner(int diameter, QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this))
+ProgressSpinner::ProgressSpinner(int diameter, QWidget* parent) : WidgetBase(parent), m_turn(new QVariantAnimation(this))
 {
     setFixedSize(diameter, diameter);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
 namespace velm {
 
 /// A small indeterminate spinner: a short arc turning once a second.
-class ProgressSpinner : public QWidget {
+class ProgressSpinner : public WidgetBase {
     Q_OBJECT
 public:
     explicit ProgressSpinner(int diameter = 14, QWidget* parent = nullptr);

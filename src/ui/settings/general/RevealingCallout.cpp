@@ -23,7 +23,7 @@ QEasingCurve calloutCurve()
 
 } // namespace
 
-RevealingCallout::RevealingCallout(QWidget* content, QWidget* parent) : QWidget(parent), m_content(content)
+RevealingCallout::RevealingCallout(QWidget* content, QWidget* parent) : WidgetBase(parent), m_content(content)
 {
     m_content->setParent(this);
     m_content->installEventFilter(this);

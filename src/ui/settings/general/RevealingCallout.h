@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
@@ -11,7 +12,7 @@ namespace velm {
 /// when it first comes on screen: the box unfolds from no height to the
 /// content's height, then the content fades in. A new instance starts
 /// closed; later changes of the content's height apply at once.
-class RevealingCallout : public QWidget {
+class RevealingCallout : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kPadding = 10;

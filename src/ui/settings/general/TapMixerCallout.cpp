@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -54,9 +55,9 @@ QPushButton* learnMoreLink(const QUrl& url, QWidget* parent)
 }
 
 /// The white check on a blue disc.
-class DoneCheck final : public QWidget {
+class DoneCheck final : public WidgetBase {
 public:
-    explicit DoneCheck(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
+    explicit DoneCheck(QWidget* parent) : WidgetBase(parent) { setFixedSize(14, 14); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -73,7 +74,7 @@ protected:
 } // namespace
 
 TapMixerCallout::TapMixerCallout(TapMixerSetup& setup, GuideLinks links, QWidget* parent)
-    : QWidget(parent), m_setup(setup), m_links(std::move(links)), m_stack(new QVBoxLayout(this))
+    : WidgetBase(parent), m_setup(setup), m_links(std::move(links)), m_stack(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("TapMixerCallout"));
     m_stack->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <QPushButton>
+#include "ui/kit/WidgetBase.h"
 class QVBoxLayout;
 
 namespace velm {
@@ -20,7 +21,7 @@ class TapMixerSetup;
 /// The Zuruve set-up callout under "Sound while recording": the set-up row
 /// of a router we can set up, its confirmation, and the notes about routers
 /// we cannot set up and tools never tested with muffling. At most one box.
-class TapMixerCallout : public QWidget {
+class TapMixerCallout : public WidgetBase {
     Q_OBJECT
 public:
     enum class Box { none, done, setUp, untestedApps, unsupportedApp };

@@ -11,7 +11,7 @@ namespace velm {
 
 MeetingsCalendarPrompt::MeetingsCalendarPrompt(MeetingsCalendarConnection& connection, UserDefaults& defaults,
                                                OnboardingKnobs& knobs, QWidget* parent)
-    : QWidget(parent), m_connection(connection), m_defaults(defaults)
+    : WidgetBase(parent), m_connection(connection), m_defaults(defaults)
 {
     setObjectName(QStringLiteral("MeetingsCalendarPrompt"));
     setMaximumWidth(kMaximumWidth);

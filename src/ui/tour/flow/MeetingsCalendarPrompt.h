@@ -3,6 +3,7 @@
 #include "ui/onboarding/kit/OnboardingPermissionCard.h"
 
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -16,7 +17,7 @@ class UserDefaults;
 /// button asks), its detail follows the detection mode live, and while it
 /// is on screen the connection watches for a calendar becoming available.
 /// Main thread only.
-class MeetingsCalendarPrompt : public QWidget {
+class MeetingsCalendarPrompt : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kMaximumWidth = 400;

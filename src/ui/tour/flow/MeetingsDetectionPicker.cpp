@@ -18,6 +18,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -53,10 +54,10 @@ QMarginsF segmentPadding(int index, int count)
 
 /// One segment: the mode's symbol and label, drawn by the picker's state.
 /// The whole rectangle takes the press.
-class DetectionSegment final : public QAbstractButton {
+class DetectionSegment final : public ButtonBase {
 public:
     DetectionSegment(int index, const MeetingsDetectionPicker& picker, QWidget* parent)
-        : QAbstractButton(parent), m_index(index), m_picker(picker)
+        : ButtonBase(parent), m_index(index), m_picker(picker)
     {
         // One of three is chosen: radio buttons to a screen reader. First:
         // a text or a name may already ask for the interface.
@@ -118,7 +119,7 @@ private:
 } // namespace
 
 MeetingsDetectionPicker::MeetingsDetectionPicker(UserDefaults& defaults, bool reduceMotion, QWidget* parent)
-    : QWidget(parent), m_defaults(defaults), m_reduceMotion(reduceMotion)
+    : WidgetBase(parent), m_defaults(defaults), m_reduceMotion(reduceMotion)
 {
     setObjectName(QStringLiteral("MeetingsDetectionPicker"));
     setAccessibleName(tr("When a meeting starts"));

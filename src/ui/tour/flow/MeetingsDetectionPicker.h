@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRectF>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QAbstractButton;
 class QVariantAnimation;
@@ -20,7 +21,7 @@ class UserDefaults;
 /// follows it live); a stored text that is none of the three shows Off and
 /// stays stored until the user picks. Each segment is a button named by its
 /// label, checked while chosen. Main thread only.
-class MeetingsDetectionPicker : public QWidget {
+class MeetingsDetectionPicker : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kSegmentHeight = 22;

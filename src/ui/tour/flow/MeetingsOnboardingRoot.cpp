@@ -83,7 +83,7 @@ QImage halfSize(const QImage& image)
 
 MeetingsOnboardingRoot::MeetingsOnboardingRoot(Dependencies dependencies, std::function<void()> onClose,
                                                QWidget* parent)
-    : QWidget(parent), m_deps(std::move(dependencies)), m_onClose(std::move(onClose)),
+    : WidgetBase(parent), m_deps(std::move(dependencies)), m_onClose(std::move(onClose)),
       m_delays(m_deps.delays ? *m_deps.delays : DelayScheduler::qtTimers())
 {
     m_header = new QWidget(this);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 class QLabel;
 class QVariantAnimation;
@@ -34,7 +35,7 @@ class UserDefaults;
 /// taken as a picture and drawn sliding out, blurring and fading in one
 /// paint, while the new one comes in with the onboarding's staggered
 /// entrance. Main thread only.
-class MeetingsOnboardingRoot : public QWidget {
+class MeetingsOnboardingRoot : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr double kCalendarAdvanceDelay = 0.9;

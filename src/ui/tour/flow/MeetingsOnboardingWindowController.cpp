@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -24,9 +25,9 @@ namespace {
 /// connection its content shows, and deletes that content before them: a
 /// widget's destroyed() comes before its children are deleted, too early to
 /// let them go then.
-class TourWindow final : public QWidget {
+class TourWindow final : public WidgetBase {
 public:
-    TourWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
+    TourWindow() : WidgetBase(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
     ~TourWindow() override { delete m_content.data(); }
 
     void setContent(QWidget* content) { m_content = content; }

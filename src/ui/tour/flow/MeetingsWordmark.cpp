@@ -26,7 +26,7 @@ struct MeetingsWordmark::Letter {
 
 MeetingsWordmark::MeetingsWordmark(qreal size, bool animates, DelayScheduler* scheduler, Measure measurer,
                                    QWidget* parent)
-    : QWidget(parent), m_size(size), m_animates(animates), m_reduceMotion(ReducedMotion::shared().isOn()),
+    : WidgetBase(parent), m_size(size), m_animates(animates), m_reduceMotion(ReducedMotion::shared().isOn()),
       m_scheduler(scheduler ? *scheduler : DelayScheduler::qtTimers()),
       m_measure(measurer ? std::move(measurer) : Measure(&VelmorandineWordmark::advances)),
       m_featureName(featureName())

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 class QVariantAnimation;
 
@@ -24,7 +25,7 @@ class DelayScheduler;
 /// cannot set a font's variation axes), so the layout runs on measured
 /// widths. Shown at once, without glide, with reduced motion or when it
 /// does not animate. Main thread only.
-class MeetingsWordmark : public QWidget {
+class MeetingsWordmark : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kReferenceSize = 40.251;

@@ -78,7 +78,7 @@ double easedFraction(double u)
 } // namespace
 
 CalendarFilm::CalendarFilm(DesktopAppWindowContent sample, TourFrameClock* clock, QWidget* parent)
-    : QWidget(parent), m_clock(clock ? clock : new TourFrameClock(this)), m_sample(std::move(sample)),
+    : WidgetBase(parent), m_clock(clock ? clock : new TourFrameClock(this)), m_sample(std::move(sample)),
       m_dates(std::make_unique<MockCalendarDates>())
 {
     // A picture: the meeting window it draws is a likeness, not controls.

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -27,7 +28,7 @@ class MockCalendarDates;
 /// reduced motion it holds the calendar for 1.2 s and cuts to the end. The
 /// frame clock runs only while the zoom, the popover's opening or the
 /// switch moves. A picture: one accessible element, no input. Main thread only.
-class CalendarFilm : public QWidget {
+class CalendarFilm : public WidgetBase {
     Q_OBJECT
 public:
     /// `clock` paces the frames; the film makes its own when none is given.

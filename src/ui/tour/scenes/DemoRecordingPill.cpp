@@ -32,7 +32,7 @@ constexpr qreal kRowMargin = 6;
 } // namespace
 
 DemoRecordingPill::DemoRecordingPill(TourFrameClock& frames, DelayScheduler& delays, WallClock now, QWidget* parent)
-    : QWidget(parent), m_frames(frames), m_delays(delays), m_now(std::move(now))
+    : WidgetBase(parent), m_frames(frames), m_delays(delays), m_now(std::move(now))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);

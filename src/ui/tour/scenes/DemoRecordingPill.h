@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -23,7 +24,7 @@ class TourFrameClock;
 /// "2:36". When it starts moving the bars and then the clock grow in; the
 /// pill is 90, 98 or 111 points wide as the clock's text needs. Always dark,
 /// takes no clicks, decorative. Main thread only.
-class DemoRecordingPill : public QWidget {
+class DemoRecordingPill : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kBaseWidth = 90;

@@ -72,7 +72,7 @@ QList<DesktopAppWindow::NavigationRow> DesktopAppWindow::navigationRows()
 }
 
 DesktopAppWindow::DesktopAppWindow(DesktopAppWindowContent content, QWidget* parent)
-    : QWidget(parent), m_content(std::move(content))
+    : WidgetBase(parent), m_content(std::move(content))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

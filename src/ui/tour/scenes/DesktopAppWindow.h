@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -28,7 +29,7 @@ struct DesktopAppWindowContent {
 /// transcript and the notes panel with the real calendar card, which fills in
 /// once the film has ended. A picture: it is never shown as a widget; the
 /// film draws `render()` into its frames. Main thread only.
-class DesktopAppWindow : public QWidget {
+class DesktopAppWindow : public WidgetBase {
     Q_OBJECT
 public:
     struct NavigationRow {

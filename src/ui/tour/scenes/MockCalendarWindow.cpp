@@ -97,7 +97,7 @@ QString MockCalendarWindow::timeRange(const MockCalendarDates& dates)
 }
 
 MockCalendarWindow::MockCalendarWindow(MockCalendarContent content, QWidget* parent)
-    : QWidget(parent), m_content(std::move(content)), m_dates(std::make_unique<MockCalendarDates>())
+    : WidgetBase(parent), m_content(std::move(content)), m_dates(std::make_unique<MockCalendarDates>())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

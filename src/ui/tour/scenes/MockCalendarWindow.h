@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 class QPainter;
 
@@ -25,7 +26,7 @@ struct MockCalendarContent {
 /// tour's calendar film zooms into. Drawn at a reference size of 934 × 611
 /// points and scaled as a whole to the widget's width. A picture: it takes
 /// no input and stays out of the accessibility tree. Main thread only.
-class MockCalendarWindow : public QWidget {
+class MockCalendarWindow : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr qreal kWidth = 934;

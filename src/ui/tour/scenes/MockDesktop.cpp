@@ -13,6 +13,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -67,9 +68,9 @@ void paintSettings(QPainter& painter, const QRectF& box, const QColor& colour)
 }
 
 /// The top bar and the border, over the content.
-class MockDesktopOverlay : public QWidget {
+class MockDesktopOverlay : public WidgetBase {
 public:
-    explicit MockDesktopOverlay(MockDesktop& desktop) : QWidget(&desktop), m_desktop(desktop)
+    explicit MockDesktopOverlay(MockDesktop& desktop) : WidgetBase(&desktop), m_desktop(desktop)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         KitAccessibility::setDecorative(this);
@@ -88,7 +89,7 @@ private:
 
 } // namespace
 
-MockDesktop::MockDesktop(QWidget* parent) : QWidget(parent), m_overlay(new MockDesktopOverlay(*this))
+MockDesktop::MockDesktop(QWidget* parent) : WidgetBase(parent), m_overlay(new MockDesktopOverlay(*this))
 {
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QWidget>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -15,7 +16,7 @@ namespace velm {
 /// against the frame's top-right corner, so a narrow frame keeps the clock
 /// and the status symbols and loses the titles on the left. Decorative
 /// apart from its content. Main thread only.
-class MockDesktop : public QWidget {
+class MockDesktop : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kHeight = 266;

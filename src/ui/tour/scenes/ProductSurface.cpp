@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -57,9 +58,9 @@ QRegion pixelsInsideRoundedRect(const QRect& whole, qreal radius)
 
 /// The bottom fade: the tour's background colour laid over the window where
 /// the window should fade out, opaque below the fade's end. Takes no input.
-class ProductSurfaceFade : public QWidget {
+class ProductSurfaceFade : public WidgetBase {
 public:
-    explicit ProductSurfaceFade(QWidget* parent) : QWidget(parent)
+    explicit ProductSurfaceFade(QWidget* parent) : WidgetBase(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -95,9 +96,9 @@ private:
 /// The rounded corners, smoothed: a mask cuts whole pixels, so the window's
 /// clip is a pixel wider than its curve and this cover lays the tour's
 /// background over what lies outside the curve, with soft edges. Takes no input.
-class ProductSurfaceCorners : public QWidget {
+class ProductSurfaceCorners : public WidgetBase {
 public:
-    explicit ProductSurfaceCorners(QWidget* parent) : QWidget(parent)
+    explicit ProductSurfaceCorners(QWidget* parent) : WidgetBase(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -130,7 +131,7 @@ private:
 /// The opaque ground under the hosted view, which fills it: the meeting
 /// window's background under the transcript alone, the window's own
 /// surface (which its panel would otherwise draw) under the whole window.
-class Backdrop : public QWidget {
+class Backdrop : public WidgetBase {
 public:
     explicit Backdrop(bool transcriptOnly) : m_transcriptOnly(transcriptOnly) {}
 
@@ -161,7 +162,7 @@ private:
 ProductSurface::ProductSurface(MeetingViewModel& model, ProductSurfacePlayback& playback, WindowFactory makeWindow,
                                TourFrameClock& frames, DelayScheduler& delays, WallClock now, QWidget* parent,
                                TourStep step)
-    : QWidget(parent), m_model(model), m_playback(playback), m_makeWindow(std::move(makeWindow)), m_frames(frames),
+    : WidgetBase(parent), m_model(model), m_playback(playback), m_makeWindow(std::move(makeWindow)), m_frames(frames),
       m_delays(delays), m_now(std::move(now)), m_step(step), m_host(new QWidget(this)),
       m_shield(new ProductSurfaceShield(*m_host, this)), m_corners(new ProductSurfaceCorners(this)),
       m_fade(new ProductSurfaceFade(this))

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -33,7 +34,7 @@ class TourFrameClock;
 /// input from it. One accessible element named after what it shows.
 /// Tells the playback the step on showing and on every step or reduced
 /// motion change. Main thread only.
-class ProductSurface : public QWidget {
+class ProductSurface : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr int kWindowWidth = 732;

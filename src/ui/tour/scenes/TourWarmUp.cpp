@@ -12,7 +12,7 @@
 namespace velm {
 
 TourWarmUp::TourWarmUp(SceneFactory makeScene, DelayScheduler& delays, QWidget* parent)
-    : QWidget(parent), m_makeScene(std::move(makeScene)), m_delays(delays)
+    : WidgetBase(parent), m_makeScene(std::move(makeScene)), m_delays(delays)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);

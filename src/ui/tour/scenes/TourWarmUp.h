@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 
@@ -16,7 +17,7 @@ namespace velm {
 /// durations and at 1 % opacity, and 1.5 seconds later drops it for good.
 /// Never seen by assistive technologies; hiding the warm-up stops it where
 /// it is. Main thread only.
-class TourWarmUp : public QWidget {
+class TourWarmUp : public WidgetBase {
     Q_OBJECT
 public:
     static constexpr double kWaitSeconds = 1.5;
