@@ -144,3 +144,15 @@ function(velm_required_library source definition library)
   set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS ${definition}="${versioned}")
 endfunction()
+
+# velm_add_resources(<target> <name> ...): qt_add_resources, with each
+# resource file's tree, names and data in sections of their own. A lookup of
+# any resource reads the trees and names of them all, and the link places
+# what the idle program reads first in the data (StartupOrder.txt): the
+# data of the resources it does not open stays apart, unread.
+function(velm_add_resources target name)
+  qt_add_resources(${target} ${name} ${ARGN} OUTPUT_TARGETS objects)
+  foreach(object IN LISTS objects)
+    target_compile_options(${object} PRIVATE -fdata-sections)
+  endforeach()
+endfunction()

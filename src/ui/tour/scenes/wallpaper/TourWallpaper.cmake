@@ -12,5 +12,5 @@ add_custom_command(OUTPUT ${velm_tour_wallpaper}
   DEPENDS velm_tour_wallpaper_generator
   COMMENT "Painting the tour's wallpaper")
 set_source_files_properties(${velm_tour_wallpaper} PROPERTIES GENERATED TRUE)
-qt_add_resources(velm_ui_tour velm_ui_tour_wallpaper PREFIX /velm/tour BASE ${velm_tour_wallpaper_dir}
+velm_add_resources(velm_ui_tour velm_ui_tour_wallpaper PREFIX /velm/tour BASE ${velm_tour_wallpaper_dir}
   FILES ${velm_tour_wallpaper})
