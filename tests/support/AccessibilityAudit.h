@@ -10,6 +10,8 @@
 // for large text) against what it is drawn on. Header only: the support
 // library does not link the widgets.
 
+#include "ui/kit/WidgetBase.h"
+
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QFontInfo>
@@ -79,14 +81,25 @@ inline bool handlesPressesItself(QWidget* widget)
         return dladdr(reinterpret_cast<void*>(handler), &where) && where.dli_fname &&
                QString::fromLocal8Bit(where.dli_fname).contains(QLatin1String("libQt6"));
     };
+    // The program's widget bases only call Qt's handlers.
+    struct PlainButton : ButtonBase {
+        void paintEvent(QPaintEvent*) override {}
+    };
+    WidgetBase plainWidget;
+    PlainButton plainButton;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
 #pragma GCC diagnostic ignored "-Wpedantic"
     // GCC's bound member functions: the handler the object's class runs.
-    const auto press = reinterpret_cast<Handler>(widget->*(&Probe::mousePressEvent));
-    const auto release = reinterpret_cast<Handler>(widget->*(&Probe::mouseReleaseEvent));
+    const auto handler = [](QWidget* object, decltype(&Probe::mousePressEvent) member) {
+        return reinterpret_cast<Handler>(object->*member);
+    };
 #pragma GCC diagnostic pop
-    return !inQt(press) || !inQt(release);
+    const auto ownHandler = [&](decltype(&Probe::mousePressEvent) member) {
+        const Handler runs = handler(widget, member);
+        return !inQt(runs) && runs != handler(&plainWidget, member) && runs != handler(&plainButton, member);
+    };
+    return ownHandler(&Probe::mousePressEvent) || ownHandler(&Probe::mouseReleaseEvent);
 #else
     Q_UNUSED(widget);
     return false;
