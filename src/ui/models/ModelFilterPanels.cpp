@@ -206,7 +206,7 @@ void QuickFilterPanelContent::paintEvent(QPaintEvent*)
 }
 
 /// The rows of the provider panel, inside its scroll area.
-class ProviderFilterPanelContent::List : public QWidget {
+class ProviderFilterPanelContent::List : public WidgetBase {
 public:
     explicit List(ProviderFilterPanelContent& owner) : m_owner(owner)
     {

@@ -22,12 +22,12 @@ namespace velm {
 
 /// The round close button: a 20-point circle whose hit area reaches 6
 /// points further on every side.
-class FloatingNotePanel::CloseButton : public QAbstractButton {
+class FloatingNotePanel::CloseButton : public ButtonBase {
 public:
     static constexpr int kSide = 20;
     static constexpr int kHitOutset = 6;
 
-    explicit CloseButton(QWidget* parent) : QAbstractButton(parent), m_unhover(new QVariantAnimation(this))
+    explicit CloseButton(QWidget* parent) : ButtonBase(parent), m_unhover(new QVariantAnimation(this))
     {
         setFixedSize(kSide + 2 * kHitOutset, kSide + 2 * kHitOutset);
         setFocusPolicy(Qt::NoFocus); // the window takes no focus; Escape closes
@@ -96,11 +96,11 @@ private:
 
 /// The dark caption along the card's bottom edge; pressing it moves the
 /// window (the window manager's own move), so the card stays for dragging.
-class FloatingNotePanel::Caption : public QWidget {
+class FloatingNotePanel::Caption : public WidgetBase {
 public:
     static constexpr qreal kFontSize = 10;
 
-    Caption(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text))
+    Caption(QString text, QWidget* parent) : WidgetBase(parent), m_text(std::move(text))
     {
         setCursor(Qt::ArrowCursor);
         KitAccessibility::setDecorative(this);
