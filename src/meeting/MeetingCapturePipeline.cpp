@@ -1,5 +1,6 @@
 #include "meeting/MeetingCapturePipeline.h"
 
+#include "audio/AudioProcessingModule.h"
 #include "meeting/CaptureEchoRemover.h"
 #include "meeting/CaptureStreamAligner.h"
 #include "util/Logger.h"
@@ -58,7 +59,7 @@ MeetingCapturePipeline::MeetingCapturePipeline(CancellerFactory makeCanceller, C
       m_executor(std::make_unique<SerialExecutor>(QStringLiteral("meetingCapture")))
 {
     if (!m_makeCanceller)
-        m_makeCanceller = [](int delayMs) { return velmoecho::EchoCanceller::create(kSampleRate, delayMs); };
+        m_makeCanceller = [](int delayMs) { return AudioProcessingModule::createEchoCanceller(kSampleRate, delayMs); };
     if (!m_captureClock)
         m_captureClock = [] { return SoundCaptureClock::now(); };
 }

@@ -4,12 +4,14 @@
 
 namespace velm {
 
-/// webrtc-audio-processing's per-frame voice decision. The build links
-/// either the 0.3 series or the 1.x series of the library, whose APIs differ;
-/// CMake picks the matching source file.
+class VoiceFrameDetector;
+
+/// webrtc-audio-processing's per-frame voice decision, made by the audio
+/// processing module (loaded at the first one).
 class WebRtcVoiceFrames {
 public:
-    /// None when the library does not start at this rate.
+    /// None when the module is missing or the library does not start at
+    /// this rate.
     static std::unique_ptr<WebRtcVoiceFrames> create(int sampleRate);
     ~WebRtcVoiceFrames();
 
@@ -20,9 +22,8 @@ public:
     bool hasVoice(const float* frame);
 
 private:
-    struct Library;
-    explicit WebRtcVoiceFrames(std::unique_ptr<Library> library);
-    std::unique_ptr<Library> m_library;
+    explicit WebRtcVoiceFrames(std::unique_ptr<VoiceFrameDetector> detector);
+    std::unique_ptr<VoiceFrameDetector> m_detector;
 };
 
 } // namespace velm

@@ -1,3 +1,4 @@
+#include "audio/AudioProcessingModule.h"
 #include "audio/MediaCodecModule.h"
 #include "ui/content/video/VideoPlaybackModule.h"
 
@@ -14,7 +15,8 @@
 using namespace velm;
 
 // Every shared library the program needs is mapped before main() runs; the
-// heavy ones used only by some files and views (FFmpeg, Qt Multimedia) are
+// heavy ones used only by some files and views (FFmpeg, Qt Multimedia) and
+// the audio processing that only dictations and meetings run (webrtc) are
 // modules loaded at first use instead, and the calendar server's client,
 // asked only after the launch, is loaded then. Nothing links a web engine.
 TEST(ProgramLinkage, LaunchLoadsNoMediaOrWebLibrariesAndTheModulesSitBesideTheProgram)
@@ -26,11 +28,13 @@ TEST(ProgramLinkage, LaunchLoadsNoMediaOrWebLibrariesAndTheModulesSitBesideThePr
     const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Core")));
     for (const char* name : {"libavcodec", "libavformat", "libswresample", "libQt6Multimedia", "libQt6WebEngine",
-                             "libQt6Quick", "libQt6Qml", "libecal", "libedataserver", "libcamel"})
+                             "libQt6Quick", "libQt6Qml", "libecal", "libedataserver", "libcamel", "libwebrtc",
+                             "libspeexdsp"})
         EXPECT_FALSE(libraries.contains(QLatin1String(name))) << name;
 
     const QString programFolder = QFileInfo(QStringLiteral(VELM_PROGRAM_BINARY)).absolutePath();
-    for (const QString& module : {MediaCodecModule::fileName(), VideoPlaybackModule::fileName()})
+    for (const QString& module :
+         {MediaCodecModule::fileName(), VideoPlaybackModule::fileName(), AudioProcessingModule::fileName()})
         EXPECT_TRUE(QFileInfo::exists(programFolder + QLatin1Char('/') + module)) << module.toStdString();
 }
 

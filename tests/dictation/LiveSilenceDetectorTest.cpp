@@ -1,5 +1,6 @@
 #include "DictationFakes.h"
 
+#include "audio/AudioProcessingModule.h"
 #include "dictation/DetectorVoiceActivityFactory.h"
 #include "dictation/LiveSilenceDetector.h"
 #include "support/TempDir.h"
@@ -201,6 +202,26 @@ TEST(DetectorVoiceActivityFactoryTest, ASileroModelThatIsMissingOrDamagedFallsBa
         ASSERT_TRUE(model);
         EXPECT_TRUE(model->speechSamples(std::vector<float>(16000, 0.0f), {}, 200).empty());
     }
+}
+
+// A damaged installation without the audio processing module: the build's
+// detector is not made, as when the library does not start, and the silence
+// gate lets a clip through rather than drop what may be words.
+TEST(DetectorVoiceActivityFactoryTest, WithoutTheAudioProcessingModuleNoDetectorIsMadeAndTheGateFailsOpen)
+{
+    test::TempDir dir;
+    struct MissingModule {
+        explicit MissingModule(const QString& path) { AudioProcessingModule::setSearchPaths({path}); }
+        ~MissingModule() { AudioProcessingModule::setSearchPaths({}); }
+    };
+    auto factory = std::make_shared<DetectorVoiceActivityFactory>();
+    {
+        const MissingModule missing(dir.filePath(AudioProcessingModule::fileName()));
+        EXPECT_FALSE(factory->create(VoiceActivityFactory::mainParameters()));
+        SpeechGate gate(factory);
+        EXPECT_TRUE(gate.hasSpeech(recording(8000, {})));
+    }
+    EXPECT_TRUE(factory->create(VoiceActivityFactory::mainParameters()));
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include "EchoFixture.h"
 #include "LoudspeakerEcho.h"
+#include "audio/AudioProcessingModule.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "util/UtcZone.h"
 #include "velmoecho/EchoCanceller.h"
 
@@ -234,6 +237,50 @@ TEST_F(MeetingCapturePipelineTest, BuffersFromBothStreamsAdmittedWhileFlushingAr
         for (std::size_t i = 0; i < heard.size(); ++i)
             ASSERT_EQ(heard[i], float(i + 1)) << "sample " << i;
     }
+}
+
+// A damaged installation without the audio processing module: the meeting
+// with system audio goes on without echo removal, every microphone sample
+// recorded as it came, and says so in the log once.
+TEST_F(MeetingCapturePipelineTest, WithoutTheAudioProcessingModuleEveryMicrophoneSampleIsRecordedAsItCame)
+{
+    test::TempDir dir;
+    test::LogCapture log;
+    struct MissingModule {
+        explicit MissingModule(const QString& path) { AudioProcessingModule::setSearchPaths({path}); }
+        ~MissingModule() { AudioProcessingModule::setSearchPaths({}); }
+    };
+    std::optional<MissingModule> missing(std::in_place, dir.filePath(AudioProcessingModule::fileName()));
+    std::vector<float> microphone;
+    std::vector<float> admitted;
+    for (int meeting = 0; meeting < 2; ++meeting) {
+        microphone.clear();
+        admitted.clear();
+        begin(true);
+        m_pipeline.setSourcesHandler([&](const std::vector<float>& mic, const std::vector<float>&, qint64, qint64) {
+            microphone.insert(microphone.end(), mic.begin(), mic.end());
+        });
+        const int token = m_pipeline.renewSystemSubscription();
+        double heard = 0;
+        for (int buffer = 0; buffer < 30; ++buffer) {
+            const auto samples = ramp(1600, 0.1f + 0.01f * float(buffer));
+            heard += 0.1;
+            // The far end loud in the system audio, as its echo would be.
+            ASSERT_TRUE(m_pipeline.admitSystem(kSession, token, std::vector<float>(1600, 0.3f), heardAt(heard)));
+            ASSERT_TRUE(m_pipeline.admitMicrophone(kSession, samples, heardAt(heard)));
+            admitted.insert(admitted.end(), samples.begin(), samples.end());
+            if (buffer % 5 == 4)
+                m_pipeline.flushSoon();
+        }
+        m_pipeline.stopAccepting();
+        m_pipeline.drain(false);
+        std::vector<float> recorded;
+        std::copy_if(microphone.begin(), microphone.end(), std::back_inserter(recorded),
+                     [](float s) { return s != 0; });
+        EXPECT_EQ(recorded, admitted) << "meeting " << meeting;
+    }
+    missing.reset();
+    EXPECT_EQ(log->count(QStringLiteral("audio processing module could not be loaded")), 1);
 }
 
 TEST(MeetingMixLimiter, KeepsQuietSamplesAndBoundsLoudOnes)

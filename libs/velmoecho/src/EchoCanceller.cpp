@@ -5,29 +5,33 @@
 
 namespace velmoecho {
 
-std::unique_ptr<EchoCanceller> EchoCanceller::create(int32_t sampleRate, int32_t delayMs)
+std::unique_ptr<EchoCanceller> EchoCanceller::create(const EchoCancellerFunctions& functions, int32_t sampleRate,
+                                                     int32_t delayMs)
 {
-    EchoCancellerHandle* handle = echo_canceller_create(sampleRate, delayMs);
+    EchoCancellerHandle* handle = functions.create(sampleRate, delayMs);
     if (handle == nullptr)
         return nullptr;
-    return std::unique_ptr<EchoCanceller>(new EchoCanceller(handle));
+    return std::unique_ptr<EchoCanceller>(new EchoCanceller(functions, handle));
 }
 
-EchoCanceller::EchoCanceller(EchoCancellerHandle* handle) : m_handle(handle) {}
+EchoCanceller::EchoCanceller(const EchoCancellerFunctions& functions, EchoCancellerHandle* handle)
+    : m_functions(functions), m_handle(handle)
+{
+}
 
 EchoCanceller::~EchoCanceller()
 {
-    echo_canceller_free(m_handle);
+    m_functions.free(m_handle);
 }
 
 uint32_t EchoCanceller::frameSize() const
 {
-    return echo_canceller_frame_size(m_handle);
+    return m_functions.frame_size(m_handle);
 }
 
 uint32_t EchoCanceller::latency() const
 {
-    return echo_canceller_latency(m_handle);
+    return m_functions.latency(m_handle);
 }
 
 std::vector<float> EchoCanceller::process(std::span<const float> render, std::span<const float> capture)
@@ -40,8 +44,8 @@ std::vector<float> EchoCanceller::process(std::span<const float> render, std::sp
     constexpr std::size_t kLargestCall = UINT32_MAX;
     for (std::size_t done = 0; done < count;) {
         const std::size_t piece = std::min(count - done, kLargestCall);
-        echo_canceller_process(m_handle, render.data() + done, capture.data() + done, output.data() + done,
-                               uint32_t(piece));
+        m_functions.process(m_handle, render.data() + done, capture.data() + done, output.data() + done,
+                            uint32_t(piece));
         done += piece;
     }
     return output;
@@ -49,7 +53,7 @@ std::vector<float> EchoCanceller::process(std::span<const float> render, std::sp
 
 std::optional<int> EchoCanceller::delayEstimateMs()
 {
-    const int32_t delay = echo_canceller_delay_estimate_ms(m_handle);
+    const int32_t delay = m_functions.delay_estimate_ms(m_handle);
     if (delay < 0)
         return std::nullopt;
     return int(delay);
@@ -57,7 +61,7 @@ std::optional<int> EchoCanceller::delayEstimateMs()
 
 void EchoCanceller::reset()
 {
-    echo_canceller_reset(m_handle);
+    m_functions.reset(m_handle);
 }
 
 } // namespace velmoecho

@@ -72,4 +72,12 @@ void echo_canceller_free(EchoCancellerHandle* handle)
     delete handle;
 }
 
+const EchoCancellerFunctions* echo_canceller_functions()
+{
+    static constexpr EchoCancellerFunctions functions{
+        &echo_canceller_create,  &echo_canceller_frame_size, &echo_canceller_process, &echo_canceller_delay_estimate_ms,
+        &echo_canceller_latency, &echo_canceller_reset,      &echo_canceller_free};
+    return &functions;
+}
+
 } // extern "C"

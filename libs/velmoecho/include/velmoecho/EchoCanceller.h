@@ -15,8 +15,13 @@ namespace velmoecho {
 class EchoCanceller final {
 public:
     /// Null when the rate is not 8000, 16000, 32000 or 48000 Hz or the
-    /// library makes no canceller.
+    /// library makes no canceller. Needs the engine linked (the velmoecho
+    /// target, not velmoecho_canceller alone).
     static std::unique_ptr<EchoCanceller> create(int32_t sampleRate, int32_t delayMs);
+    /// The same through `functions`: the library inside a loaded module,
+    /// which must stay loaded while the canceller lives.
+    static std::unique_ptr<EchoCanceller> create(const EchoCancellerFunctions& functions, int32_t sampleRate,
+                                                 int32_t delayMs);
 
     ~EchoCanceller();
     EchoCanceller(const EchoCanceller&) = delete;
@@ -40,8 +45,9 @@ public:
     std::optional<int> delayEstimateMs();
 
 private:
-    explicit EchoCanceller(EchoCancellerHandle* handle);
+    EchoCanceller(const EchoCancellerFunctions& functions, EchoCancellerHandle* handle);
 
+    const EchoCancellerFunctions& m_functions;
     EchoCancellerHandle* m_handle;
 };
 

@@ -45,6 +45,22 @@ void echo_canceller_reset(EchoCancellerHandle* handle);
 /* Releases the handle and everything it holds. */
 void echo_canceller_free(EchoCancellerHandle* handle);
 
+/* The functions above as one table, for a program that reaches this library
+ * inside a module it loads at run time rather than linking it. */
+typedef struct EchoCancellerFunctions {
+    EchoCancellerHandle* (*create)(int32_t sample_rate, int32_t delay_hint_ms);
+    uint32_t (*frame_size)(const EchoCancellerHandle* handle);
+    void (*process)(EchoCancellerHandle* handle, const float* render, const float* capture, float* output,
+                    uint32_t count);
+    int32_t (*delay_estimate_ms)(EchoCancellerHandle* handle);
+    uint32_t (*latency)(const EchoCancellerHandle* handle);
+    void (*reset)(EchoCancellerHandle* handle);
+    void (*free)(EchoCancellerHandle* handle);
+} EchoCancellerFunctions;
+
+/* This library's own table; never NULL. */
+const EchoCancellerFunctions* echo_canceller_functions(void);
+
 #ifdef __cplusplus
 }
 #endif
