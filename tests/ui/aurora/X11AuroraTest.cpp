@@ -3,9 +3,10 @@
 // OpenGL at half scale, and a driver that cannot build the program. CTest
 // runs these through xvfb-run; elsewhere they skip.
 #include "ui/aurora/AuroraCpuRenderer.h"
-#include "ui/aurora/AuroraGlProgram.h"
+#include "ui/aurora/AuroraGlSupport.h"
 #include "ui/aurora/AuroraPipelineBuilder.h"
 #include "ui/aurora/AuroraProcessing.h"
+#include "ui/opengl/module/AuroraGlProgram.h"
 
 #include "AuroraFrames.h"
 #include "support/EventLoop.h"
