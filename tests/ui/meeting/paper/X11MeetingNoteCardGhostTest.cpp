@@ -1,9 +1,11 @@
 #include "platform/fake/ScriptedPointerQuery.h"
 #include "support/EventLoop.h"
 #include "ui/meeting/paper/MeetingNoteCardGhost.h"
+#include "ui/opengl/OpenGlRenderingModule.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -80,4 +82,18 @@ TEST(X11MeetingNoteCardGhost, AStrandedGhostHidesAndSaysSoOnce)
     ghost->tick();
     EXPECT_EQ(strandings, 1);
     EXPECT_FALSE(ghost->window()->isVisible());
+}
+
+TEST(X11MeetingNoteCardGhost, WithoutTheOpenGlModuleThereIsNoPaperWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X11 display";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    OpenGlRenderingModule::setSearchPaths({folder.filePath(OpenGlRenderingModule::fileName())});
+    ScriptedPointerQuery pointer;
+    auto ghost = MeetingNoteCardGhost::create(paper(), QRectF(500, 300, 200, 120), {0.5, 0.5}, [] { return 10.0; },
+                                              &pointer);
+    OpenGlRenderingModule::setSearchPaths({});
+    EXPECT_EQ(ghost, nullptr) << "the drag takes the tilting card";
 }
