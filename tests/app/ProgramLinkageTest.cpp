@@ -1,6 +1,7 @@
 #include "audio/AudioProcessingModule.h"
 #include "audio/MediaCodecModule.h"
 #include "ui/content/video/VideoPlaybackModule.h"
+#include "ui/opengl/OpenGlRenderingModule.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,10 +16,11 @@
 using namespace velm;
 
 // Every shared library the program needs is mapped before main() runs; the
-// heavy ones used only by some files and views (FFmpeg, Qt Multimedia) and
-// the audio processing that only dictations and meetings run (webrtc) are
-// modules loaded at first use instead, and the calendar server's client,
-// asked only after the launch, is loaded then. Nothing links a web engine.
+// heavy ones used only by some files and views (FFmpeg, Qt Multimedia, Qt's
+// OpenGL classes) and the audio processing that only dictations and meetings
+// run (webrtc) are modules loaded at first use instead, and the calendar
+// server's client, asked only after the launch, is loaded then. Nothing links
+// a web engine.
 TEST(ProgramLinkage, LaunchLoadsNoMediaOrWebLibrariesAndTheModulesSitBesideTheProgram)
 {
     QProcess ldd;
@@ -29,12 +31,13 @@ TEST(ProgramLinkage, LaunchLoadsNoMediaOrWebLibrariesAndTheModulesSitBesideThePr
     ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Core")));
     for (const char* name : {"libavcodec", "libavformat", "libswresample", "libQt6Multimedia", "libQt6WebEngine",
                              "libQt6Quick", "libQt6Qml", "libecal", "libedataserver", "libcamel", "libwebrtc",
-                             "libspeexdsp"})
+                             "libspeexdsp", "libQt6OpenGL"})
         EXPECT_FALSE(libraries.contains(QLatin1String(name))) << name;
 
     const QString programFolder = QFileInfo(QStringLiteral(VELM_PROGRAM_BINARY)).absolutePath();
     for (const QString& module :
-         {MediaCodecModule::fileName(), VideoPlaybackModule::fileName(), AudioProcessingModule::fileName()})
+         {MediaCodecModule::fileName(), VideoPlaybackModule::fileName(), AudioProcessingModule::fileName(),
+          OpenGlRenderingModule::fileName()})
         EXPECT_TRUE(QFileInfo::exists(programFolder + QLatin1Char('/') + module)) << module.toStdString();
 }
 

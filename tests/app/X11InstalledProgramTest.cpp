@@ -83,8 +83,8 @@ TEST_F(X11InstalledProgram, HoldsTheProgramsTheirDesktopFilesIconsSoundsAndLicen
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
     }
     // The modules sit in the program's module folder, never in bin/.
-    for (const char* module :
-         {"libvelm_media_codec.so", "libvelm_video_playback.so", "libvelm_audio_processing.so"}) {
+    for (const char* module : {"libvelm_media_codec.so", "libvelm_video_playback.so", "libvelm_audio_processing.so",
+                               "libvelm_opengl_rendering.so"}) {
         EXPECT_TRUE(QFileInfo(installed(QStringLiteral(VELM_MODULE_INSTALL_DIR "/") + module)).isFile()) << module;
         EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("bin/") + module))) << module;
     }

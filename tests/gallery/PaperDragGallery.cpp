@@ -3,7 +3,7 @@
 #include "platform/fake/ScriptedPointerQuery.h"
 #include "ui/meeting/paper/LegacyCardGhost.h"
 #include "ui/meeting/paper/PaperGhostGeometry.h"
-#include "ui/meeting/paper/PaperRenderer.h"
+#include "ui/opengl/module/PaperRenderer.h"
 #include "ui/meeting/paper/PaperSheet.h"
 #include "ui/meeting/paper/PaperUniforms.h"
 #include "util/Logger.h"

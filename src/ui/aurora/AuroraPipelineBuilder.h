@@ -10,7 +10,8 @@ class AuroraGlProgram;
 
 /// Builds an OpenGL view's shader program in its context. The driver's
 /// compiler by default; a test gives one that fails as a broken driver
-/// would. Main thread only.
+/// would. Called inside the OpenGL module, which holds AuroraGlProgram.
+/// Main thread only.
 class AuroraPipelineBuilder {
 public:
     virtual ~AuroraPipelineBuilder() = default;
@@ -19,7 +20,7 @@ public:
     /// with the driver's log in `error` when it fails.
     virtual bool build(AuroraGlProgram& program, AuroraMask mask, QString* error) = 0;
 
-    /// The one that compiles with the driver.
+    /// The one that compiles with the driver (in the OpenGL module).
     static AuroraPipelineBuilder& driver();
 };
 

@@ -1,8 +1,7 @@
 #include "ui/aurora/AuroraView.h"
 
 #include "ui/aurora/AuroraCpuRenderer.h"
-#include "ui/aurora/AuroraGlProgram.h"
-#include "ui/aurora/AuroraGlWidget.h"
+#include "ui/aurora/AuroraGlSupport.h"
 #include "ui/aurora/AuroraPalette.h"
 #include "ui/aurora/AuroraRenderThread.h"
 #include "ui/kit/ColorScheme.h"
@@ -11,6 +10,8 @@
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/motion/ScreenRefreshRate.h"
+#include "ui/opengl/OpenGlRenderingInterface.h"
+#include "ui/opengl/OpenGlRenderingModule.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
@@ -52,14 +53,23 @@ AuroraView::AuroraView(QWidget* parent, Backend backend, AuroraMask mask)
     m_delivery->view = this;
     m_ticker = new DisplayTicker([this] { requestFrame(); }, this);
     // Never on the off-screen platform, where Qt cannot make an OpenGL widget.
-    if (backend == Backend::openGlWhereAvailable && AuroraGlSupport::preferredHere()) {
-        m_gl = new AuroraGlWidget([this](float w, float h) { return nextFrame(w, h); }, this, mask);
+    // The probe that says so loaded the OpenGL module.
+    OpenGlRendering* rendering = backend == Backend::openGlWhereAvailable && AuroraGlSupport::preferredHere()
+                                     ? OpenGlRenderingModule::rendering()
+                                     : nullptr;
+    if (rendering) {
+        AuroraGlLayer::Events events;
+        events.frameSource = [this](float w, float h) { return nextFrame(w, h); };
+        events.failed = [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { useProcessor(); }, Qt::QueuedConnection);
+        };
+        m_gl = rendering->createAuroraLayer(this, mask, std::move(events));
         if (mask != AuroraMask::halo) {
             m_gl->setLogTag(QStringLiteral("Aurora"));
             m_gl->setRenderScale(m_renderScale);
         }
-        connect(m_gl, &AuroraGlWidget::failed, this, &AuroraView::useProcessor, Qt::QueuedConnection);
-        m_gl->setGeometry(rect());
+        m_gl->widget()->setGeometry(rect());
     }
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, &AuroraView::apply);
     m_onScreen = new OnScreenWatch(*this, this);
@@ -132,7 +142,7 @@ void AuroraView::useProcessor()
 {
     if (!m_gl)
         return;
-    m_gl->deleteLater();
+    m_gl->widget()->deleteLater();
     m_gl = nullptr;
     m_ticker->setRateLimit(frameRateLimit());
     requestFrame();
@@ -278,7 +288,7 @@ void AuroraView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (m_gl)
-        m_gl->setGeometry(rect());
+        m_gl->widget()->setGeometry(rect());
     m_frame = QImage();
     m_previousKey = QImage();
     m_nextKey = QImage();
@@ -447,7 +457,7 @@ void AuroraView::requestFrame()
     if (m_running && cameToRestDark())
         return;
     if (m_gl) {
-        m_gl->update();
+        m_gl->widget()->update();
         return;
     }
     if (!m_running) {

@@ -14,7 +14,7 @@
 
 namespace velm {
 
-class AuroraGlWidget;
+class AuroraGlLayer;
 class AuroraPipelineBuilder;
 class DisplayTicker;
 class OnScreenWatch;
@@ -177,9 +177,9 @@ private:
     double m_keyTime = 0;
     QRect m_previousLit; ///< the renderings' glowing parts, in image pixels
     QRect m_nextLit;
-    QRect m_shownLit;  ///< the glowing part of the frame on screen, in points
-    QRect m_shownDark; ///< a border frame on screen: its transparent middle, in points
-    AuroraGlWidget* m_gl = nullptr;
+    QRect m_shownLit;              ///< the glowing part of the frame on screen, in points
+    QRect m_shownDark;             ///< a border frame on screen: its transparent middle, in points
+    AuroraGlLayer* m_gl = nullptr; ///< the OpenGL module's widget, a child
     DisplayTicker* m_ticker = nullptr;
     OnScreenWatch* m_onScreen = nullptr;
 };

@@ -3,13 +3,14 @@
 #include "ui/motion/GenieGlRenderer.h"
 #include "ui/motion/GenieRasterRenderer.h"
 #include "ui/motion/OpenGlProbe.h"
+#include "ui/opengl/OpenGlRenderingModule.h"
 
 namespace velm {
 
 bool GenieRendererChoice::raster()
 {
     static const bool software = OpenGlProbe::softwareKnownWithoutContext();
-    return software;
+    return software || !OpenGlRenderingModule::rendering();
 }
 
 bool GenieRendererChoice::available()

@@ -1,56 +1,13 @@
 #include "ui/motion/OpenGlProbe.h"
 
 #include "platform/GraphicsDevices.h"
+#include "ui/opengl/OpenGlRenderingInterface.h"
+#include "ui/opengl/OpenGlRenderingModule.h"
 #include "util/FreedMemory.h"
-#include "util/Logger.h"
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-
-#include <vector>
+#include <optional>
 
 namespace velm {
-
-namespace {
-
-std::vector<std::pair<std::string, OpenGlProbe::ProgramCheck>>& programChecks()
-{
-    static std::vector<std::pair<std::string, OpenGlProbe::ProgramCheck>> checks;
-    return checks;
-}
-
-OpenGlProbe probe()
-{
-    OpenGlProbe result;
-    QOpenGLContext context;
-    QOffscreenSurface surface;
-    surface.create();
-    if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
-        Logger::shared().write(LogLevel::info, QStringLiteral("[OpenGL] no context; animations draw on the processor"));
-        return result;
-    }
-    result.contextAvailable = true;
-    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-    result.renderer = QString::fromLatin1(name ? name : "");
-    int maxSize = 0;
-    context.functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    result.maxTextureSize = maxSize;
-    for (const auto& [program, check] : programChecks()) {
-        QString error;
-        const bool built = check(&error);
-        result.programs[program] = built;
-        if (!built)
-            Logger::shared().write(LogLevel::error,
-                                   QStringLiteral("[OpenGL] the %1 program did not build: ").arg(program.c_str()) +
-                                       error);
-    }
-    context.doneCurrent();
-    Logger::shared().write(LogLevel::info, QStringLiteral("[OpenGL] renderer ") + result.renderer);
-    return result;
-}
-
-} // namespace
 
 bool OpenGlProbe::compiles(const std::string& name) const
 {
@@ -60,19 +17,18 @@ bool OpenGlProbe::compiles(const std::string& name) const
 
 const OpenGlProbe& OpenGlProbe::shared()
 {
-    static const OpenGlProbe result = [] {
-        const OpenGlProbe probed = probe();
+    // Asked again only when the module is looked for again (tests).
+    static std::optional<OpenGlProbe> result;
+    static int generation = -1;
+    if (!result || generation != OpenGlRenderingModule::generation()) {
+        generation = OpenGlRenderingModule::generation();
+        OpenGlRendering* rendering = OpenGlRenderingModule::rendering();
+        result = rendering ? rendering->probe() : OpenGlProbe{};
         // The context's own memory is freed with it: give it back.
-        FreedMemory::returnToSystem();
-        return probed;
-    }();
-    return result;
-}
-
-bool OpenGlProbe::addProgram(const char* name, ProgramCheck check)
-{
-    programChecks().emplace_back(name, check);
-    return true;
+        if (rendering)
+            FreedMemory::returnToSystem();
+    }
+    return *result;
 }
 
 bool OpenGlProbe::isSoftwareRenderer(const QString& renderer)

@@ -9,15 +9,12 @@ namespace velm {
 
 /// What one off-screen OpenGL context told the process: whether one can be
 /// made here, its driver's name, the largest texture side, and whether each
-/// shader program added before compiles in it. The first caller makes the
-/// context, which loads the driver; everyone after reads the answer, so the
-/// process never makes a second one to ask again. A failure is logged once.
-/// Main thread only.
+/// of the OpenGL module's shader programs compiles in it. The first caller
+/// loads the OpenGL module (OpenGlRenderingModule), which makes the context
+/// and so loads the driver; everyone after reads the answer, so the process
+/// never makes a second one to ask again. Without the module nothing is
+/// available. A failure is logged once. Main thread only.
 struct OpenGlProbe {
-    /// Compiles and links a program in the current context; false with the
-    /// driver's log in `error` when it fails.
-    using ProgramCheck = bool (*)(QString* error);
-
     bool contextAvailable = false;
     QString renderer; ///< the driver's GL_RENDERER text
     int maxTextureSize = 0;
@@ -27,9 +24,6 @@ struct OpenGlProbe {
     bool compiles(const std::string& name) const;
 
     static const OpenGlProbe& shared();
-    /// Adds a program for the probe to compile; at static initialisation,
-    /// before anyone asks for shared(). Returns true, for a static to hold.
-    static bool addProgram(const char* name, ProgramCheck check);
 
     /// A renderer name that is a software rasteriser (Mesa's llvmpipe,
     /// softpipe, swrast).

@@ -1,9 +1,9 @@
 // The glow's shapes on the processor: the processing glow's bottom edge,
 // the card's border, the palette per appearance and the completion.
 #include "ui/aurora/AuroraCpuRenderer.h"
-#include "ui/aurora/AuroraGlWidget.h"
 #include "ui/aurora/AuroraPalette.h"
 #include "ui/aurora/AuroraProcessing.h"
+#include "ui/opengl/module/AuroraGlWidget.h"
 
 #include "AuroraFrames.h"
 

@@ -3,9 +3,11 @@
 // OpenGL at half scale, and a driver that cannot build the program. CTest
 // runs these through xvfb-run; elsewhere they skip.
 #include "ui/aurora/AuroraCpuRenderer.h"
-#include "ui/aurora/AuroraGlProgram.h"
+#include "ui/aurora/AuroraGlSupport.h"
 #include "ui/aurora/AuroraPipelineBuilder.h"
 #include "ui/aurora/AuroraProcessing.h"
+#include "ui/opengl/OpenGlRenderingModule.h"
+#include "ui/opengl/module/AuroraGlProgram.h"
 
 #include "AuroraFrames.h"
 #include "support/EventLoop.h"
@@ -18,6 +20,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,30 @@ TEST(X11AuroraProcessing, AProgramTheDriverCannotBuildIsLoggedAndTheProcessorDra
     EXPECT_GT(meanAlpha(glow->processorFrame(),
                         QRect(0, glow->processorFrame().height() - 6, glow->processorFrame().width(), 6)),
               20);
+}
+
+TEST(X11AuroraProcessing, WithoutTheOpenGlModuleTheProcessorDraws)
+{
+    REQUIRE_X11();
+    SoftwareOpenGlAllowed openGl;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    OpenGlRenderingModule::setSearchPaths({folder.filePath(OpenGlRenderingModule::fileName())});
+    QWidget window;
+    window.resize(240, 160);
+    auto* glow = new AuroraProcessing(&window);
+    glow->setGeometry(window.rect());
+    window.show();
+    const bool usedOpenGl = glow->usesOpenGl();
+    const bool drew = waitUntil([&] { return glow->framesDrawn() > 3; }, 20000);
+    const QImage frame = glow->processorFrame();
+    delete glow;
+    OpenGlRenderingModule::setSearchPaths({});
+    EXPECT_FALSE(usedOpenGl);
+    ASSERT_TRUE(drew);
+    EXPECT_EQ(window.findChild<QOpenGLWidget*>(), nullptr);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_GT(meanAlpha(frame, QRect(0, frame.height() - 6, frame.width(), 6)), 20) << "the glow along the bottom";
 }
 
 TEST(X11AuroraProcessing, WithoutAnUnderlayTheViewsBeneathShowThrough)

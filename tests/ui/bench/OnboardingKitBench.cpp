@@ -5,12 +5,13 @@
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 QT_QPA_PLATFORM=xcb
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/ui/velm_onboarding_kit_bench
 #include "ui/aurora/AuroraCpuRenderer.h"
-#include "ui/aurora/AuroraGlProgram.h"
+#include "ui/aurora/AuroraGlSupport.h"
 #include "ui/aurora/AuroraModel.h"
 #include "ui/aurora/AuroraView.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/VelmorandineWordmark.h"
+#include "ui/opengl/module/AuroraGlProgram.h"
 
 #include "support/EventLoop.h"
 

@@ -129,7 +129,7 @@ TEST(X11GenieRaster, FramesMatchTheOpenGlFrames)
         auto* glRenderer = dynamic_cast<GenieGlRenderer*>(&gl->renderer());
         auto* rasterRenderer = dynamic_cast<GenieRasterRenderer*>(&raster->renderer());
         ASSERT_TRUE(glRenderer && rasterRenderer);
-        ASSERT_TRUE(waitUntil([&] { return gl->panel()->isExposed() && glRenderer->isValid(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return gl->panel()->isExposed() && glRenderer->hasContext(); }, 3000));
         glRenderer->setOpacity(c.opacity);
         rasterRenderer->setOpacity(c.opacity);
         const QImage expected = glRenderer->renderFrame();

@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QOpenGLWindow>
 #include <QRectF>
 #include <QWindow>
 
@@ -109,7 +108,7 @@ TEST(X11Genie, MidwayFrameMatchesTheReference)
     auto* renderer = dynamic_cast<GenieGlRenderer*>(&overlay->renderer());
     ASSERT_TRUE(renderer);
     renderer->setOpacity(1);
-    ASSERT_TRUE(waitUntil([&] { return renderer->isValid(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return renderer->hasContext(); }, 3000));
     const QImage frame = renderer->renderFrame();
     ASSERT_EQ(frame.size(), overlay->panel()->size() * overlay->panel()->devicePixelRatio());
 

@@ -2,7 +2,7 @@
 // the OpenGL aurora against the processor's, and a window driven through
 // XTest. CTest runs these through xvfb-run; elsewhere they skip.
 #include "ui/aurora/AuroraCpuRenderer.h"
-#include "ui/aurora/AuroraGlProgram.h"
+#include "ui/aurora/AuroraGlSupport.h"
 #include "ui/aurora/AuroraModel.h"
 #include "ui/aurora/AuroraView.h"
 #include "ui/motion/MotionClock.h"
@@ -10,6 +10,7 @@
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingPermissionCard.h"
+#include "ui/opengl/module/AuroraGlProgram.h"
 
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"

@@ -4,29 +4,28 @@
 #include "ui/meeting/paper/PaperGhostMotion.h"
 
 #include <QImage>
-#include <QOpenGLExtraFunctions>
-#include <QOpenGLWindow>
 
-#include <array>
 #include <functional>
 #include <memory>
 
 class QTimer;
+class QWindow;
 
 namespace velm {
 
-class PaperRenderer;
+class PaperGlSurface;
 class PointerQuery;
 
 /// The dragged note as a sheet of paper: a frameless, translucent,
-/// click-through OpenGL window, a square around the hand that moves only
-/// when the hand nears its edge. It draws one frame per refresh and drops a
-/// frame rather than queue it when the GPU is three frames behind.
-/// Rectangles are global, in Qt's screen coordinates; `grab` is in unit
-/// card coordinates with y from the bottom. Main thread only.
-class MeetingNoteCardGhost final : public QOpenGLWindow, public CardGhost {
+/// click-through OpenGL window (the OpenGL module's PaperGlSurface), a
+/// square around the hand that moves only when the hand nears its edge. It
+/// draws one frame per refresh and drops a frame rather than queue it when
+/// the GPU is three frames behind. Rectangles are global, in Qt's screen
+/// coordinates; `grab` is in unit card coordinates with y from the bottom.
+/// Main thread only.
+class MeetingNoteCardGhost final : public CardGhost {
 public:
-    /// Null when the card lies on no screen.
+    /// Null when the card lies on no screen or the OpenGL module is missing.
     static std::unique_ptr<MeetingNoteCardGhost> create(const QImage& snapshot, const QRectF& card, QPointF grab,
                                                         std::function<double()> clock, PointerQuery* pointer);
     ~MeetingNoteCardGhost() override;
@@ -49,11 +48,11 @@ public:
     /// Whether a paper window of this process lost or never got its
     /// OpenGL: later drags then use the tilting card.
     static bool paperFailedBefore();
-    int framesDropped() const { return m_framesDropped; }
-
-protected:
-    void initializeGL() override;
-    void paintGL() override;
+    int framesDropped() const;
+    /// The paper's window (shown while the ghost draws).
+    QWindow* window() const;
+    /// The picture of the frame drawn last, read back from the window.
+    QImage grabFrame();
 
 private:
     MeetingNoteCardGhost(const QImage& snapshot, const QRectF& card, QPointF grab, std::function<double()> clock,
@@ -63,19 +62,16 @@ private:
     void paperFailed();
     QRectF flipped(const QRectF& rect) const;
 
-    QImage m_snapshot;
+    void drawn();
+
     double m_desktopBottom;
     PaperGhostMotion m_motion;
-    QTimer* m_timer;
-    std::unique_ptr<PaperRenderer> m_renderer;
-    QOpenGLExtraFunctions* m_gl = nullptr;
-    std::array<void*, 3> m_fences{};
-    int m_fenceIndex = 0;
-    bool m_fencesWork = false;
+    std::unique_ptr<PaperGlSurface> m_surface;
+    QWindow* m_window = nullptr;
+    QTimer* m_timer = nullptr;
     bool m_darkPaper = false;
     bool m_paperWorks = true;
     int m_framesDrawn = 0;
-    int m_framesDropped = 0;
 };
 
 } // namespace velm

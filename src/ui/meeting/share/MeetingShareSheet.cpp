@@ -5,11 +5,12 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/MeetingModalCloseButton.h"
-#include "ui/meeting/paper/PaperRenderer.h"
 #include "ui/meeting/share/ShareAccessSegment.h"
 #include "ui/meeting/share/ShareFrameClock.h"
 #include "ui/meeting/share/ShareLinkSection.h"
 #include "ui/meeting/share/ShareLinkSegment.h"
+#include "ui/opengl/OpenGlRenderingInterface.h"
+#include "ui/opengl/OpenGlRenderingModule.h"
 #include "ui/panel/PanelEnvironment.h"
 
 #include <QApplication>
@@ -67,7 +68,10 @@ MeetingShareSheet::MeetingShareSheet(Dependencies dependencies, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setProperty(kOutsideDismissalSuspended, false);
     if (!m_warmPaper)
-        m_warmPaper = [] { PaperRenderer::warmUp(); };
+        m_warmPaper = [] {
+            if (OpenGlRendering* rendering = OpenGlRenderingModule::rendering())
+                rendering->warmUpPaper();
+        };
 
     const QString webAddress = dependencies.webAddress.isEmpty()
                                    ? QString::fromLatin1(MeetingShareService::kDefaultWebAppURL)

@@ -6,9 +6,9 @@
 #include "support/BenchFigure.h"
 #include "ui/meeting/paper/MeetingNotePendingFile.h"
 #include "ui/meeting/paper/PaperGhostGeometry.h"
-#include "ui/meeting/paper/PaperRenderer.h"
 #include "ui/meeting/paper/PaperSheet.h"
 #include "ui/meeting/paper/PaperUniforms.h"
+#include "ui/opengl/module/PaperRenderer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

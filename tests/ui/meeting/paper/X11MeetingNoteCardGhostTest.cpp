@@ -1,9 +1,12 @@
 #include "platform/fake/ScriptedPointerQuery.h"
 #include "support/EventLoop.h"
 #include "ui/meeting/paper/MeetingNoteCardGhost.h"
+#include "ui/opengl/OpenGlRenderingModule.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -30,26 +33,26 @@ TEST(X11MeetingNoteCardGhost, FollowsTheHandDrawsPaperAndGoesWhenItLands)
     auto ghost = MeetingNoteCardGhost::create(paper(), QRectF(500, 300, 200, 120), {0.5, 0.5}, [&] { return now; },
                                               &pointer);
     ASSERT_TRUE(ghost);
-    EXPECT_EQ(ghost->width(), 1036);
-    EXPECT_TRUE(ghost->flags() & Qt::WindowTransparentForInput);
-    ASSERT_TRUE(test::waitUntil([&] { return ghost->isExposed() && ghost->framesDrawn() > 0; }));
+    EXPECT_EQ(ghost->window()->width(), 1036);
+    EXPECT_TRUE(ghost->window()->flags() & Qt::WindowTransparentForInput);
+    ASSERT_TRUE(test::waitUntil([&] { return ghost->window()->isExposed() && ghost->framesDrawn() > 0; }));
     if (!ghost->paperWorks())
         GTEST_SKIP() << "no OpenGL in this server";
 
     // The hand sits in the window's middle: the frame has paper there and none in the corner.
-    const QImage frame = ghost->grabFramebuffer();
-    const double ratio = ghost->devicePixelRatio();
+    const QImage frame = ghost->grabFrame();
+    const double ratio = ghost->window()->devicePixelRatio();
     EXPECT_EQ(frame.pixelColor(int(518 * ratio), int(518 * ratio)).alpha(), 255);
     EXPECT_EQ(frame.pixelColor(4, 4).alpha(), 0);
 
     // Far to the right: the window follows once the hand leaves its band.
-    const QPoint before = ghost->position();
+    const QPoint before = ghost->window()->position();
     now += 0.5;
     ghost->move(QRectF(900, 300, 200, 120));
     ghost->tick();
     // It moves with the frame drawn for the new place, not before it.
     const int drawn = ghost->framesDrawn();
-    EXPECT_TRUE(test::waitUntil([&] { return ghost->position() == before + QPoint(400, 0); }));
+    EXPECT_TRUE(test::waitUntil([&] { return ghost->window()->position() == before + QPoint(400, 0); }));
     EXPECT_GT(ghost->framesDrawn(), drawn);
 
     int completions = 0;
@@ -59,7 +62,7 @@ TEST(X11MeetingNoteCardGhost, FollowsTheHandDrawsPaperAndGoesWhenItLands)
         ghost->tick();
     }
     EXPECT_EQ(completions, 1);
-    EXPECT_TRUE(test::waitUntil([&] { return !ghost->isVisible(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !ghost->window()->isVisible(); }));
 }
 
 TEST(X11MeetingNoteCardGhost, AStrandedGhostHidesAndSaysSoOnce)
@@ -78,5 +81,19 @@ TEST(X11MeetingNoteCardGhost, AStrandedGhostHidesAndSaysSoOnce)
     ghost->tick();
     ghost->tick();
     EXPECT_EQ(strandings, 1);
-    EXPECT_FALSE(ghost->isVisible());
+    EXPECT_FALSE(ghost->window()->isVisible());
+}
+
+TEST(X11MeetingNoteCardGhost, WithoutTheOpenGlModuleThereIsNoPaperWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X11 display";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    OpenGlRenderingModule::setSearchPaths({folder.filePath(OpenGlRenderingModule::fileName())});
+    ScriptedPointerQuery pointer;
+    auto ghost = MeetingNoteCardGhost::create(paper(), QRectF(500, 300, 200, 120), {0.5, 0.5}, [] { return 10.0; },
+                                              &pointer);
+    OpenGlRenderingModule::setSearchPaths({});
+    EXPECT_EQ(ghost, nullptr) << "the drag takes the tilting card";
 }

@@ -1,4 +1,4 @@
-#include "ui/meeting/paper/PaperRenderer.h"
+#include "ui/opengl/module/PaperRenderer.h"
 #include "ui/meeting/paper/PaperSheet.h"
 #include "ui/meeting/paper/PaperUniforms.h"
 

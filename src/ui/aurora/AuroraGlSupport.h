@@ -1,38 +1,8 @@
 #pragma once
 
-#include "ui/aurora/AuroraConfig.h"
-
 #include <QString>
 
-#include <memory>
-
-class QOpenGLShaderProgram;
-class QOpenGLBuffer;
-
 namespace velm {
-
-/// The aurora's shader program and its three-vertex buffer in the current
-/// OpenGL context: built once from the source text, then one full-view
-/// triangle per draw. Lives and dies with its context (main thread).
-class AuroraGlProgram {
-public:
-    AuroraGlProgram();
-    ~AuroraGlProgram();
-
-    /// Compiles and links `mask`'s program in the current context; false
-    /// with the driver's log in `error` when it fails.
-    bool build(QString* error, AuroraMask mask = AuroraMask::halo);
-    bool isBuilt() const { return m_built; }
-
-    /// Draws one frame into the bound framebuffer, blending the
-    /// premultiplied glow over what is there (viewport set by the caller).
-    void draw(const AuroraUniforms& uniforms);
-
-private:
-    std::unique_ptr<QOpenGLShaderProgram> m_program;
-    std::unique_ptr<QOpenGLBuffer> m_vertices;
-    bool m_built = false;
-};
 
 /// Whether an OpenGL context can be made here and the aurora's program
 /// compiles in it: from the process's one OpenGL probe (OpenGlProbe), on
@@ -49,7 +19,8 @@ struct AuroraGlSupport {
     /// Whether a view that may use either should draw with OpenGL.
     bool preferred() const { return available && (!softwareRenderer || softwareAllowed()); }
 
-    static const AuroraGlSupport& shared();
+    /// What the probe found (asks it the first time).
+    static AuroraGlSupport shared();
     /// preferred(), without probing where the platform says the driver
     /// draws on the processor and that is not allowed.
     static bool preferredHere();

@@ -1,6 +1,6 @@
 #include "ui/aurora/AuroraPipelineBuilder.h"
 
-#include "ui/aurora/AuroraGlProgram.h"
+#include "ui/opengl/module/AuroraGlProgram.h"
 
 namespace velm {
 

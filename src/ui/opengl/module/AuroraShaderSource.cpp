@@ -1,4 +1,4 @@
-#include "ui/aurora/AuroraShaderSource.h"
+#include "ui/opengl/module/AuroraShaderSource.h"
 
 namespace velm::AuroraShaderSource {
 

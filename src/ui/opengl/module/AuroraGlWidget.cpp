@@ -1,8 +1,8 @@
-#include "ui/aurora/AuroraGlWidget.h"
+#include "ui/opengl/module/AuroraGlWidget.h"
 
-#include "ui/aurora/AuroraGlProgram.h"
 #include "ui/aurora/AuroraPipelineBuilder.h"
-#include "util/Logger.h"
+#include "ui/opengl/module/AuroraGlProgram.h"
+#include "ui/opengl/module/OpenGlModuleLog.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -14,8 +14,8 @@
 
 namespace velm {
 
-AuroraGlWidget::AuroraGlWidget(FrameSource frameSource, QWidget* parent, AuroraMask mask)
-    : QOpenGLWidget(parent), m_frameSource(std::move(frameSource)), m_mask(mask)
+AuroraGlWidget::AuroraGlWidget(Events events, QWidget* parent, AuroraMask mask)
+    : QOpenGLWidget(parent), m_events(std::move(events)), m_mask(mask)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The meeting glows lie over other views: the window composes their
@@ -73,9 +73,9 @@ void AuroraGlWidget::initializeGL()
         m_program.reset();
         if (!m_failed) {
             m_failed = true;
-            Logger::shared().write(LogLevel::error,
-                                   QStringLiteral("[%1] pipeline build failed: ").arg(m_logTag) + error);
-            emit failed();
+            OpenGlModuleLog::error(QStringLiteral("[%1] pipeline build failed: ").arg(m_logTag) + error);
+            if (m_events.failed)
+                m_events.failed();
         }
         return;
     }
@@ -111,9 +111,8 @@ void AuroraGlWidget::paintGL()
         drawScaled(full);
     } else {
         gl->glViewport(0, 0, full.width(), full.height());
-        m_program->draw(m_frameSource(float(full.width()), float(full.height())));
+        m_program->draw(m_events.frameSource(float(full.width()), float(full.height())));
     }
-    emit frameDrawn();
 }
 
 QRect AuroraGlWidget::litBounds(const AuroraUniforms& u, AuroraMask mask)
@@ -158,7 +157,7 @@ void AuroraGlWidget::drawScaled(QSize full)
     gl->glClear(GL_COLOR_BUFFER_BIT);
     // The noise is the costly part of a frame: it runs only where the glow
     // can show, the rest of the picture stays clear.
-    const AuroraUniforms u = m_frameSource(float(small.width()), float(small.height()));
+    const AuroraUniforms u = m_events.frameSource(float(small.width()), float(small.height()));
     const QRect lit = litBounds(u, m_mask);
     if (lit.isEmpty()) {
         gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());

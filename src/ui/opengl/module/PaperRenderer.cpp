@@ -1,9 +1,8 @@
-#include "ui/meeting/paper/PaperRenderer.h"
+#include "ui/opengl/module/PaperRenderer.h"
 
 #include "ui/meeting/paper/PaperMesh.h"
 #include "ui/meeting/paper/PaperSheet.h"
 #include "ui/meeting/paper/PaperUniforms.h"
-#include "ui/motion/GenieGlRenderer.h"
 
 #include <QElapsedTimer>
 #include <QOffscreenSurface>
@@ -233,21 +232,13 @@ std::unique_ptr<PaperRenderer> PaperRenderer::create()
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context)
         return nullptr;
-    // The process's one probe makes a context of its own current the first
-    // time it runs; ours is made current again afterwards.
-    QSurface* surface = context->surface();
-    const GenieGlSupport& support = GenieGlSupport::shared();
-    if (QOpenGLContext::currentContext() != context && !context->makeCurrent(surface))
-        return nullptr;
-    if (!support.available)
-        return nullptr;
     auto programs = programsForCurrentContext();
     if (!programs)
         return nullptr;
     std::unique_ptr<PaperRenderer> renderer(new PaperRenderer);
     renderer->initializeOpenGLFunctions();
     renderer->m_programs = std::move(programs);
-    renderer->m_maxTextureSize = support.maxTextureSize;
+    renderer->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &renderer->m_maxTextureSize);
     return renderer;
 }
 

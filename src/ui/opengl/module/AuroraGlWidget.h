@@ -1,11 +1,10 @@
 #pragma once
 
-#include "ui/aurora/AuroraConfig.h"
+#include "ui/opengl/OpenGlRenderingInterface.h"
 
 #include <QColor>
 #include <QOpenGLWidget>
 
-#include <functional>
 #include <memory>
 
 class QOpenGLFramebufferObject;
@@ -22,31 +21,22 @@ class AuroraPipelineBuilder;
 /// is then scaled up smoothly over the underlay. Takes no pointer events.
 /// Reports `failed` when the program does not build in its context (logged
 /// with `logTag`), so the owner can fall back to the processor.
-class AuroraGlWidget : public QOpenGLWidget {
-    Q_OBJECT
+class AuroraGlWidget final : public QOpenGLWidget, public AuroraGlLayer {
 public:
-    using FrameSource = std::function<AuroraUniforms(float width, float height)>;
-
-    AuroraGlWidget(FrameSource frameSource, QWidget* parent = nullptr, AuroraMask mask = AuroraMask::halo);
+    AuroraGlWidget(Events events, QWidget* parent = nullptr, AuroraMask mask = AuroraMask::halo);
     ~AuroraGlWidget() override;
 
-    void setUnderlay(const QColor& color);
-    /// Fraction of the device pixels the glow is drawn at (0 < scale ≤ 1).
-    void setRenderScale(qreal scale);
-    /// Where the program comes from (the driver's compiler when null); set
-    /// before the first show.
-    void setPipelineBuilder(AuroraPipelineBuilder* builder) { m_builder = builder; }
-    void setLogTag(const QString& tag) { m_logTag = tag; }
+    QWidget* widget() override { return this; }
+    void setUnderlay(const QColor& color) override;
+    void setRenderScale(qreal scale) override;
+    void setPipelineBuilder(AuroraPipelineBuilder* builder) override { m_builder = builder; }
+    void setLogTag(const QString& tag) override { m_logTag = tag; }
 
     /// Where a frame of `u` can light pixels of its picture, in the
     /// picture's pixels with y up as OpenGL counts them: the band along the
     /// bottom edge (widened by the bloom while it completes), the whole
     /// picture for the other shapes.
     static QRect litBounds(const AuroraUniforms& u, AuroraMask mask);
-
-signals:
-    void failed();
-    void frameDrawn();
 
 protected:
     void initializeGL() override;
@@ -56,7 +46,7 @@ private:
     void releaseGl();
     void drawScaled(QSize full);
 
-    FrameSource m_frameSource;
+    Events m_events;
     AuroraMask m_mask;
     AuroraPipelineBuilder* m_builder = nullptr;
     QString m_logTag = QStringLiteral("OnboardingAurora");

@@ -1,10 +1,7 @@
-#include "ui/aurora/AuroraGlProgram.h"
+#include "ui/opengl/module/AuroraGlProgram.h"
 
-#include "ui/aurora/AuroraShaderSource.h"
-#include "ui/motion/OpenGlProbe.h"
-#include "util/Logger.h"
+#include "ui/opengl/module/AuroraShaderSource.h"
 
-#include <QGuiApplication>
 #include <QOpenGLBuffer>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -81,68 +78,6 @@ void AuroraGlProgram::draw(const AuroraUniforms& u)
     m_vertices->release();
     gl->glDisable(GL_BLEND);
     m_program->release();
-}
-
-namespace {
-
-// Compiled in the process's one OpenGL probe.
-[[maybe_unused]] const bool kProgramChecked = OpenGlProbe::addProgram("aurora", [](QString* error) {
-    AuroraGlProgram program;
-    return program.build(error);
-});
-
-} // namespace
-
-const AuroraGlSupport& AuroraGlSupport::shared()
-{
-    static const AuroraGlSupport support = [] {
-        AuroraGlSupport result;
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            return result;
-        const OpenGlProbe& probe = OpenGlProbe::shared();
-        result.available = probe.contextAvailable && probe.compiles("aurora");
-        result.renderer = probe.renderer;
-        result.softwareRenderer = OpenGlProbe::isSoftwareRenderer(probe.renderer);
-        if (result.available && result.softwareRenderer)
-            Logger::shared().write(LogLevel::info, QStringLiteral("[OnboardingAurora] software OpenGL (") +
-                                                       result.renderer + QStringLiteral("); drawing on the processor"));
-        return result;
-    }();
-    return support;
-}
-
-bool AuroraGlSupport::preferredHere()
-{
-    // Where the platform already says the driver draws on the processor, the
-    // glow draws there without loading the driver to ask.
-    if (!softwareAllowed() && OpenGlProbe::softwareKnownWithoutContext())
-        return false;
-    return shared().preferred();
-}
-
-namespace {
-
-bool& softwareAllowedFlag()
-{
-    static bool allowed = false;
-    return allowed;
-}
-
-} // namespace
-
-bool AuroraGlSupport::isSoftwareRenderer(const QString& renderer)
-{
-    return OpenGlProbe::isSoftwareRenderer(renderer);
-}
-
-void AuroraGlSupport::setSoftwareAllowed(bool allowed)
-{
-    softwareAllowedFlag() = allowed;
-}
-
-bool AuroraGlSupport::softwareAllowed()
-{
-    return softwareAllowedFlag();
 }
 
 } // namespace velm
