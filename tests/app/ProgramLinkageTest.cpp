@@ -64,7 +64,8 @@ TEST(ProgramLinkage, TheCommandOnThePathLoadsNoQt)
 // meeting's recording runs, then those of the ended meeting's review, so a
 // meeting keeps its own code resident and not the 64 kB around each of its
 // functions all over the rest (a linker or flag change would spread them
-// again). And the relocations are packed.
+// again). The read-only data the idle program reads sits together too. And
+// the relocations are packed.
 TEST(ProgramLinkage, EachPhasesFunctionsSitTogetherInTheirOrderAndTheRelocationsArePacked)
 {
     QFile order(QStringLiteral(VELM_STARTUP_ORDER));
@@ -72,9 +73,14 @@ TEST(ProgramLinkage, EachPhasesFunctionsSitTogetherInTheirOrderAndTheRelocations
     struct Group {
         QByteArray name;
         qsizetype fewest; // a profile that found fewer missed the phase
+        QByteArray symbolTypes = "tTwW";
         QSet<QByteArray> listed;
     };
-    std::vector<Group> groups{{"launch", 1000, {}}, {"dictation", 300, {}}, {"recording", 300, {}}, {"review", 300, {}}};
+    std::vector<Group> groups{{"launch", 1000},
+                              {"dictation", 300},
+                              {"recording", 300},
+                              {"review", 300},
+                              {"launch data", 300, "rRvV"}};
     Group* current = &groups.front();
     for (const QByteArray& line : order.readAll().split('\n')) {
         if (line.startsWith("# group: ")) {
@@ -101,7 +107,7 @@ TEST(ProgramLinkage, EachPhasesFunctionsSitTogetherInTheirOrderAndTheRelocations
         qulonglong size = 0;
         for (const QByteArray& line : symbols) {
             const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() == 4 && QByteArray("tTwW").contains(fields[2]) && group.listed.contains(fields[3])) {
+            if (fields.size() == 4 && group.symbolTypes.contains(fields[2]) && group.listed.contains(fields[3])) {
                 addresses.push_back(fields[0].toULongLong(nullptr, 16));
                 size += fields[1].toULongLong(nullptr, 16);
             }
@@ -113,6 +119,8 @@ TEST(ProgramLinkage, EachPhasesFunctionsSitTogetherInTheirOrderAndTheRelocations
         const auto together =
             std::upper_bound(addresses.begin(), addresses.end(), addresses.front() + size + (1u << 20));
         EXPECT_GT(double(together - addresses.begin()), 0.8 * double(addresses.size()));
+        if (group.symbolTypes != "tTwW")
+            continue; // data: in a section of its own
         const qulonglong middle = addresses[addresses.size() / 2];
         EXPECT_GT(middle, previousMiddle) << "after the group before it";
         previousMiddle = middle;
