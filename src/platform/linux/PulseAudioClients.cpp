@@ -75,7 +75,8 @@ bool finish(PulseConnection& connection, pa_operation* operation, StreamQuery& q
 } // namespace
 
 PulseAudioClients::PulseAudioClients()
-    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine audio clients")))
+    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine audio clients"),
+                                                     PulseConnection::Loop::shared))
 {
 }
 

@@ -21,7 +21,8 @@ AudioDeviceInfo toDevice(const PulseSourceInfo& source)
 } // namespace
 
 PulseAudioDeviceList::PulseAudioDeviceList()
-    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine devices")))
+    : m_connection(
+          std::make_unique<PulseConnection>(QStringLiteral("Velmorandine devices"), PulseConnection::Loop::shared))
 {
 }
 

@@ -62,7 +62,8 @@ bool finish(PulseConnection& connection, pa_operation* operation, const bool& do
 } // namespace
 
 PulseOutputVolume::PulseOutputVolume()
-    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine output volume")))
+    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine output volume"),
+                                                     PulseConnection::Loop::shared))
 {
 }
 
