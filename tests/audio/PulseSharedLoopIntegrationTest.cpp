@@ -4,6 +4,8 @@
 // held twice.
 #include "PrivatePulseDaemon.h"
 
+#include "platform/linux/PulseAudioCapture.h"
+#include "platform/linux/PulseAudioClients.h"
 #include "platform/linux/PulseAudioDeviceList.h"
 #include "platform/linux/PulseAudioPlayback.h"
 #include "platform/linux/PulseConnection.h"
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,18 @@ protected:
         return false;
     }
 
+    /// Names of the server's clients from this process's connections.
+    static QStringList ourClients()
+    {
+        const QString list = test::PrivatePulseDaemon::pactl({QStringLiteral("list"), QStringLiteral("clients")});
+        EXPECT_FALSE(list.isNull());
+        QStringList names;
+        static const QRegularExpression name(QStringLiteral("application.name = \"(Velmorandine[^\"]*)\""));
+        for (auto it = name.globalMatch(list); it.hasNext();)
+            names << it.next().captured(1);
+        return names;
+    }
+
     std::unique_ptr<test::PrivatePulseDaemon> m_daemon;
 };
 
@@ -86,6 +101,33 @@ TEST_F(PulseSharedLoopIntegrationTest, ConnectionsNeverUsedCostNoThreadAndTheUse
     ASSERT_TRUE(playback.load(std::vector<float>(4800, 0.0F), {48000, 1}));
     EXPECT_EQ(loopThreads(), before + 1) << "four connections, one loop thread";
     EXPECT_EQ(threadsNamed(QStringLiteral("pulse-shared")), 1);
+}
+
+TEST_F(PulseSharedLoopIntegrationTest, ListenersClearedOnConnectionsNeverUsedConnectNothing)
+{
+    const int before = loopThreads();
+    {
+        // Owners clear their listeners as they end, used or not.
+        PulseAudioCapture microphone(PulseAudioCapture::Role::microphone, std::chrono::milliseconds(40));
+        PulseAudioDeviceList devices;
+        PulseAudioClients clients;
+        microphone.setDefaultInputListener(nullptr);
+        devices.setChangeListener({});
+        clients.setChangeListener({});
+        EXPECT_EQ(loopThreads(), before);
+        EXPECT_EQ(threadsNamed(QStringLiteral("pulse-mic")), 0);
+        EXPECT_TRUE(ourClients().isEmpty()) << ourClients().join(QStringLiteral(", ")).toStdString();
+
+        // Used afterwards, they watch as ever.
+        std::atomic<int> changes{0};
+        devices.setChangeListener([&changes] { ++changes; });
+        EXPECT_EQ(ourClients(), QStringList{QStringLiteral("Velmorandine devices")});
+        ASSERT_FALSE(test::PrivatePulseDaemon::pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                                      QStringLiteral("sink_name=headset")})
+                         .isNull());
+        ASSERT_TRUE(test::waitUntil([&] { return changes.load() > 0; }, 10000));
+    }
+    EXPECT_TRUE(test::waitUntil([] { return ourClients().isEmpty(); }, 10000));
 }
 
 TEST_F(PulseSharedLoopIntegrationTest, ConnectionsSharingTheLoopComeBackAndHearChangesAfterTheServerIsReplaced)

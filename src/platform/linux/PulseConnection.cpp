@@ -331,6 +331,12 @@ std::optional<std::vector<PulseSourceInfo>> PulseConnection::sources(int timeout
 
 void PulseConnection::subscribe(pa_subscription_mask_t mask, EventHandler handler)
 {
+    if (!handler && !hasLoop()) {
+        // Nothing runs callbacks yet; a handler cleared starts no loop.
+        m_mask = mask;
+        m_handler = {};
+        return;
+    }
     {
         Lock lock(*this);
         m_mask = mask;
@@ -340,7 +346,10 @@ void PulseConnection::subscribe(pa_subscription_mask_t mask, EventHandler handle
             return;
         }
     }
-    ensureConnected();
+    // No one to tell: a connection never made stays so (owners clear their
+    // handler as they end).
+    if (m_handler)
+        ensureConnected();
 }
 
 void PulseConnection::subscribeLocked()

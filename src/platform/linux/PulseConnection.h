@@ -115,6 +115,7 @@ public:
     std::optional<std::vector<PulseSourceInfo>> sources(int timeoutMs = kDefaultTimeoutMs);
 
     /// Subscribes to server events; the handler runs on the loop's thread.
+    /// Connects when not connected, unless `handler` is empty.
     void subscribe(pa_subscription_mask_t mask, EventHandler handler);
     /// Called on the loop's thread when the connection fails or ends
     /// (the server went away). Set before connecting.

@@ -118,11 +118,12 @@ bool PulseOutputVolume::setMuted(const QString& name, bool muted)
 
 void PulseOutputVolume::setChangeListener(std::function<void()> listener)
 {
+    // A listener cleared connects nothing.
+    PulseConnection::EventHandler handler;
+    if (listener)
+        handler = [listener = std::move(listener)](pa_subscription_event_type_t, uint32_t) { listener(); };
     m_connection->subscribe(pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
-                            [listener = std::move(listener)](pa_subscription_event_type_t, uint32_t) {
-                                if (listener)
-                                    listener();
-                            });
+                            std::move(handler));
 }
 
 } // namespace velm
