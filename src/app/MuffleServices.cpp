@@ -149,7 +149,7 @@ struct MuffleServices::Parts {
     EventLoopControlQueue mainTiming;
     LazyRouterProbes routerProbes;
     std::unique_ptr<TapMixerMonitor> routerWatch;
-    PulseConnection permissionConnection{QStringLiteral("Velmorandine permission")};
+    PulseConnection permissionConnection{QStringLiteral("Velmorandine permission"), PulseConnection::Loop::shared};
     PulseAudioPermissionProvider permissionProvider{permissionConnection};
     SystemAudioPermission permission{permissionProvider};
     std::unique_ptr<MuffleSelection> selection;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace velm {
 namespace {
@@ -76,17 +77,25 @@ PlaybackSuppressor::PlaybackSuppressor(Dependencies dependencies)
     : m_deps(std::move(dependencies)), m_record(m_deps.restoreRecordPath),
       m_fade(std::make_unique<SerialExecutor>(QStringLiteral("playback-fade")))
 {
-    // Subscribing may wait for the server: on the worker, never the caller's thread.
+}
+
+void PlaybackSuppressor::watchOutput()
+{
+    // Only a restore waiting for a headset's call mode to end listens, so the
+    // output is watched from the first fade on and a program that never fades
+    // holds no connection for it. On the worker: subscribing may wait for the server.
+    if (std::exchange(m_watchingOutput, true))
+        return;
     SerialExecutor* fade = m_fade.get();
-    fade->post(
-        [this, fade] { m_deps.output->setChangeListener([this, fade] { fade->post([this] { outputChanged(); }); }); });
+    m_deps.output->setChangeListener([this, fade] { fade->post([this] { outputChanged(); }); });
 }
 
 PlaybackSuppressor::~PlaybackSuppressor()
 {
     // A dictation still under way when the program ends gets its output back now.
     m_fade->post([this] {
-        m_deps.output->setChangeListener({});
+        if (m_watchingOutput)
+            m_deps.output->setChangeListener({});
         m_fadeState = FadeState::atRest;
         ++m_generation;
         applyRecord();
@@ -124,6 +133,7 @@ void PlaybackSuppressor::waitUntilIdle()
 
 void PlaybackSuppressor::fadeOut(PlaybackSuppression behavior)
 {
+    watchOutput();
     const int generation = ++m_generation;
     m_pendingCallRestore.reset();
     if (m_fadeState == FadeState::atRest)
@@ -243,6 +253,7 @@ void PlaybackSuppressor::stabilize(Kind kind, int generation)
 
 void PlaybackSuppressor::beginRestore(PlaybackSuppression behavior)
 {
+    watchOutput();
     const int generation = ++m_generation;
     m_callRestoreDone = false;
     m_pendingCallRestore.reset();

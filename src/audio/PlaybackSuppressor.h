@@ -88,6 +88,8 @@ private:
     void fadeIn(PlaybackSuppression behavior, int steps, bool fromZero, double seconds);
     void callRestoreTriggered(int generation, bool byOutputChange);
     void outputChanged();
+    /// Listens to the output's changes from the first call on.
+    void watchOutput();
     void stabilize(Kind kind, int generation);
     void applyMuteBookkeeping(VolumeProfile profile, Kind kind, const QString& outputName);
     float savedVolume(VolumeProfile profile, const std::optional<OutputDeviceState>& output);
@@ -103,6 +105,7 @@ private:
     FadeState m_fadeState = FadeState::atRest;
     int m_generation = 0;
     bool m_callRestoreDone = false;
+    bool m_watchingOutput = false;
     std::optional<PendingCallRestore> m_pendingCallRestore;
     std::map<VolumeProfile, SavedVolume> m_originalVolume;
     std::set<VolumeProfile> m_loweredProfiles;

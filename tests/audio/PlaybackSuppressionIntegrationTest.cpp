@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace velm {
@@ -172,6 +173,51 @@ TEST_F(PlaybackSuppressionIntegrationTest, OutputLeftMutedByAKilledProcessIsRest
     EXPECT_FALSE(muted("speakers"));
     EXPECT_EQ(channels("speakers"), (std::vector<uint32_t>{52000, 40000}));
     EXPECT_FALSE(QFile::exists(recordPath()));
+}
+
+TEST_F(PlaybackSuppressionIntegrationTest, OutputWatchedFromTheFirstFadeHearsTheHeadsetLeaveItsCallMode)
+{
+    ASSERT_TRUE(pactl({"set-default-sink", "headset"}));
+    std::mutex guard;
+    std::vector<float> steps; // the default output's volume at each step of a fade
+    PlaybackSuppressor::Dependencies deps;
+    deps.output = m_output.get();
+    deps.restoreRecordPath = recordPath();
+    deps.sleep = [this, &guard, &steps](double) {
+        const auto output = m_output->defaultOutput();
+        std::lock_guard lock(guard);
+        steps.push_back(output ? output->volume() : -1.0F);
+    };
+    // The call mode's time-out never comes: only the output's change can restore.
+    deps.schedule = [](double, std::function<void()>) {};
+    m_suppressor = std::make_unique<PlaybackSuppressor>(deps);
+    m_suppressor->waitUntilIdle();
+    QString clients;
+    ASSERT_TRUE(pactl({"list", "clients"}, &clients));
+    EXPECT_FALSE(clients.contains(QLatin1String("Velmorandine output volume"))) << "nothing faded: nothing connected";
+
+    m_suppressor->lower(PlaybackSuppression::duck);
+    m_suppressor->restore(PlaybackSuppression::duck);
+    m_suppressor->waitUntilIdle();
+    const auto speakers = m_output->output(QStringLiteral("speakers"));
+    ASSERT_TRUE(speakers);
+    {
+        std::lock_guard lock(guard);
+        steps.clear();
+    }
+    // The headset leaves its call mode for the speakers: they fade in from silence.
+    ASSERT_TRUE(pactl({"set-default-sink", "speakers"}));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            std::lock_guard lock(guard);
+            return steps.size() >= 13; // silence, then 12 steps
+        },
+        10000));
+    m_suppressor->waitUntilIdle();
+    std::lock_guard lock(guard);
+    EXPECT_NEAR(steps.front(), 0.0F, 1e-3);
+    EXPECT_NEAR(steps.back(), speakers->volume(), 1e-3);
+    EXPECT_EQ(channels("speakers"), (std::vector<uint32_t>{52000, 40000}));
 }
 
 TEST_F(PlaybackSuppressionIntegrationTest, SlowBluetoothSinkCountsAsTheCallProfile)

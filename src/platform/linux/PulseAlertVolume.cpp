@@ -55,7 +55,8 @@ void onWritten(pa_context*, int success, void* user)
 void connectOrFail(std::unique_ptr<PulseConnection>& connection)
 {
     if (!connection)
-        connection = std::make_unique<PulseConnection>(QStringLiteral("Velmorandine alert volume"));
+        connection = std::make_unique<PulseConnection>(QStringLiteral("Velmorandine alert volume"),
+                                                       PulseConnection::Loop::shared);
     if (!connection->ensureConnected(kAlertVolumeTimeoutMs))
         fail(QStringLiteral("The sound server is not reachable"), *connection);
 }

@@ -304,6 +304,19 @@ uint32_t PulseAudioCapture::defaultInputDevice()
 
 void PulseAudioCapture::setDefaultInputListener(std::function<void(uint32_t deviceId)> listener)
 {
+    const auto mask =
+        pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK);
+    if (!listener) {
+        // Clearing connects nothing: a capture never used stays unconnected.
+        if (m_connection->hasLoop()) {
+            PulseConnection::Lock lock(*m_connection);
+            m_defaultListener = {};
+        } else {
+            m_defaultListener = {};
+        }
+        m_connection->subscribe(mask, {});
+        return;
+    }
     if (const auto source = m_connection->sourceByName(defaultName(), kCaptureTimeoutMs)) {
         PulseConnection::Lock lock(*m_connection);
         m_knownDefault = source->index;
@@ -313,8 +326,7 @@ void PulseAudioCapture::setDefaultInputListener(std::function<void(uint32_t devi
         m_defaultListener = std::move(listener);
     }
     m_connection->subscribe(
-        pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK),
-        [this](pa_subscription_event_type_t, uint32_t) {
+        mask, [this](pa_subscription_event_type_t, uint32_t) {
             // Loop thread: ask without waiting; the answer arrives here too.
             const QByteArray name = defaultName().toUtf8();
             if (pa_operation* operation = pa_context_get_source_info_by_name(m_connection->context(), name.constData(),

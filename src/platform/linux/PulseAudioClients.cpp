@@ -75,7 +75,8 @@ bool finish(PulseConnection& connection, pa_operation* operation, StreamQuery& q
 } // namespace
 
 PulseAudioClients::PulseAudioClients()
-    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine audio clients")))
+    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine audio clients"),
+                                                     PulseConnection::Loop::shared))
 {
 }
 
@@ -102,12 +103,13 @@ std::optional<std::vector<AudioClientStream>> PulseAudioClients::streams()
 
 void PulseAudioClients::setChangeListener(std::function<void()> listener)
 {
+    // A listener cleared connects nothing.
+    PulseConnection::EventHandler handler;
+    if (listener)
+        handler = [listener = std::move(listener)](pa_subscription_event_type_t, uint32_t) { listener(); };
     m_connection->subscribe(
         pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
-        [listener = std::move(listener)](pa_subscription_event_type_t, uint32_t) {
-            if (listener)
-                listener();
-        });
+        std::move(handler));
 }
 
 } // namespace velm

@@ -21,7 +21,8 @@ AudioDeviceInfo toDevice(const PulseSourceInfo& source)
 } // namespace
 
 PulseAudioDeviceList::PulseAudioDeviceList()
-    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine devices")))
+    : m_connection(
+          std::make_unique<PulseConnection>(QStringLiteral("Velmorandine devices"), PulseConnection::Loop::shared))
 {
 }
 
@@ -55,11 +56,12 @@ std::optional<uint32_t> PulseAudioDeviceList::defaultInputDevice()
 
 void PulseAudioDeviceList::setChangeListener(std::function<void()> listener)
 {
+    // A listener cleared connects nothing.
+    PulseConnection::EventHandler handler;
+    if (listener)
+        handler = [listener = std::move(listener)](pa_subscription_event_type_t, uint32_t) { listener(); };
     m_connection->subscribe(pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
-                            [listener = std::move(listener)](pa_subscription_event_type_t, uint32_t) {
-                                if (listener)
-                                    listener();
-                            });
+                            std::move(handler));
 }
 
 } // namespace velm

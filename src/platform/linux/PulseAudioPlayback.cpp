@@ -25,7 +25,8 @@ void onContextDone(pa_context*, int, void* connection)
 } // namespace
 
 PulseAudioPlayback::PulseAudioPlayback()
-    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine playback")))
+    : m_connection(
+          std::make_unique<PulseConnection>(QStringLiteral("Velmorandine playback"), PulseConnection::Loop::shared))
 {
 }
 

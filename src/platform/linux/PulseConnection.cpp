@@ -1,6 +1,7 @@
 #include "platform/linux/PulseConnection.h"
 
 #include "platform/linux/PulsePacedLoop.h"
+#include "platform/linux/PulseSharedLoop.h"
 #include "platform/linux/PulseThreadedLoop.h"
 #include "util/Logger.h"
 
@@ -40,27 +41,53 @@ void onTimeEvent(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* 
 } // namespace
 
 PulseConnection::PulseConnection(QString clientName, std::chrono::milliseconds pace, const QString& threadName)
-    : m_clientName(std::move(clientName)), m_paced(pace.count() > 0)
+    : m_clientName(std::move(clientName)), m_pace(pace), m_threadName(threadName), m_paced(pace.count() > 0)
 {
-    if (m_paced)
-        m_loop = std::make_unique<PulsePacedLoop>(threadName, pace);
-    else
-        m_loop = std::make_unique<PulseThreadedLoop>();
-    if (!m_loop->isRunning()) {
-        m_loop.reset();
-        logErrorMessage("[Pulse] Could not start the sound server client loop");
-    }
+}
+
+PulseConnection::PulseConnection(QString clientName, Loop loop)
+    : m_clientName(std::move(clientName)), m_shared(loop == Loop::shared)
+{
 }
 
 PulseConnection::~PulseConnection()
 {
     disconnect();
-    m_loop.reset();
+    // The last connection on the shared loop ends it.
+    m_loop = nullptr;
+    m_loopOwner.reset();
+}
+
+PulseLoop* PulseConnection::startedLoop() const
+{
+    std::call_once(m_loopStart, [this] {
+        std::shared_ptr<PulseLoop> loop;
+        if (m_paced)
+            loop = std::make_shared<PulsePacedLoop>(m_threadName, m_pace);
+        else if (m_shared)
+            loop = PulseSharedLoop::acquire();
+        else
+            loop = std::make_shared<PulseThreadedLoop>();
+        if (!loop->isRunning()) {
+            logErrorMessage("[Pulse] Could not start the sound server client loop");
+            return;
+        }
+        if (m_idleHandler) {
+            loop->lock();
+            loop->setIdleHandler(m_idleHandler);
+            loop->unlock();
+        }
+        m_loopOwner = std::move(loop);
+        m_loop = m_loopOwner.get();
+        // After m_loop is seen: a setPaced() that did not see it is read here.
+        m_loopOwner->setPaced(m_pacing.load());
+    });
+    return m_loop.load();
 }
 
 void PulseConnection::disconnect()
 {
-    if (!m_loop)
+    if (!m_loop.load())
         return;
     Lock lock(*this);
     disconnectLocked();
@@ -80,7 +107,8 @@ void PulseConnection::disconnectLocked()
 
 bool PulseConnection::isOnLoopThread() const
 {
-    return m_loop && m_loop->isOnLoopThread();
+    PulseLoop* loop = m_loop.load();
+    return loop && loop->isOnLoopThread();
 }
 
 int PulseConnection::lastError() const
@@ -95,31 +123,35 @@ QString PulseConnection::lastErrorText() const
 
 void PulseConnection::signal()
 {
-    m_loop->signal();
+    m_loop.load()->signal();
 }
 
 void PulseConnection::hurry()
 {
-    m_loop->hurry();
+    m_loop.load()->hurry();
 }
 
 void PulseConnection::setPaced(bool paced)
 {
-    if (m_loop)
-        m_loop->setPaced(paced);
+    m_pacing = paced;
+    if (PulseLoop* loop = m_loop.load())
+        loop->setPaced(paced);
 }
 
 void PulseConnection::setIdleHandler(std::function<void()> handler)
 {
-    if (!m_loop)
-        return;
+    m_idleHandler = std::move(handler);
+    PulseLoop* loop = m_loop.load();
+    if (!loop)
+        return; // handed to the loop when it starts
     Lock lock(*this);
-    m_loop->setIdleHandler(std::move(handler));
+    loop->setIdleHandler(m_idleHandler);
 }
 
 bool PulseConnection::ensureConnected(int timeoutMs)
 {
-    if (!m_loop || isOnLoopThread())
+    PulseLoop* loop = startedLoop();
+    if (!loop || loop->isOnLoopThread())
         return false;
     Lock lock(*this);
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
@@ -131,7 +163,7 @@ bool PulseConnection::connectLocked(int timeoutMs)
 {
     disconnectLocked();
     const QByteArray name = m_clientName.toUtf8();
-    m_context = pa_context_new(m_loop->api(), name.constData());
+    m_context = pa_context_new(m_loop.load()->api(), name.constData());
     if (!m_context) {
         m_lastError = PA_ERR_INTERNAL;
         return false;
@@ -175,14 +207,22 @@ bool PulseConnection::waitLocked(const std::function<bool()>& done, int timeoutM
 {
     if (done())
         return true;
-    pa_mainloop_api* api = m_loop->api();
+    PulseLoop* loop = m_loop.load();
+    if (!loop->canWait()) {
+        // A shared loop's lock held twice, or its own thread: waiting would
+        // hang every connection on it.
+        logErrorMessage("[Pulse] Refused to wait for the sound server while its shared loop is held");
+        m_lastError = PA_ERR_BADSTATE;
+        return false;
+    }
+    pa_mainloop_api* api = loop->api();
     struct timeval when {};
     pa_gettimeofday(&when);
     pa_timeval_add(&when, pa_usec_t(std::max(timeoutMs, 0)) * PA_USEC_PER_MSEC);
     pa_time_event* timer = api->time_new(api, &when, &onTimeEvent, this);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done() && std::chrono::steady_clock::now() < deadline)
-        m_loop->wait();
+        loop->wait();
     if (timer)
         api->time_free(timer);
     return done();
@@ -291,6 +331,12 @@ std::optional<std::vector<PulseSourceInfo>> PulseConnection::sources(int timeout
 
 void PulseConnection::subscribe(pa_subscription_mask_t mask, EventHandler handler)
 {
+    if (!handler && !hasLoop()) {
+        // Nothing runs callbacks yet; a handler cleared starts no loop.
+        m_mask = mask;
+        m_handler = {};
+        return;
+    }
     {
         Lock lock(*this);
         m_mask = mask;
@@ -300,7 +346,10 @@ void PulseConnection::subscribe(pa_subscription_mask_t mask, EventHandler handle
             return;
         }
     }
-    ensureConnected();
+    // No one to tell: a connection never made stays so (owners clear their
+    // handler as they end).
+    if (m_handler)
+        ensureConnected();
 }
 
 void PulseConnection::subscribeLocked()

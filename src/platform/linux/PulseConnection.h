@@ -6,9 +6,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -26,20 +28,31 @@ struct PulseSourceInfo {
     bool isBuiltIn = false; ///< Form factor "internal": the computer's own microphone.
 };
 
-/// One client connection to the sound server, on its own loop thread.
-/// Blocking helpers take the loop lock themselves and wait for at most the
-/// given time; they must not be called from the loop's thread.
+/// One client connection to the sound server, on a loop thread of its own or
+/// on the loop it shares with other connections (PulseSharedLoop). The loop
+/// starts at the first connect or lock, so a connection never used costs no
+/// thread. Blocking helpers take the loop lock themselves and wait for at
+/// most the given time; they must not be called from the loop's thread, nor
+/// with the lock of another connection on a shared loop held (they fail then).
 class PulseConnection {
 public:
     using EventHandler = std::function<void(pa_subscription_event_type_t event, uint32_t index)>;
 
+    /// The loop a connection without a pace runs on.
+    enum class Loop {
+        own,    ///< a thread of its own, for streams whose callbacks run the caller's code
+        shared, ///< the loop shared with other connections; their callbacks must not wait
+    };
+
     /// With a `pace`, the loop reads the server's stream data at most once
     /// per pace (PulsePacedLoop), for recordings whose data may come that
     /// much later; requests are answered at once all the same. Without one,
-    /// libpulse's threaded loop answers every message as it comes.
-    /// `threadName` names a paced loop's thread.
+    /// libpulse's threaded loop answers every message as it comes, on a
+    /// thread of its own. `threadName` names a paced loop's thread.
     explicit PulseConnection(QString clientName, std::chrono::milliseconds pace = {},
                              const QString& threadName = QStringLiteral("pulse-paced"));
+    /// Unpaced, on the loop `loop` says.
+    PulseConnection(QString clientName, Loop loop);
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
@@ -57,8 +70,9 @@ public:
     QString lastErrorText() const;
     int lastError() const;
 
-    /// False when the loop did not start (nothing works then).
-    bool hasLoop() const { return m_loop != nullptr; }
+    /// Whether the loop runs: false until the first connect or lock (there is
+    /// nothing to end then), or when it could not start (nothing works then).
+    bool hasLoop() const { return m_loop.load() != nullptr; }
     /// Whether the loop can pace (made with a pace), paced now or not.
     bool isPaced() const { return m_paced; }
     /// Any thread; non-blocking. Starts or ends the pace of a loop made with
@@ -69,10 +83,10 @@ public:
     void setIdleHandler(std::function<void()> handler);
     pa_context* context() const { return m_context; }
 
-    /// Holds the loop lock for a scope.
+    /// Holds the loop lock for a scope; starts the loop when it has not yet.
     class Lock {
     public:
-        explicit Lock(const PulseConnection& connection) : m_loop(connection.m_loop.get()) { m_loop->lock(); }
+        explicit Lock(const PulseConnection& connection) : m_loop(connection.startedLoop()) { m_loop->lock(); }
         ~Lock() { m_loop->unlock(); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
@@ -101,6 +115,7 @@ public:
     std::optional<std::vector<PulseSourceInfo>> sources(int timeoutMs = kDefaultTimeoutMs);
 
     /// Subscribes to server events; the handler runs on the loop's thread.
+    /// Connects when not connected, unless `handler` is empty.
     void subscribe(pa_subscription_mask_t mask, EventHandler handler);
     /// Called on the loop's thread when the connection fails or ends
     /// (the server went away). Set before connecting.
@@ -110,6 +125,8 @@ public:
     static constexpr int kDefaultTimeoutMs = 3000;
 
 private:
+    /// The loop, started on the first call; null when it could not start.
+    PulseLoop* startedLoop() const;
     bool connectLocked(int timeoutMs);
     void disconnectLocked();
     void subscribeLocked();
@@ -117,8 +134,15 @@ private:
     static void onSubscription(pa_context* context, pa_subscription_event_type_t event, uint32_t index, void* self);
 
     QString m_clientName;
+    std::chrono::milliseconds m_pace{};
+    QString m_threadName;
+    bool m_shared = false;
     bool m_paced = false;
-    std::unique_ptr<PulseLoop> m_loop;
+    std::atomic<bool> m_pacing{true}; ///< What setPaced() last asked, for a loop not yet started.
+    std::function<void()> m_idleHandler;
+    mutable std::once_flag m_loopStart;
+    mutable std::shared_ptr<PulseLoop> m_loopOwner;
+    mutable std::atomic<PulseLoop*> m_loop{nullptr};
     pa_context* m_context = nullptr;
     int m_lastError = 0;
     pa_subscription_mask_t m_mask = PA_SUBSCRIPTION_MASK_NULL;

@@ -66,7 +66,8 @@ std::optional<pa_cvolume> readSourceVolume(PulseConnection& connection, const QB
 } // namespace
 
 PulseInputVolume::PulseInputVolume()
-    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine input volume")))
+    : m_connection(
+          std::make_unique<PulseConnection>(QStringLiteral("Velmorandine input volume"), PulseConnection::Loop::shared))
 {
 }
 

@@ -25,6 +25,10 @@ public:
     /// Wakes every waiter; with the lock held.
     virtual void signal() = 0;
     virtual bool isOnLoopThread() const = 0;
+    /// With the lock held: whether wait() may be called now. A wait releases
+    /// one level of the lock only, so a loop whose lock a thread can hold
+    /// more than once says no rather than let the wait hang.
+    virtual bool canWait() const { return true; }
     /// Loop thread: a request of the loop's own is under way; read the
     /// server's messages as they come for a while, so its answer is not held back.
     virtual void hurry() {}

@@ -62,7 +62,8 @@ bool finish(PulseConnection& connection, pa_operation* operation, const bool& do
 } // namespace
 
 PulseOutputVolume::PulseOutputVolume()
-    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine output volume")))
+    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine output volume"),
+                                                     PulseConnection::Loop::shared))
 {
 }
 
@@ -117,11 +118,12 @@ bool PulseOutputVolume::setMuted(const QString& name, bool muted)
 
 void PulseOutputVolume::setChangeListener(std::function<void()> listener)
 {
+    // A listener cleared connects nothing.
+    PulseConnection::EventHandler handler;
+    if (listener)
+        handler = [listener = std::move(listener)](pa_subscription_event_type_t, uint32_t) { listener(); };
     m_connection->subscribe(pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
-                            [listener = std::move(listener)](pa_subscription_event_type_t, uint32_t) {
-                                if (listener)
-                                    listener();
-                            });
+                            std::move(handler));
 }
 
 } // namespace velm

@@ -6,7 +6,8 @@
 namespace velm {
 
 PulsePermissionProbes::PulsePermissionProbes(QDBusConnection session, int timeoutMs)
-    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine permissions"))),
+    : m_connection(
+          std::make_unique<PulseConnection>(QStringLiteral("Velmorandine permissions"), PulseConnection::Loop::shared)),
       m_session(std::move(session)), m_timeoutMs(timeoutMs)
 {
 }

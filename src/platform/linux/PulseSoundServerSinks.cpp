@@ -80,7 +80,8 @@ QString quotedProperty(QString value)
 } // namespace
 
 PulseSoundServerSinks::PulseSoundServerSinks()
-    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine outputs")))
+    : m_connection(
+          std::make_unique<PulseConnection>(QStringLiteral("Velmorandine outputs"), PulseConnection::Loop::shared))
 {
 }
 

@@ -2,8 +2,10 @@
 
 namespace velm {
 
-PulseThreadedLoop::PulseThreadedLoop() : m_loop(pa_threaded_mainloop_new())
+PulseThreadedLoop::PulseThreadedLoop(const char* threadName) : m_loop(pa_threaded_mainloop_new())
 {
+    if (m_loop && threadName)
+        pa_threaded_mainloop_set_name(m_loop, threadName);
     if (m_loop && pa_threaded_mainloop_start(m_loop) < 0) {
         pa_threaded_mainloop_free(m_loop);
         m_loop = nullptr;

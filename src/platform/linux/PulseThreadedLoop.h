@@ -7,7 +7,8 @@ namespace velm {
 /// libpulse's threaded loop: it wakes for each message of the server.
 class PulseThreadedLoop final : public PulseLoop {
 public:
-    PulseThreadedLoop();
+    /// `threadName`, when given, names the loop's thread (else libpulse's "threaded-ml").
+    explicit PulseThreadedLoop(const char* threadName = nullptr);
     ~PulseThreadedLoop() override;
     PulseThreadedLoop(const PulseThreadedLoop&) = delete;
     PulseThreadedLoop& operator=(const PulseThreadedLoop&) = delete;
