@@ -13,6 +13,7 @@
 #include "support/PipeSourceFeeder.h"
 #include "support/SkipOrFail.h"
 #include "support/TempDir.h"
+#include "util/SoundCaptureClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,6 +298,45 @@ TEST_F(PacedMicrophoneIntegrationTest, ADictationJoiningARestAndTheMeetingsStopH
     EXPECT_GE(meetingAtStop, sentBeforeStop - kRate / 20) << "the meeting's stop dropped what the server had sent";
     EXPECT_EQ(meeting.rampFault(), "");
     reference.stop();
+}
+
+TEST_F(PacedMicrophoneIntegrationTest, WhatTheSourceHeldBeforeTheStartIsDatedAsCapturedNotAsItArrives)
+{
+    // Nothing records: the suspended source leaves the ramp in its pipe,
+    // which holds two seconds.
+    constexpr int64_t kHeld = kRate * 3 / 2;
+    std::vector<int16_t> ramp(static_cast<size_t>(kHeld));
+    for (size_t n = 0; n < ramp.size(); ++n)
+        ramp[n] = rampSample(int64_t(n));
+    m_feeder->play(ramp);
+    ASSERT_TRUE(test::waitUntil([&] { return !m_feeder->isPlaying(); }, 10000));
+    PulseAudioCapture capture(PulseAudioCapture::Role::microphone, kMeetingMicrophonePace);
+    Heard heard;
+    AudioCapture::Format format;
+    ASSERT_TRUE(capture.build(0, format).ok());
+    capture.setBlockHandler(
+        [&heard, &capture](const float* data, uint32_t frames) { heard.add(data, frames, capture.blockCapturedAt()); });
+    const double startedAt = SoundCaptureClock::now();
+    ASSERT_TRUE(capture.start().ok());
+    // The server hands the held ramp over at once, often before its first
+    // timing update: a block dated by its arrival would place the ramp two
+    // seconds late, and a meeting's echo removal would miss its echo.
+    ASSERT_TRUE(test::waitUntil([&] { return heard.rampHeard() >= kHeld; }, 10000)) << heard.rampHeard();
+    capture.stop();
+    EXPECT_EQ(heard.rampFault(), "");
+    {
+        std::lock_guard lock(heard.mutex);
+        for (const auto& [at, capturedAt] : heard.blocks)
+            EXPECT_TRUE(SoundCaptureClock::isKnown(capturedAt)) << "the block at sample " << at << " is undated";
+    }
+    const auto first = heard.stampOf(0);
+    const auto last = heard.stampOf(kHeld - 1);
+    ASSERT_TRUE(first && last);
+    std::printf("the held ramp dated from %.3f s to %.3f s after the start\n", *first - startedAt, *last - startedAt);
+    // Written 1.5 s and more before the start, the ramp is dated in the
+    // past: the server counts its samples as captured before the update.
+    EXPECT_LT(*first, startedAt - 1.0);
+    EXPECT_LT(*last, startedAt + 0.1);
 }
 
 } // namespace

@@ -10,6 +10,9 @@ namespace velm {
 namespace {
 constexpr int kCaptureTimeoutMs = 3000;
 constexpr pa_usec_t kFragmentUsec = 20 * PA_USEC_PER_MSEC;
+/// How long data may wait for the stream's first timing update; a server
+/// that answers later has them handed over undated.
+constexpr std::chrono::milliseconds kDatingWait{500};
 
 void onCaptureOperationDone(pa_stream*, int, void* connection)
 {
@@ -189,6 +192,8 @@ bool PulseAudioCapture::corkLocked(bool cork)
     const auto onUncorked = [](pa_stream*, int, void* self) {
         auto* capture = static_cast<PulseAudioCapture*>(self);
         capture->m_clock.reset();
+        capture->m_datingAwaited = true;
+        capture->m_undatedSince = {};
         capture->m_connection->signal();
     };
     pa_operation* operation = cork ? pa_stream_cork(m_stream, 1, &onCaptureOperationDone, m_connection.get())
@@ -223,6 +228,12 @@ void PulseAudioCapture::stop()
     // happens after this returns. A paced loop may not have read what the
     // server sent before the cork yet: the cork's answer comes after those
     // data, handed over while it is awaited.
+    if (m_datingAwaited && m_stream && pa_stream_readable_size(m_stream) > 0) {
+        // Data still waiting to be dated are read with the update's answer.
+        m_connection->waitOperation(
+            pa_stream_update_timing_info(m_stream, &onCaptureOperationDone, m_connection.get()), kCaptureTimeoutMs);
+        m_datingAwaited = false;
+    }
     if (!m_connection->isPaced())
         m_running = false;
     corkLocked(true);
@@ -250,6 +261,51 @@ void PulseAudioCapture::tearDownLocked()
     m_stream = nullptr;
 }
 
+bool PulseAudioCapture::awaitsDatingLocked(pa_stream* stream)
+{
+    // Until the server's first timing update since the start nothing read can
+    // be dated. A source may hand over seconds it held as the stream starts
+    // (a pipe's backlog), and undated they would be taken for sound captured
+    // as they arrive: a meeting would place the stream that much late. They
+    // stay with libpulse until the update, asked for with them, comes.
+    if (!m_datingAwaited || !m_running || !m_handler)
+        return false;
+    if (SoundCaptureClock::isKnown(pulseCaptureTimeFrom(stream, m_clock.origin()))) {
+        m_datingAwaited = false;
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_undatedSince == std::chrono::steady_clock::time_point{}) {
+        m_undatedSince = now;
+        m_connection->hurry();
+    }
+    if (now - m_undatedSince < kDatingWait)
+        return true;
+    m_datingAwaited = false;
+    logMessage("[Pulse] The sound server sent no timing for the capture: its first data are dated on arrival");
+    return false;
+}
+
+void PulseAudioCapture::readLocked(pa_stream* stream)
+{
+    const size_t frameBytes = sizeof(float) * std::max<uint32_t>(m_format.channels, 1);
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        size_t bytes = 0;
+        m_blockCapturedAt = pulseCaptureTimeFrom(stream, m_clock.origin());
+        if (pa_stream_peek(stream, &data, &bytes) < 0)
+            return;
+        if (bytes == 0)
+            return;
+        // A hole (no data but a length) is skipped like silence never heard.
+        if (data && m_running && m_handler) {
+            m_handler(static_cast<const float*>(data), uint32_t(bytes / frameBytes));
+            m_handedOver = true;
+        }
+        pa_stream_drop(stream);
+    }
+}
+
 void PulseAudioCapture::onRead(pa_stream* stream, size_t, void* self)
 {
     auto* capture = static_cast<PulseAudioCapture*>(self);
@@ -259,27 +315,16 @@ void PulseAudioCapture::onRead(pa_stream* stream, size_t, void* self)
         if (pa_operation* operation = pa_stream_update_timing_info(stream, nullptr, nullptr))
             pa_operation_unref(operation);
     }
-    const size_t frameBytes = sizeof(float) * std::max<uint32_t>(capture->m_format.channels, 1);
-    while (pa_stream_readable_size(stream) > 0) {
-        const void* data = nullptr;
-        size_t bytes = 0;
-        capture->m_blockCapturedAt = pulseCaptureTimeFrom(stream, capture->m_clock.origin());
-        if (pa_stream_peek(stream, &data, &bytes) < 0)
-            return;
-        if (bytes == 0)
-            return;
-        // A hole (no data but a length) is skipped like silence never heard.
-        if (data && capture->m_running && capture->m_handler) {
-            capture->m_handler(static_cast<const float*>(data), uint32_t(bytes / frameBytes));
-            capture->m_handedOver = true;
-        }
-        pa_stream_drop(stream);
-    }
+    if (!capture->awaitsDatingLocked(stream))
+        capture->readLocked(stream);
 }
 
 void PulseAudioCapture::onTimingUpdate(pa_stream* stream, void* self)
 {
-    static_cast<PulseAudioCapture*>(self)->m_clock.addOrigin(pulseStreamOrigin(stream, true));
+    auto* capture = static_cast<PulseAudioCapture*>(self);
+    capture->m_clock.addOrigin(pulseStreamOrigin(stream, true));
+    if (capture->m_datingAwaited && pa_stream_readable_size(stream) > 0 && !capture->awaitsDatingLocked(stream))
+        capture->readLocked(stream);
 }
 
 void PulseAudioCapture::onStreamState(pa_stream* stream, void* self)

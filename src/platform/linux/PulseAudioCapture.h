@@ -46,6 +46,10 @@ private:
     QString defaultName() const;
     void tearDownLocked();
     bool corkLocked(bool cork);
+    /// Whether the data now readable are left with libpulse until the
+    /// server's first timing update dates them.
+    bool awaitsDatingLocked(pa_stream* stream);
+    void readLocked(pa_stream* stream);
     static void onRead(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onTimingUpdate(pa_stream* stream, void* self);
@@ -63,6 +67,10 @@ private:
     std::function<void(uint32_t)> m_defaultListener;
     uint32_t m_knownDefault = PA_INVALID_INDEX; ///< Loop thread only.
     PulseStreamClock m_clock;                   ///< Guarded by the loop lock: dates m_stream's blocks.
+    /// Guarded by the loop lock: since the start, no data were handed over
+    /// undated yet (they wait for the first timing update, see awaitsDatingLocked).
+    bool m_datingAwaited = false;
+    std::chrono::steady_clock::time_point m_undatedSince{}; ///< Loop thread: when data began to wait.
 };
 
 } // namespace velm
