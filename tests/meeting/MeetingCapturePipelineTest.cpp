@@ -728,6 +728,63 @@ TEST(MeetingCaptureTiming, AFastSystemClockStaysInStepOverTenMinutes)
     EXPECT_LE(worst, 80.0);
 }
 
+TEST(MeetingCaptureTiming, AMicrophoneMutedMidCallComesBackInPlace)
+{
+    // Both streams 20 ms a buffer, dated as captured; the microphone muted
+    // from 2 s to 5 s while the call goes on, the user speaking on either
+    // side of it without a pause, then a click at 6 s in both.
+    constexpr double kStart = 5000.0;
+    double scriptedNow = kStart;
+    MeetingCapturePipeline pipeline({}, [&scriptedNow] { return scriptedNow; });
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, utcZone());
+    MixRecorder mixes;
+    std::mutex mutex;
+    std::vector<float> microphone;
+    std::vector<float> system;
+    pipeline.begin(kSession, start, {true, false}, mixes.handler());
+    pipeline.setSourcesHandler([&](const std::vector<float>& mic, const std::vector<float>& sys, qint64, qint64) {
+        std::lock_guard lock(mutex);
+        microphone.insert(microphone.end(), mic.begin(), mic.end());
+        system.insert(system.end(), sys.begin(), sys.end());
+    });
+    const int token = pipeline.renewSystemSubscription();
+    constexpr std::size_t kBuffer = 320;
+    constexpr std::size_t kClick = 6 * 16000;
+    std::mt19937 random(7);
+    std::normal_distribution<float> speech(0.0f, 0.03f);
+    for (std::size_t at = 0; at < 8 * 16000; at += kBuffer) {
+        const double capturedAt = kStart + double(at) / 16000;
+        scriptedNow = capturedAt + double(kBuffer) / 16000 + 0.010;
+        const QDateTime heard = start.addMSecs(qint64((scriptedNow - kStart) * 1000));
+        std::vector<float> voice(kBuffer, 0.0f);
+        std::vector<float> call(kBuffer, 0.0f);
+        for (float& sample : voice)
+            sample = speech(random);
+        if (at == kClick)
+            voice[0] = call[0] = 0.9f;
+        pipeline.setMicMuted(at >= 2 * 16000 && at < 5 * 16000);
+        pipeline.admitMicrophone(kSession, voice, heard, capturedAt);
+        ASSERT_TRUE(pipeline.admitSystem(kSession, token, call, heard, capturedAt));
+        if (at % 8000 == 0)
+            pipeline.flushSoon();
+    }
+    const MeetingCapturePipeline::Snapshot snapshot = pipeline.snapshot();
+    pipeline.drain(false);
+    std::lock_guard lock(mutex);
+    const auto peak = [](const std::vector<float>& samples, std::size_t from, std::size_t to) {
+        to = std::min(to, samples.size());
+        from = std::min(from, to);
+        return long(std::max_element(samples.begin() + std::ptrdiff_t(from), samples.begin() + std::ptrdiff_t(to)) -
+                    samples.begin());
+    };
+    // The silence put in for the mute ends where the microphone's audio
+    // resumes: placed after it instead, the stream would stand the mute's
+    // length late, the user's words that far from the call's.
+    EXPECT_LT(std::fabs(snapshot.microphoneOffset), double(CaptureStreamAligner::kResyncSamples));
+    const long click = peak(microphone, 5 * 16000, microphone.size());
+    EXPECT_LE(std::labs(click - peak(system, 5 * 16000, system.size())), 160) << click;
+}
+
 // The echo removed as captured, before the streams are placed.
 namespace remover {
 
