@@ -5,7 +5,6 @@
 #include "util/ModuleSearchPaths.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QPluginLoader>
 
 #include <velmoecho/EchoCanceller.h>
@@ -69,30 +68,19 @@ AudioProcessing* AudioProcessingModule::processing()
     const std::lock_guard lock(module.mutex);
     if (module.processing || module.failed)
         return module.processing;
-    QStringList tried;
-    for (const QString& path : searchPathsLocked(module)) {
-        if (!QFileInfo::exists(path)) {
-            tried << path + QStringLiteral(": not found");
-            continue;
-        }
-        auto loader = std::make_unique<QPluginLoader>(path);
-        auto* processing = qobject_cast<AudioProcessing*>(loader->instance());
-        if (!processing) {
-            tried << path + QStringLiteral(": ") + loader->errorString();
-            loader->unload();
-            continue;
-        }
+    LoadedModule<AudioProcessing> loaded = loadModule<AudioProcessing>(searchPathsLocked(module));
+    if (loaded.instance) {
         // A module loaded before the paths changed stays loaded: what it
         // made may still be in use.
-        module.loader = std::move(loader);
-        module.processing = processing;
-        logMessage("Audio processing module loaded from", path);
-        return processing;
+        module.loader = std::move(loaded.loader);
+        module.processing = loaded.instance;
+        logMessage("Audio processing module loaded from", loaded.path);
+        return loaded.instance;
     }
     module.failed = true;
     logErrorMessage(QStringLiteral("The audio processing module could not be loaded (%1); voice detection and echo "
                                    "removal are off")
-                        .arg(tried.join(QStringLiteral("; "))));
+                        .arg(loaded.tried.join(QStringLiteral("; "))));
     return nullptr;
 }
 

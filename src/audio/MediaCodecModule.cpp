@@ -84,27 +84,16 @@ MediaCodec* MediaCodecModule::codec(MediaCodecError& error)
     const std::lock_guard lock(module.mutex);
     if (module.codec)
         return module.codec;
-    QStringList tried;
-    for (const QString& path : searchPathsLocked(module)) {
-        if (!QFileInfo::exists(path)) {
-            tried << path + QStringLiteral(": not found");
-            continue;
-        }
-        auto loader = std::make_unique<QPluginLoader>(path);
-        auto* codec = qobject_cast<MediaCodec*>(loader->instance());
-        if (!codec) {
-            tried << path + QStringLiteral(": ") + loader->errorString();
-            loader->unload();
-            continue;
-        }
-        codec->setHost(MediaCodec::Host{&writeToLogger, &isTruncatedWav});
-        module.loader = std::move(loader);
-        module.codec = codec;
-        logMessage("Media codec module loaded from", path);
-        return codec;
+    LoadedModule<MediaCodec> loaded = loadModule<MediaCodec>(searchPathsLocked(module));
+    if (loaded.instance) {
+        loaded.instance->setHost(MediaCodec::Host{&writeToLogger, &isTruncatedWav});
+        module.loader = std::move(loaded.loader);
+        module.codec = loaded.instance;
+        logMessage("Media codec module loaded from", loaded.path);
+        return loaded.instance;
     }
     logErrorMessage(
-        QStringLiteral("The media codec module could not be loaded (%1)").arg(tried.join(QStringLiteral("; "))));
+        QStringLiteral("The media codec module could not be loaded (%1)").arg(loaded.tried.join(QStringLiteral("; "))));
     error =
         MediaCodecError{QStringLiteral("Velmorandine cannot read or write audio files because one of its parts (%1) "
                                        "is missing or damaged. Reinstall Velmorandine to restore it.")

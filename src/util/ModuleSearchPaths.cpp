@@ -1,6 +1,7 @@
 #include "util/ModuleSearchPaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace velm {
 
@@ -16,6 +17,26 @@ QStringList moduleSearchPaths(const QString& programFolder, const QString& fileN
         !paths.contains(builtPath))
         paths << builtPath;
     return paths;
+}
+
+std::unique_ptr<QPluginLoader> loadFirstPlugin(const QStringList& paths, const std::function<bool(QObject*)>& fits,
+                                               QString& loadedFrom, QStringList& tried)
+{
+    for (const QString& path : paths) {
+        if (!QFileInfo::exists(path)) {
+            tried << path + QStringLiteral(": not found");
+            continue;
+        }
+        auto loader = std::make_unique<QPluginLoader>(path);
+        if (!fits(loader->instance())) {
+            tried << path + QStringLiteral(": ") + loader->errorString();
+            loader->unload();
+            continue;
+        }
+        loadedFrom = path;
+        return loader;
+    }
+    return nullptr;
 }
 
 } // namespace velm

@@ -5,7 +5,6 @@
 #include "util/ModuleSearchPaths.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QPluginLoader>
 
 #include <memory>
@@ -72,28 +71,17 @@ OpenGlRendering* OpenGlRenderingModule::rendering()
     if (module.looked)
         return module.rendering;
     module.looked = true;
-    QStringList tried;
-    for (const QString& path : searchPaths()) {
-        if (!QFileInfo::exists(path)) {
-            tried << path + QStringLiteral(": not found");
-            continue;
-        }
-        auto loader = std::make_unique<QPluginLoader>(path);
-        auto* rendering = qobject_cast<OpenGlRendering*>(loader->instance());
-        if (!rendering) {
-            tried << path + QStringLiteral(": ") + loader->errorString();
-            loader->unload();
-            continue;
-        }
-        rendering->setHost(OpenGlRendering::Host{&writeToLogger});
-        module.loaders.push_back(std::move(loader));
-        module.rendering = rendering;
-        logMessage("OpenGL module loaded from", path);
-        return rendering;
+    LoadedModule<OpenGlRendering> loaded = loadModule<OpenGlRendering>(searchPaths());
+    if (loaded.instance) {
+        loaded.instance->setHost(OpenGlRendering::Host{&writeToLogger});
+        module.loaders.push_back(std::move(loaded.loader));
+        module.rendering = loaded.instance;
+        logMessage("OpenGL module loaded from", loaded.path);
+        return loaded.instance;
     }
     // Not the user's to fix: every view has its processor path.
     logMessage(QStringLiteral("The OpenGL module could not be loaded (%1); drawing on the processor")
-                   .arg(tried.join(QStringLiteral("; "))));
+                   .arg(loaded.tried.join(QStringLiteral("; "))));
     return nullptr;
 }
 

@@ -5,7 +5,6 @@
 #include "util/ModuleSearchPaths.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QPluginLoader>
 
 namespace velm {
@@ -99,27 +98,17 @@ VideoPlaybackFactory* VideoPlaybackModule::factory()
     ModuleState& module = state();
     if (module.factory)
         return module.factory;
-    QStringList tried;
-    for (const QString& path : searchPaths()) {
-        if (!QFileInfo::exists(path)) {
-            tried << path + QStringLiteral(": not found");
-            continue;
-        }
-        auto loader = std::make_unique<QPluginLoader>(path);
-        auto* factory = qobject_cast<VideoPlaybackFactory*>(loader->instance());
-        if (!factory) {
-            tried << path + QStringLiteral(": ") + loader->errorString();
-            loader->unload();
-            continue;
-        }
-        factory->setLogWriter(&writeToLogger);
-        module.loader = std::move(loader);
-        module.factory = factory;
+    LoadedModule<VideoPlaybackFactory> loaded = loadModule<VideoPlaybackFactory>(searchPaths());
+    if (loaded.instance) {
+        loaded.instance->setLogWriter(&writeToLogger);
+        module.loader = std::move(loaded.loader);
+        module.factory = loaded.instance;
         module.error.clear();
-        logMessage("Video module loaded from", path);
-        return factory;
+        logMessage("Video module loaded from", loaded.path);
+        return loaded.instance;
     }
-    module.error = QStringLiteral("The video module could not be loaded (%1)").arg(tried.join(QStringLiteral("; ")));
+    module.error =
+        QStringLiteral("The video module could not be loaded (%1)").arg(loaded.tried.join(QStringLiteral("; ")));
     logErrorMessage(module.error);
     return nullptr;
 }
