@@ -52,8 +52,11 @@ AudioServices::~AudioServices() = default;
 
 void AudioServices::loadSounds(CoreServices& core)
 {
-    sounds = std::make_unique<SoundEffectManager>(core.defaults, SoundEffectManager::defaultSoundsFolder(),
-                                                  [] { return std::make_unique<PulseAudioPlayback>(); });
+    // The sounds stay loaded from launch on: one client of the sound server
+    // for all of them, not one each.
+    soundPlayers = PulseAudioPlayback::onOneConnection(QStringLiteral("Velmorandine sounds"));
+    sounds =
+        std::make_unique<SoundEffectManager>(core.defaults, SoundEffectManager::defaultSoundsFolder(), soundPlayers);
 }
 
 } // namespace velm

@@ -40,6 +40,9 @@ struct AudioServices {
 
     std::unique_ptr<MprisMediaRemoteAdapter> mediaAdapter;
     std::unique_ptr<MediaRemote> media;
+    /// Players for the sounds kept loaded on the effects' engine (the sound
+    /// effects, the warning's alert): all on one connection to the server.
+    AudioPlayerEngine::PlayerFactory soundPlayers;
     std::unique_ptr<SoundEffectManager> sounds;
     std::unique_ptr<PulseAudioDeviceList> deviceList;
     std::unique_ptr<PulseOutputVolume> outputVolume = std::make_unique<PulseOutputVolume>();

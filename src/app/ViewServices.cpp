@@ -185,7 +185,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                   "text is pasted: Velmorandine waits for two minutes."));
     });
 
-    warnings = WarningWiring::build(audio.sounds->audioEngine(), input.accessibilityStatus,
+    warnings = WarningWiring::build(audio.sounds->audioEngine(), audio.soundPlayers, input.accessibilityStatus,
                                     makeSessionEventPosting(input.desktopSession, input.sessionInput),
                                     [&state = *core.state] { return state.isOnboardingPresented; });
     warnings->useActivationGuard(shown.activationGuard());

@@ -5,7 +5,6 @@
 #include "audio/AlertSound.h"
 #include "audio/SoundEffectManager.h"
 #include "platform/AccessibilityStatus.h"
-#include "platform/linux/PulseAudioPlayback.h"
 #include "ui/accessibility/AccessibilityPermissionController.h"
 #include "ui/dialogs/WarningConfig.h"
 #include "ui/dialogs/WarningWindowController.h"
@@ -39,14 +38,16 @@ WarningWiring::WarningWiring(Dependencies dependencies, QObject* parent)
 
 WarningWiring::~WarningWiring() = default;
 
-std::unique_ptr<WarningWiring> WarningWiring::build(AudioPlayerEngine& engine, AccessibilityStatus& accessibilityStatus,
+std::unique_ptr<WarningWiring> WarningWiring::build(AudioPlayerEngine& engine,
+                                                    AudioPlayerEngine::PlayerFactory makePlayer,
+                                                    AccessibilityStatus& accessibilityStatus,
                                                     std::unique_ptr<EventPostingAccess> eventPosting,
                                                     std::function<bool()> isOnboardingPresented)
 {
     return std::make_unique<WarningWiring>(
         Dependencies{accessibilityStatus, std::move(eventPosting),
                      std::make_unique<SoundEffectAlertSound>(engine, SoundEffectManager::defaultSoundsFolder(),
-                                                             [] { return std::make_unique<PulseAudioPlayback>(); }),
+                                                             std::move(makePlayer)),
                      nullptr, std::move(isOnboardingPresented)});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/AudioPlayerEngine.h"
+
 #include <QObject>
 
 #include <chrono>
@@ -13,7 +15,6 @@ class AccessibilityHealthMonitor;
 class AccessibilityPermissionController;
 class AccessibilityStatus;
 class AlertSound;
-class AudioPlayerEngine;
 class EventPostingAccess;
 class WarningWindowController;
 class WindowActivationGuard;
@@ -39,11 +40,12 @@ public:
     explicit WarningWiring(Dependencies dependencies, QObject* parent = nullptr);
     ~WarningWiring() override;
 
-    /// The real parts: the generated alert through the sound-effect player,
-    /// `eventPosting` for the session's key route, and the shared compositor
-    /// status. `engine`
+    /// The real parts: the generated alert through the sound-effect player
+    /// (on `engine`, played by a player of `makePlayer`), `eventPosting` for
+    /// the session's key route, and the shared compositor status. `engine`
     /// must outlive the result.
-    static std::unique_ptr<WarningWiring> build(AudioPlayerEngine& engine, AccessibilityStatus& accessibilityStatus,
+    static std::unique_ptr<WarningWiring> build(AudioPlayerEngine& engine, AudioPlayerEngine::PlayerFactory makePlayer,
+                                                AccessibilityStatus& accessibilityStatus,
                                                 std::unique_ptr<EventPostingAccess> eventPosting,
                                                 std::function<bool()> isOnboardingPresented);
 

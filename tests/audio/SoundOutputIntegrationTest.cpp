@@ -102,9 +102,21 @@ protected:
             *output = process.readAllStandardOutput();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
+    /// As the application makes the sounds' players: all on one connection.
     static AudioPlayerEngine::PlayerFactory pulsePlayers()
     {
-        return [] { return std::make_unique<PulseAudioPlayback>(); };
+        return PulseAudioPlayback::onOneConnection(QStringLiteral("Velmorandine sounds"));
+    }
+    /// How many clients of the server go by `name`.
+    int clientsNamed(const QString& name)
+    {
+        QByteArray output;
+        EXPECT_EQ(pactl({"--format=json", "list", "clients"}, &output), 0);
+        int count = 0;
+        for (const QJsonValue client : QJsonDocument::fromJson(output).array())
+            if (client.toObject().value("properties").toObject().value("application.name").toString() == name)
+                ++count;
+        return count;
     }
 
     /// Starts reading what the sink plays, as 16-bit mono at 48 kHz.
@@ -363,6 +375,39 @@ TEST_F(SoundOutputIntegrationTest, PlayersEndedWhileTheirSoundDrainsAreNotCalled
         }
         player.reset();
     }
+}
+
+// The sounds share one connection: players that go on it (at once, paused,
+// or while their sound still drains) leave the others on it playing, and the
+// server sees one client for them all.
+TEST_F(SoundOutputIntegrationTest, PlayersOnOneConnectionOutliveEachOther)
+{
+    AudioPlayerEngine::PlayerFactory makePlayer = pulsePlayers();
+    const AudioPlayback::Format format{48000, 1};
+    std::unique_ptr<AudioPlayback> kept = makePlayer();
+    ASSERT_TRUE(kept->load(std::vector<float>(24000, 0.5f), format)); // half a second
+    const std::vector<float> click(480, 0.5f);
+    for (int round = 0; round < 60; ++round) {
+        std::unique_ptr<AudioPlayback> player = makePlayer();
+        ASSERT_TRUE(player->load(click, format)) << "round " << round;
+        ASSERT_TRUE(player->play()) << "round " << round;
+        if (round % 3 == 1) {
+            player->pause();
+        } else if (round % 3 == 2) {
+            ASSERT_TRUE(test::waitUntil([&] { return player->currentTime() >= player->duration(); }, 5000))
+                << "round " << round;
+        }
+        player.reset();
+    }
+    EXPECT_EQ(clientsNamed(QStringLiteral("Velmorandine sounds")), 1);
+    EXPECT_EQ(streamVolumes().size(), 1u) << "the kept player's stream is still on the server";
+    ASSERT_NO_FATAL_FAILURE(startMonitor());
+    std::vector<int16_t> sound;
+    ASSERT_TRUE(heardPlaying(*kept, 20000, sound)) << "the player kept on the connection plays on";
+    kept.reset();
+    // The connection ends with its last player and the factory.
+    makePlayer = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] { return clientsNamed(QStringLiteral("Velmorandine sounds")) == 0; }, 5000));
 }
 
 } // namespace

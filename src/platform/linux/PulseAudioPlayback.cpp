@@ -25,18 +25,30 @@ void onContextDone(pa_context*, int, void* connection)
 } // namespace
 
 PulseAudioPlayback::PulseAudioPlayback()
-    : m_connection(
-          std::make_unique<PulseConnection>(QStringLiteral("Velmorandine playback"), PulseConnection::Loop::shared))
+    : PulseAudioPlayback(
+          std::make_shared<PulseConnection>(QStringLiteral("Velmorandine playback"), PulseConnection::Loop::shared))
+{
+}
+
+PulseAudioPlayback::PulseAudioPlayback(std::shared_ptr<PulseConnection> connection)
+    : m_connection(std::move(connection))
 {
 }
 
 PulseAudioPlayback::~PulseAudioPlayback()
 {
+    // The stream's callbacks and its drain reach this object: they end with
+    // the stream, while m_connection is still set. The connection itself
+    // ends with the last player on it.
     unload();
-    // The connection's callbacks reach this object through m_connection: they
-    // end while it is still set (reset() clears it before the connection goes).
-    m_connection->disconnect();
     m_connection.reset();
+}
+
+std::function<std::unique_ptr<AudioPlayback>()> PulseAudioPlayback::onOneConnection(QString clientName)
+{
+    auto connection = std::make_shared<PulseConnection>(std::move(clientName), PulseConnection::Loop::shared);
+    return
+        [connection]() -> std::unique_ptr<AudioPlayback> { return std::make_unique<PulseAudioPlayback>(connection); };
 }
 
 bool PulseAudioPlayback::load(std::vector<float> interleaved, Format format)

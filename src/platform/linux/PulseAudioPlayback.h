@@ -3,6 +3,7 @@
 #include "platform/AudioPlayback.h"
 #include "platform/linux/PulseConnection.h"
 
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -13,8 +14,16 @@ namespace velm {
 /// stream is fed from the loop's thread as the server asks for data.
 class PulseAudioPlayback final : public AudioPlayback {
 public:
+    /// On a connection of its own.
     PulseAudioPlayback();
+    /// On `connection`, which other players may share: one client of the
+    /// server for many sounds kept loaded. Players sharing one are used from
+    /// one thread at a time.
+    explicit PulseAudioPlayback(std::shared_ptr<PulseConnection> connection);
     ~PulseAudioPlayback() override;
+
+    /// Makes players that all share one connection, named `clientName` on the server.
+    static std::function<std::unique_ptr<AudioPlayback>()> onOneConnection(QString clientName);
 
     bool load(std::vector<float> interleaved, Format format) override;
     /// Played as 16-bit by the server: held at the size of the sound's file.
@@ -51,7 +60,7 @@ private:
     static void onStreamState(pa_stream* stream, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
 
-    std::unique_ptr<PulseConnection> m_connection;
+    std::shared_ptr<PulseConnection> m_connection;
     // All below guarded by the loop lock.
     pa_stream* m_stream = nullptr;
     Samples m_samples;
