@@ -107,6 +107,27 @@ protected:
     {
         return PulseAudioPlayback::onOneConnection(QStringLiteral("Velmorandine sounds"));
     }
+    /// Plays a click on each of `rounds` players and ends each: a third at
+    /// once, a third stopped first, as the quit does (a pause flushes what the
+    /// server holds while the drain is under way), and a third once the click
+    /// was heard to its end, when the server's answer is due.
+    static void endPlayersAsTheirClicksDrain(const AudioPlayerEngine::PlayerFactory& makePlayer, int rounds)
+    {
+        const AudioPlayback::Format format{48000, 1};
+        const std::vector<float> click(480, 0.5f); // 10 ms
+        for (int round = 0; round < rounds; ++round) {
+            std::unique_ptr<AudioPlayback> player = makePlayer();
+            ASSERT_TRUE(player->load(click, format)) << "round " << round;
+            ASSERT_TRUE(player->play()) << "round " << round;
+            if (round % 3 == 1) {
+                player->pause();
+            } else if (round % 3 == 2) {
+                ASSERT_TRUE(test::waitUntil([&] { return player->currentTime() >= player->duration(); }, 5000))
+                    << "round " << round;
+            }
+            player.reset();
+        }
+    }
     /// How many clients of the server go by `name`.
     int clientsNamed(const QString& name)
     {
@@ -358,23 +379,7 @@ TEST_F(SoundOutputIntegrationTest, SixteenBitSamplesAreHeardAsTheSameSamplesLoad
 // after the stop sound) must not be reached by the answer.
 TEST_F(SoundOutputIntegrationTest, PlayersEndedWhileTheirSoundDrainsAreNotCalledBack)
 {
-    const AudioPlayback::Format format{48000, 1};
-    const std::vector<float> click(480, 0.5f); // 10 ms
-    for (int round = 0; round < 150; ++round) {
-        auto player = std::make_unique<PulseAudioPlayback>();
-        ASSERT_TRUE(player->load(click, format)) << "round " << round;
-        ASSERT_TRUE(player->play()) << "round " << round;
-        // Thirds: at once; stopped first, as the quit does (a pause flushes
-        // what the server holds while the drain is under way); or once the
-        // sound was heard to its end, when the server's answer is due.
-        if (round % 3 == 1) {
-            player->pause();
-        } else if (round % 3 == 2) {
-            ASSERT_TRUE(test::waitUntil([&] { return player->currentTime() >= player->duration(); }, 5000))
-                << "round " << round;
-        }
-        player.reset();
-    }
+    endPlayersAsTheirClicksDrain([] { return std::make_unique<PulseAudioPlayback>(); }, 150);
 }
 
 // The sounds share one connection: players that go on it (at once, paused,
@@ -383,22 +388,9 @@ TEST_F(SoundOutputIntegrationTest, PlayersEndedWhileTheirSoundDrainsAreNotCalled
 TEST_F(SoundOutputIntegrationTest, PlayersOnOneConnectionOutliveEachOther)
 {
     AudioPlayerEngine::PlayerFactory makePlayer = pulsePlayers();
-    const AudioPlayback::Format format{48000, 1};
     std::unique_ptr<AudioPlayback> kept = makePlayer();
-    ASSERT_TRUE(kept->load(std::vector<float>(24000, 0.5f), format)); // half a second
-    const std::vector<float> click(480, 0.5f);
-    for (int round = 0; round < 60; ++round) {
-        std::unique_ptr<AudioPlayback> player = makePlayer();
-        ASSERT_TRUE(player->load(click, format)) << "round " << round;
-        ASSERT_TRUE(player->play()) << "round " << round;
-        if (round % 3 == 1) {
-            player->pause();
-        } else if (round % 3 == 2) {
-            ASSERT_TRUE(test::waitUntil([&] { return player->currentTime() >= player->duration(); }, 5000))
-                << "round " << round;
-        }
-        player.reset();
-    }
+    ASSERT_TRUE(kept->load(std::vector<float>(24000, 0.5f), {48000, 1})); // half a second
+    ASSERT_NO_FATAL_FAILURE(endPlayersAsTheirClicksDrain(makePlayer, 60));
     EXPECT_EQ(clientsNamed(QStringLiteral("Velmorandine sounds")), 1);
     EXPECT_EQ(streamVolumes().size(), 1u) << "the kept player's stream is still on the server";
     ASSERT_NO_FATAL_FAILURE(startMonitor());
