@@ -73,6 +73,8 @@ InputServices::InputServices(CoreServices& core, ModeServices& modes)
     paster = std::make_unique<ResultPaster>(*clipboard, *pasteKeys, [&defaults = core.defaults, &modes = *modes.modes] {
         return pasteSettings(defaults, modes);
     });
+    fieldEdits = std::make_unique<FieldEditKeys>(keyMonitor);
+    QObject::connect(fieldEdits.get(), &FieldEditKeys::edited, paster.get(), &ResultPaster::userEditedFocusedWindow);
 }
 
 InputServices::~InputServices() = default;

@@ -6,6 +6,7 @@
 #include "dictation/ResultPaster.h"
 #include "input/ClipboardManager.h"
 #include "input/CommandKeystrokes.h"
+#include "input/FieldEditKeys.h"
 #include "input/KeyboardLayoutManager.h"
 #include "input/PasteConfirmation.h"
 #include "input/PasteboardItems.h"
@@ -74,6 +75,8 @@ struct InputServices {
     std::unique_ptr<X11SelectionOwners> selectionOwners;
     std::unique_ptr<InputPasteKeys> pasteKeys;
     std::unique_ptr<ResultPaster> paster;
+    /// The user's typing, which ends the join with the last paste.
+    std::unique_ptr<FieldEditKeys> fieldEdits;
 };
 
 } // namespace velm

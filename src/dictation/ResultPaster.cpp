@@ -482,11 +482,14 @@ QCoro::Task<WindowLookHistory> ResultPaster::looksBeforeKeys()
 
 QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, WindowLookHistory before, quint64 generation)
 {
-    m_leftLooks = LeftLooks{window, std::move(before), {}};
+    m_leftLooks = LeftLooks{window, std::move(before), {}, {}, false};
+    ++m_userKeyGeneration;
     std::optional<WindowTiles> first;
     QElapsedTimer clock;
     clock.start();
-    while (generation == m_pasteGeneration && m_leftLooks && clock.elapsed() < kLeftLooksMs) {
+    // Once the user pressed a key, what changes is theirs, not how the paste left it.
+    while (generation == m_pasteGeneration && m_leftLooks && !m_leftLooks->keyUnanswered &&
+           clock.elapsed() < kLeftLooksMs) {
         // The user went elsewhere or on typing: what was seen so far is how
         // the paste left the window.
         if (m_keys.focusedWindow() != std::optional(window))
@@ -497,6 +500,81 @@ QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, WindowLookHistor
             if (!first->sameShape(*look) || changedTiles(*first, *look) > kCaretTiles)
                 co_return;
             m_leftLooks->after.add(*look);
+            auto& shown = m_leftLooks->shown;
+            const bool known = std::any_of(shown.begin(), shown.end(),
+                                           [&](const WindowTiles& seen) { return seen.tiles == look->tiles; });
+            if (!known && shown.size() < kShownLooks)
+                shown.push_back(*look);
+        }
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kLeftLooksPollMs);
+        co_await poll;
+    }
+}
+
+void ResultPaster::userEditedFocusedWindow()
+{
+    if (!m_leftLooks || m_keys.focusedWindow() != std::optional(m_leftLooks->window))
+        return;
+    m_leftLooks->keyUnanswered = true;
+    lookAfterUserKey(++m_userKeyGeneration);
+}
+
+QCoro::Task<void> ResultPaster::lookAfterUserKey(quint64 generation)
+{
+    // The key may reach us before its program drew it: a look counts as
+    // showing the paste's again only once the window drew anything since.
+    std::vector<bool> again(m_leftLooks->shown.size(), false);
+    std::vector<WindowTiles> since;
+    bool redrawn = false;
+    // With one look known from before the key, its caret's other look is
+    // not: a caret that blinks on after the key must do so where the paste
+    // left it, at the end of the text (a Return in a field of several lines
+    // shows it on the next line instead).
+    const std::vector<bool> pasteEnd = pasteEndTiles(m_leftLooks->before, m_leftLooks->after);
+    bool atPasteEnd = true;
+    QElapsedTimer clock;
+    clock.start();
+    const auto keepAsLeft = [this, &since] {
+        // The key changed nothing: what showed since is the paste's (a caret blinking on).
+        for (const WindowTiles& look : since)
+            m_leftLooks->after.add(look);
+        m_leftLooks->keyUnanswered = false;
+        logMessage(QStringLiteral("The window shows nothing new with the user's keys after the last paste"));
+    };
+    while (generation == m_userKeyGeneration && m_leftLooks) {
+        // Gone elsewhere: the key stays unanswered, and the text no longer joins.
+        if (m_keys.focusedWindow() != std::optional(m_leftLooks->window))
+            co_return;
+        const auto& shown = m_leftLooks->shown;
+        if (const auto look = m_keys.captureWindowLook()) {
+            redrawn = redrawn || (!since.empty() && !showsAgain(since.front(), *look, m_leftLooks->after));
+            since.push_back(*look);
+            for (size_t i = 0; redrawn && i < again.size(); ++i)
+                again[i] = again[i] || showsAgain(shown[i], *look, m_leftLooks->after);
+            if (shown.size() == 1)
+                atPasteEnd = atPasteEnd && differsOnlyIn(shown.front(), *look, pasteEnd);
+            const bool allAgain =
+                !again.empty() && std::all_of(again.begin(), again.end(), [](bool shownAgain) { return shownAgain; });
+            if (allAgain && (shown.size() > 1 || atPasteEnd)) {
+                keepAsLeft();
+                co_return;
+            }
+        }
+        if (clock.hasExpired(kLeftLooksMs)) {
+            // A window with no caret blinking that drew nothing since the key.
+            const bool still = !redrawn && !since.empty() &&
+                               std::any_of(shown.begin(), shown.end(), [&](const WindowTiles& look) {
+                                   return showsAgain(look, since.front(), m_leftLooks->after);
+                               });
+            if (still) {
+                keepAsLeft();
+                co_return;
+            }
+            logMessage(QStringLiteral("The window shows a change with the user's keys after the last paste"));
+            m_leftLooks.reset();
+            co_return;
         }
         QTimer poll;
         poll.setSingleShot(true);
@@ -509,6 +587,10 @@ bool ResultPaster::windowAsLastPasteLeftIt(quint64 window)
 {
     if (!m_leftLooks || m_leftLooks->window != window || m_keys.focusedWindow() != std::optional(window))
         return false;
+    if (m_leftLooks->keyUnanswered) {
+        logMessage(QStringLiteral("The window shows a change after the last paste"));
+        return false;
+    }
     const auto look = m_keys.captureWindowLook();
     const bool same = look && showsAsPasteLeftIt(m_leftLooks->before, m_leftLooks->after, *look);
     logMessage(QStringLiteral("The window shows %1 after the last paste")

@@ -193,6 +193,13 @@ public:
     bool userHoldsKeys() override { return m_keys.userHoldsKeys(); }
     TargetProfile focusedTarget(bool terminalWidget) override { return m_keys.focusedTarget(terminalWidget); }
     bool windowAsLastPasteLeftIt(quint64 window) override;
+    /// The user pressed a key that types or moves the caret with the focused
+    /// window in front (FieldEditKeys). In the window the last paste went
+    /// into, the caret may have moved with nothing new in sight (a line
+    /// broken while the caret blinked off): the next text joins the last one
+    /// only once the window showed again each look it had before the key
+    /// (as after a Return in a field of one line, which does nothing).
+    void userEditedFocusedWindow();
     /// How often the target is looked at right before the keys, and for
     /// how long (a clock ticking shows).
     static constexpr int kBeforeLooksPollMs = 100;
@@ -203,6 +210,8 @@ public:
     /// More tiles than a caret's changing between two looks: the user is at work.
     static constexpr size_t kCaretTiles = 2;
     static constexpr int kLeftLooksPollMs = 100;
+    /// Whole looks kept of a window after a paste; a caret blinking shows two.
+    static constexpr size_t kShownLooks = 8;
     /// How long the keys wait for the user to let go (kKeyReleaseWaitMs).
     void setKeyReleaseWaitMs(int ms) { m_keyReleaseWaitMs = ms; }
     bool hasPendingRestore() const { return bool(m_pending); }
@@ -280,7 +289,16 @@ private:
         quint64 window = 0;
         WindowLookHistory before;
         WindowLookHistory after;
+        /// The whole looks of `after`, each once (a blinking caret shows two).
+        std::vector<WindowTiles> shown;
+        /// A key of the user's came and the window has not yet shown each of
+        /// `shown` again.
+        bool keyUnanswered = false;
     };
+    /// Looks at the window for kLeftLooksMs after a key of the user's: the
+    /// last paste is left as it was once each of its looks showed again.
+    QCoro::Task<void> lookAfterUserKey(quint64 generation);
+    quint64 m_userKeyGeneration = 0;
     std::optional<LeftLooks> m_leftLooks;
     quint64 m_pasteGeneration = 0;
 

@@ -69,6 +69,60 @@ size_t changedTiles(const WindowTiles& a, const WindowTiles& b)
     return changed;
 }
 
+bool showsAgain(const WindowTiles& earlier, const WindowTiles& now, const WindowLookHistory& history)
+{
+    if (!earlier.sameShape(now) || earlier.tiles.size() != now.tiles.size())
+        return false;
+    bool compared = false;
+    for (size_t i = 0; i < now.tiles.size(); ++i) {
+        if (!earlier.tiles[i] || !now.tiles[i])
+            continue;
+        if (i < history.tileCount() && history.states(i).size() >= kAnimatedStates)
+            continue;
+        if (*earlier.tiles[i] != *now.tiles[i])
+            return false;
+        compared = true;
+    }
+    return compared;
+}
+
+std::vector<bool> pasteEndTiles(const WindowLookHistory& before, const WindowLookHistory& after)
+{
+    std::vector<bool> end;
+    if (before.isEmpty() || after.isEmpty() || before.columns() != after.columns() || before.rows() != after.rows())
+        return end;
+    const int columns = after.columns();
+    int lastRow = -1, lastColumn = -1;
+    for (size_t i = 0; i < after.tileCount() && i < before.tileCount(); ++i) {
+        const QSet<quint64>& left = after.states(i);
+        const QSet<quint64>& was = before.states(i);
+        if (left.isEmpty() || was.isEmpty() || left.intersects(was))
+            continue;
+        const int row = int(i) / columns, column = int(i) % columns;
+        if (row > lastRow || (row == lastRow && column > lastColumn)) {
+            lastRow = row;
+            lastColumn = column;
+        }
+    }
+    if (lastRow < 0)
+        return end;
+    end.assign(after.tileCount(), false);
+    for (int row = std::max(0, lastRow - 1); row <= std::min(after.rows() - 1, lastRow + 1); ++row)
+        for (int column = lastColumn; column <= std::min(columns - 1, lastColumn + 1); ++column)
+            end[size_t(row * columns + column)] = true;
+    return end;
+}
+
+bool differsOnlyIn(const WindowTiles& a, const WindowTiles& b, const std::vector<bool>& tiles)
+{
+    if (!a.sameShape(b) || a.tiles.size() != b.tiles.size())
+        return false;
+    for (size_t i = 0; i < a.tiles.size(); ++i)
+        if (a.tiles[i] && b.tiles[i] && *a.tiles[i] != *b.tiles[i] && (i >= tiles.size() || !tiles[i]))
+            return false;
+    return true;
+}
+
 bool PasteLookJudge::sawAllBefore() const
 {
     bool still = false;

@@ -70,6 +70,21 @@ private:
 /// (of the same shape).
 size_t changedTiles(const WindowTiles& a, const WindowTiles& b);
 
+/// Whether `now` shows what `earlier` showed in every tile in sight in both,
+/// leaving out tiles that kept changing by themselves in `history`; false
+/// where no tile is in sight in both.
+bool showsAgain(const WindowTiles& earlier, const WindowTiles& now, const WindowLookHistory& history);
+
+/// The tiles where a caret left at the end of a pasted text can show: those
+/// around the last tile of the lowest row the paste changed (`before` the
+/// paste against `after` it), rows above and below taken in for a caret
+/// across a tile's edge. None where no tile changed.
+std::vector<bool> pasteEndTiles(const WindowLookHistory& before, const WindowLookHistory& after);
+
+/// Whether every tile in sight in both that shows something else in `b`
+/// than in `a` is one of `tiles`.
+bool differsOnlyIn(const WindowTiles& a, const WindowTiles& b, const std::vector<bool>& tiles);
+
 /// Whether `now` shows the window as a paste left it: `before` is what it
 /// showed before the paste, `after` every look right after. Every tile the
 /// paste changed (no state in common with before) is in sight, and every

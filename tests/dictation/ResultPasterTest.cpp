@@ -2,6 +2,7 @@
 
 #include "input/PasteConfirmation.h"
 #include "support/EventLoop.h"
+#include "support/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -163,6 +164,12 @@ public:
     }
     std::optional<WindowTiles> captureWindowLook() override
     {
+        if (!frames.empty()) {
+            lastFrame = frames.front();
+            frames.pop_front();
+        }
+        if (lastFrame)
+            return lastFrame;
         if (!look)
             return std::nullopt;
         return WindowTiles{1, 1, {*look}};
@@ -199,6 +206,9 @@ public:
     /// The window shows something new after the paste chord.
     bool lookChanges = true;
     int lookWatches = 0;
+    /// The window's whole looks to come, in turn; the last one stays.
+    std::deque<WindowTiles> frames;
+    std::optional<WindowTiles> lastFrame;
     /// The focused field can be read back (and shows the paste unless told otherwise).
     bool watched = true;
     bool lost = false;
@@ -842,6 +852,81 @@ TEST_F(ResultPasterTest, AFieldThatCannotBeReadBackIsJudgedByItsWindow)
         EXPECT_EQ(m_clipboard.text(),
                   c.delivery == PasteDelivery::sent ? QStringLiteral("mine") : QStringLiteral("dictated"));
     }
+}
+
+// After a paste into a field that cannot be read back, a key of the user's
+// (a Return, an End) may move its caret with nothing new in sight: while the
+// caret blinks off, a line broken looks as the paste left it. The next text
+// joins the last one only once the window showed each of its looks from
+// before the key again, a caret blinking on after it only where the paste
+// left it; a window that drew nothing since the key is as it was.
+TEST_F(ResultPasterTest, AKeyOfTheUsersEndsTheJoinUnlessTheWindowShowsItChangedNothing)
+{
+    // Four tiles by two: the field's first line in the top row.
+    const auto grid = [](std::vector<quint64> states) {
+        WindowTiles look{4, 2, {}};
+        for (quint64 state : states)
+            look.tiles.push_back(state);
+        return look;
+    };
+    const WindowTiles empty = grid({1, 1, 1, 1, 1, 1, 1, 1});
+    // The text in tiles 0 and 1, its caret in tile 1.
+    const WindowTiles caretOn = grid({2, 3, 1, 1, 1, 1, 1, 1});
+    const WindowTiles caretOff = grid({2, 4, 1, 1, 1, 1, 1, 1});
+    // A Return: the caret at the next line's start, under tile 0.
+    const WindowTiles nextLineOn = grid({2, 4, 1, 1, 6, 1, 1, 1});
+    const WindowTiles typedOn = grid({2, 5, 7, 1, 1, 1, 1, 1});
+    struct Case {
+        const char* name;
+        std::vector<WindowTiles> beforeKey;
+        std::vector<WindowTiles> afterKey;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"one line, the blink seen before", {caretOn, caretOff}, {caretOff, caretOn, caretOff}, true},
+        {"one line, only the caret on seen", {caretOn}, {caretOn, caretOff, caretOn}, true},
+        {"one line, only the caret off seen", {caretOff}, {caretOff, caretOn, caretOff}, true},
+        {"a line broken, the blink seen before", {caretOn, caretOff}, {caretOff, nextLineOn, caretOff}, false},
+        {"a line broken, only the caret off seen", {caretOff}, {caretOff, nextLineOn, caretOff}, false},
+        {"a line broken, drawn after the key came", {caretOn}, {caretOn, nextLineOn, caretOff}, false},
+        {"a letter typed", {caretOn, caretOff}, {typedOn}, false},
+        {"no caret blinking, nothing drawn", {caretOn}, {caretOn}, true},
+    };
+    test::LogCapture log;
+    quint64 window = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_keys.window = window++;
+        m_keys.watched = false;
+        m_keys.lookChanges = true;
+        m_keys.lastFrame.reset();
+        m_keys.frames = {empty};
+        m_keys.asKeysGo = [&] { m_keys.frames.assign(c.beforeKey.begin(), c.beforeKey.end()); };
+        m_paster.pasteResult(QStringLiteral("dictated"), {});
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && m_keys.frames.empty(); }));
+        m_keys.asKeysGo = {};
+        const int outcomes = log->count(QStringLiteral("with the user's keys after the last paste"));
+        m_paster.userEditedFocusedWindow();
+        EXPECT_FALSE(m_paster.windowAsLastPasteLeftIt(*m_keys.window)) << "judged before the window answered the key";
+        m_keys.frames.assign(c.afterKey.begin(), c.afterKey.end());
+        ASSERT_TRUE(
+            test::waitUntil([&] { return log->count(QStringLiteral("with the user's keys after the last paste")) > outcomes; }));
+        EXPECT_EQ(m_paster.windowAsLastPasteLeftIt(*m_keys.window), c.joins);
+        m_keys.pasted.clear();
+    }
+    // A key in another window leaves the paste's window as it was.
+    m_keys.window = window;
+    m_keys.frames = {empty};
+    m_keys.asKeysGo = [&] { m_keys.frames = {caretOn, caretOff}; };
+    m_paster.pasteResult(QStringLiteral("dictated"), {});
+    ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && m_keys.frames.empty(); }));
+    m_keys.asKeysGo = {};
+    m_keys.window = window + 1;
+    m_paster.userEditedFocusedWindow();
+    m_keys.window = window;
+    EXPECT_TRUE(m_paster.windowAsLastPasteLeftIt(window));
+    m_keys.lastFrame.reset();
+    m_keys.window = 7;
 }
 
 // The text goes only to the window (and readable field) that had the focus

@@ -141,5 +141,56 @@ TEST(ShowsAsPasteLeftIt, OnlyAWindowAsThePasteLeftItIsJoined)
     }
 }
 
+// After a key of the user's, the window is compared with its looks from
+// before: a tile out of sight in either or one that keeps changing by itself
+// (a clock) tells nothing; a caret may blink on only where a paste left it,
+// next to the last tile of the lowest row it changed.
+TEST(ShowsAgain, OnlyTilesInSightAndStillAreCompared)
+{
+    // A clock in tile 2: three states.
+    const WindowLookHistory history = historyOf({row({2, 3, 5, 9}), row({2, 3, 6, 9}), row({2, 3, 7, 9})});
+    struct Case {
+        const char* name;
+        WindowTiles now;
+        bool again;
+    };
+    const Case cases[] = {
+        {"the same", row({2, 3, 5, 9}), true},
+        {"the clock ticked", row({2, 3, 8, 9}), true},
+        {"a tile under the recording window", row({2, 3, 5, 0}), true},
+        {"a caret blinked", row({2, 4, 5, 9}), false},
+        {"all out of sight", row({0, 0, 0, 0}), false},
+        {"resized", row({2, 3, 5}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(showsAgain(row({2, 3, 5, 9}), c.now, history), c.again);
+    }
+}
+
+TEST(PasteEndTiles, TheCaretAfterAPasteIsBesideItsLastTile)
+{
+    // Five tiles by three: a text pasted over the first two rows, its second
+    // line ending in tile (1, 1).
+    const auto grid = [](std::vector<quint64> states) {
+        WindowTiles look{5, 3, {}};
+        for (quint64 state : states)
+            look.tiles.push_back(state);
+        return look;
+    };
+    const WindowLookHistory before = historyOf({grid({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})});
+    const WindowLookHistory after = historyOf({grid({2, 2, 2, 2, 1, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1})});
+    const std::vector<bool> end = pasteEndTiles(before, after);
+    std::vector<bool> expected(15, false);
+    for (size_t tile : {0u, 1u, 2u, 5u, 6u, 7u, 10u, 11u, 12u})
+        expected[tile] = tile % 5 >= 1 && tile % 5 <= 2;
+    EXPECT_EQ(end, expected);
+    const WindowTiles shown = grid({2, 2, 2, 2, 1, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1});
+    EXPECT_TRUE(differsOnlyIn(shown, grid({2, 2, 2, 2, 1, 3, 4, 1, 1, 1, 1, 1, 1, 1, 1}), end)) << "blinking at the end";
+    EXPECT_TRUE(differsOnlyIn(shown, grid({2, 2, 2, 2, 1, 3, 3, 1, 1, 1, 1, 4, 1, 1, 1}), end)) << "across the edge below";
+    EXPECT_FALSE(differsOnlyIn(shown, grid({2, 2, 2, 2, 1, 3, 3, 1, 1, 1, 4, 1, 1, 1, 1}), end)) << "the next line's start";
+    EXPECT_TRUE(pasteEndTiles(before, before).empty()) << "nothing pasted";
+}
+
 } // namespace
 } // namespace velm
