@@ -386,7 +386,7 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     // in a terminal, where what shows is up to the program inside.
     std::optional<WindowLookHistory> looks;
     if (!snapshot && !terminal && job.target && job.target->window) {
-        auto looking = looksBeforeKeys();
+        auto looking = looksBeforeKeys(*job.target->window);
         looks = co_await looking;
         if (looks->isEmpty())
             looks.reset();
@@ -460,23 +460,71 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     co_return PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};
 }
 
-QCoro::Task<WindowLookHistory> ResultPaster::looksBeforeKeys()
+void ResultPaster::watchFocusedWindow()
 {
-    // Only the moments right before the keys: earlier, the recording window
-    // may have shown over the field and changed with the recording.
+    const quint64 generation = ++m_watchGeneration;
+    m_watch.reset();
+    const auto window = m_keys.focusedWindow();
+    if (!window)
+        return;
+    m_watch = WindowWatch{*window, {}, {}};
+    m_watch->started.start();
+    recordWatchedLooks(generation);
+}
+
+void ResultPaster::endWindowWatch()
+{
+    ++m_watchGeneration;
+    m_watch.reset();
+}
+
+QCoro::Task<void> ResultPaster::recordWatchedLooks(quint64 generation)
+{
+    while (generation == m_watchGeneration && m_watch && !m_watch->started.hasExpired(kWatchMaxMs)) {
+        if (m_keys.focusedWindow() == std::optional(m_watch->window) && !m_keys.userHoldsKeys()) {
+            if (const auto look = m_keys.captureWindowLook())
+                m_watch->looks.add(*look);
+        }
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kWatchPollMs);
+        co_await poll;
+    }
+}
+
+QCoro::Task<WindowLookHistory> ResultPaster::looksBeforeKeys(quint64 window)
+{
     WindowLookHistory looks;
+    const bool watched = m_watch && m_watch->window == window && !m_watch->looks.isEmpty();
+    if (watched)
+        looks = std::move(m_watch->looks);
+    endWindowWatch();
+    // Where the recording watched the window, the keys go once it shows
+    // nothing the watch did not see. Until then it may still be drawing its
+    // focus again after the stop key's grab: those looks do not count. What
+    // stays new for kBeforeLooksMinMs (a tile the recording window hid, a
+    // change of the window's own) counts as changed before the keys.
+    // Without a watch, only the moments right before the keys: earlier, the
+    // recording window may have shown over the field and changed with it.
+    WindowLookHistory recent;
     QElapsedTimer clock;
     clock.start();
     while (true) {
-        if (const auto look = m_keys.captureWindowLook())
+        const auto look = m_keys.captureWindowLook();
+        if (watched && look && looks.knows(*look)) {
             looks.add(*look);
+            co_return looks;
+        }
+        if (look)
+            recent.add(*look);
         if (clock.hasExpired(kBeforeLooksMinMs))
             break;
         QTimer poll;
         poll.setSingleShot(true);
-        poll.start(kBeforeLooksPollMs);
+        poll.start(watched ? kSettlePollMs : kBeforeLooksPollMs);
         co_await poll;
     }
+    looks.merge(recent);
     co_return looks;
 }
 

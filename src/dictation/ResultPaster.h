@@ -157,6 +157,12 @@ public:
         Q_UNUSED(window);
         return false;
     }
+    /// A recording starts: what the focused window shows until its text
+    /// comes tells what changes in it by itself, should its field prove one
+    /// that cannot be read back.
+    virtual void watchFocusedWindow() {}
+    /// The recording's target needs no such looks.
+    virtual void endWindowWatch() {}
 };
 
 /// Puts a dictation's text into the focused application: typed or pasted,
@@ -200,10 +206,20 @@ public:
     /// only once the window showed again each look it had before the key
     /// (as after a Return in a field of one line, which does nothing).
     void userEditedFocusedWindow();
+    void watchFocusedWindow() override;
+    void endWindowWatch() override;
     /// How often the target is looked at right before the keys, and for
-    /// how long (a clock ticking shows).
+    /// how long (a clock ticking shows), where no watch saw it before.
     static constexpr int kBeforeLooksPollMs = 100;
     static constexpr int kBeforeLooksMinMs = 250;
+    /// How often the focused window is looked at while a recording runs: a
+    /// caret's on and off both show within one blink.
+    static constexpr int kWatchPollMs = 250;
+    /// A watch no text took ends then.
+    static constexpr int kWatchMaxMs = 15 * 60 * 1000;
+    /// How often the window is looked at again while it shows something its
+    /// watch never saw (its focus drawn again once the stop key is let go).
+    static constexpr int kSettlePollMs = 20;
     /// How long the window is watched after a text went in, for every look
     /// it shows as the program left it (a blinking caret shows two).
     static constexpr int kLeftLooksMs = 1300;
@@ -281,8 +297,20 @@ private:
     /// Keeps what `window` shows for kLeftLooksMs while it has the focus.
     QCoro::Task<void> recordLeftLooks(quint64 window, WindowLookHistory before, quint64 generation);
 
-    /// The looks right before the keys, kBeforeLooksMinMs of them.
-    QCoro::Task<WindowLookHistory> looksBeforeKeys();
+    /// The looks of `window` before the keys: where the recording watched
+    /// it, those and one right before the keys that shows nothing they did
+    /// not; else kBeforeLooksMinMs of them.
+    QCoro::Task<WindowLookHistory> looksBeforeKeys(quint64 window);
+    /// Looks at the watched window every kWatchPollMs while it has the
+    /// focus and no key is held (a shortcut's grab may show it unfocused).
+    QCoro::Task<void> recordWatchedLooks(quint64 generation);
+    struct WindowWatch {
+        quint64 window = 0;
+        WindowLookHistory looks;
+        QElapsedTimer started;
+    };
+    std::optional<WindowWatch> m_watch;
+    quint64 m_watchGeneration = 0;
 
     /// What a window showed before and right after the last text went into it.
     struct LeftLooks {

@@ -31,6 +31,18 @@ TextInsertion::TextInsertion(Dependencies dependencies, QObject* parent)
           return target.pasteConfirmationSnapshot(processIdentifier);
       })
 {
+    // From the start: the recording's looks tell what the window changes by
+    // itself, so a paste into a field that cannot be read back need not wait
+    // to learn it once the text is there.
+    m_bus.addObserver(QString(notifications::recordingInitialized), this, [this](const Notification&) {
+        if (pastesAutomatically())
+            m_paste.watchFocusedWindow();
+    });
+    // A recording cancelled, or one whose text went nowhere: nothing to look for.
+    connect(&m_state, &ApplicationState::recordingStateChanged, this, [this] {
+        if (m_state.recordingState() == RecordingState::ready)
+            m_paste.endWindowWatch();
+    });
 }
 
 TextInsertion::~TextInsertion() = default;
@@ -162,6 +174,7 @@ void TextInsertion::keepTargetLeft()
     left.leftBeforeRead = true;
     m_profile = left;
     m_lastRead = {};
+    m_paste.endWindowWatch();
     m_store.store(std::nullopt, false, m_modes.activeModeAutocapitalizes());
     logMessage(QStringLiteral("Dictation target: the focus left the window of the stop key before its field was read"));
 }
@@ -182,6 +195,9 @@ void TextInsertion::finishPrefetch(quint64 generation)
         keepTargetLeft();
         return;
     }
+    // Only a field that cannot be read back is judged by its window.
+    if (!m_profile->window || m_profile->readable || m_profile->terminal())
+        m_paste.endWindowWatch();
     // Judged now: by the time the text comes the user may have typed on.
     if (m_profile->join == TargetProfile::Join::byLastPaste && m_profile->window && m_lastInsertion &&
         m_lastInsertion->window == *m_profile->window)

@@ -7,6 +7,9 @@ namespace {
 /// A tile that showed this many states or more keeps changing by itself; a
 /// caret blinking over text shows two.
 constexpr qsizetype kAnimatedStates = 3;
+/// A tile showing a video gathers a state a look: past a few it is known
+/// to change by itself, and more tell nothing.
+constexpr qsizetype kKeptStates = 16;
 
 } // namespace
 
@@ -20,8 +23,33 @@ void WindowLookHistory::add(const WindowTiles& look)
     }
     ++m_looks;
     for (size_t i = 0; i < look.tiles.size() && i < m_states.size(); ++i)
-        if (look.tiles[i])
+        if (look.tiles[i] && m_states[i].size() < kKeptStates)
             m_states[i].insert(*look.tiles[i]);
+}
+
+bool WindowLookHistory::knows(const WindowTiles& look) const
+{
+    if (isEmpty() || look.columns != m_columns || look.rows != m_rows || look.tiles.size() != m_states.size())
+        return false;
+    for (size_t i = 0; i < look.tiles.size(); ++i)
+        if (look.tiles[i] && !m_states[i].contains(*look.tiles[i]))
+            return false;
+    return true;
+}
+
+void WindowLookHistory::merge(const WindowLookHistory& other)
+{
+    if (other.isEmpty())
+        return;
+    if (isEmpty() || other.m_columns != m_columns || other.m_rows != m_rows) {
+        *this = other;
+        return;
+    }
+    m_looks += other.m_looks;
+    for (size_t i = 0; i < m_states.size() && i < other.m_states.size(); ++i)
+        for (quint64 state : other.m_states[i])
+            if (m_states[i].size() < kKeptStates)
+                m_states[i].insert(state);
 }
 
 PasteLookJudge::PasteLookJudge(WindowLookHistory before) : m_before(std::move(before)), m_tiles(m_before.tileCount()) {}

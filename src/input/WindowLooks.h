@@ -23,6 +23,12 @@ public:
     size_t tileCount() const { return m_states.size(); }
     /// Every digest tile `index` showed while not covered.
     const QSet<quint64>& states(size_t index) const { return m_states[index]; }
+    /// Of the same shape, and every tile in sight in `look` shows a state
+    /// it showed before.
+    bool knows(const WindowTiles& look) const;
+    /// Adds every state of `other`'s tiles; one of another shape replaces
+    /// what this holds.
+    void merge(const WindowLookHistory& other);
 
 private:
     int m_columns = 0;

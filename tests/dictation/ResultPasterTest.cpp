@@ -164,6 +164,7 @@ public:
     }
     std::optional<WindowTiles> captureWindowLook() override
     {
+        ++looksTaken;
         if (!frames.empty()) {
             lastFrame = frames.front();
             frames.pop_front();
@@ -178,6 +179,8 @@ public:
     {
         EXPECT_FALSE(before.isEmpty());
         ++lookWatches;
+        judgedAgainst = before;
+        looksAtJudge = looksTaken;
         co_return lookChanges;
     }
     std::optional<quint64> focusedWindow() override { return window; }
@@ -209,6 +212,10 @@ public:
     /// The window's whole looks to come, in turn; the last one stays.
     std::deque<WindowTiles> frames;
     std::optional<WindowTiles> lastFrame;
+    int looksTaken = 0;
+    int looksAtJudge = 0;
+    /// What the last paste into an unreadable field was judged against.
+    std::optional<WindowLookHistory> judgedAgainst;
     /// The focused field can be read back (and shows the paste unless told otherwise).
     bool watched = true;
     bool lost = false;
@@ -852,6 +859,85 @@ TEST_F(ResultPasterTest, AFieldThatCannotBeReadBackIsJudgedByItsWindow)
         EXPECT_EQ(m_clipboard.text(),
                   c.delivery == PasteDelivery::sent ? QStringLiteral("mine") : QStringLiteral("dictated"));
     }
+}
+
+// The focused window is looked at while the recording runs: what changed by
+// itself then (a caret blinking) is what a paste into a field that cannot be
+// read back is judged against, and the keys go once the window shows nothing
+// the recording did not, with no looks of their own to wait for. A window
+// drawn anew once the stop key is let go (its focus back from the shortcut's
+// grab) shows so for a moment: that look does not count. A tile the
+// recording window hid, another window watched or a watch while keys were
+// held tell nothing, and the keys wait for looks of their own.
+TEST_F(ResultPasterTest, AWindowWatchedWhileTheRecordingRanIsJudgedByWhatItShowedThen)
+{
+    // Three tiles in a row: a field with its caret in tile 1, a label in tile 2.
+    const auto tiles = [](quint64 a, quint64 b, quint64 c) {
+        WindowTiles look{3, 1, {}};
+        for (quint64 state : {a, b, c})
+            look.tiles.push_back(state == 0 ? std::nullopt : std::optional(state));
+        return look;
+    };
+    struct Case {
+        const char* name;
+        std::vector<WindowTiles> recording;
+        bool watchesAnother;
+        int heldPolls;
+        std::vector<WindowTiles> atTheKeys;
+        std::vector<QSet<quint64>> judged;
+        bool waitsForLooks;
+    };
+    const Case cases[] = {
+        {"a caret blinking", {tiles(1, 2, 9), tiles(1, 3, 9)}, false, 0, {tiles(1, 2, 9)}, {{1}, {2, 3}, {9}}, false},
+        {"the focus drawn again", {tiles(1, 2, 9)}, false, 0, {tiles(4, 5, 8), tiles(1, 2, 9)}, {{1}, {2}, {9}},
+         false},
+        {"a tile under the recording window", {tiles(1, 2, 0)}, false, 0, {tiles(1, 2, 9)}, {{1}, {2}, {9}}, true},
+        {"another window watched", {tiles(1, 3, 9)}, true, 0, {tiles(1, 2, 9)}, {{1}, {2}, {9}}, true},
+        {"keys held all along", {tiles(4, 5, 8)}, false, 1000, {tiles(1, 2, 9)}, {{1}, {2}, {9}}, true},
+    };
+    quint64 window = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_keys.window = window++;
+        m_keys.watched = false;
+        m_keys.lookChanges = true;
+        m_keys.judgedAgainst.reset();
+        m_keys.lastFrame.reset();
+        m_keys.frames.assign(c.recording.begin(), c.recording.end());
+        m_keys.heldPolls = c.heldPolls;
+        const quint64 target = *m_keys.window;
+        if (c.watchesAnother)
+            m_keys.window = 99;
+        m_paster.watchFocusedWindow();
+        m_keys.window = target;
+        if (c.watchesAnother || c.heldPolls > 0) {
+            while (!m_keys.frames.empty())
+                m_keys.captureWindowLook(); // how the window went on, seen by no watch
+        } else {
+            ASSERT_TRUE(test::waitUntil([&] { return m_keys.frames.empty(); }));
+        }
+        m_keys.heldPolls = 0;
+        m_keys.frames.assign(c.atTheKeys.begin(), c.atTheKeys.end());
+        const int looksBefore = m_keys.looksTaken;
+        std::optional<PasteOutcome> outcome;
+        m_paster.pasteResult(QStringLiteral("dictated"), [&](PasteOutcome told) { outcome = told; });
+        ASSERT_TRUE(test::waitUntil([&] { return bool(m_keys.judgedAgainst); }));
+        const int looksAtKeys = m_keys.looksAtJudge - looksBefore;
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->delivery, PasteDelivery::sent);
+        ASSERT_EQ(m_keys.judgedAgainst->tileCount(), c.judged.size());
+        for (size_t i = 0; i < c.judged.size(); ++i)
+            EXPECT_EQ(m_keys.judgedAgainst->states(i), c.judged[i]) << "tile " << i;
+        // Looks of its own span kBeforeLooksMinMs, a poll apart: three or more.
+        if (c.waitsForLooks)
+            EXPECT_GE(looksAtKeys, 3);
+        else
+            EXPECT_LE(looksAtKeys, int(c.atTheKeys.size()));
+        m_keys.pasted.clear();
+    }
+    m_keys.lastFrame.reset();
+    m_keys.window = 7;
 }
 
 // After a paste into a field that cannot be read back, a key of the user's

@@ -141,6 +141,41 @@ TEST(ShowsAsPasteLeftIt, OnlyAWindowAsThePasteLeftItIsJoined)
     }
 }
 
+// What a recording's looks of a window know: a look is known when every
+// tile in sight shows a state seen, never where a tile was always out of
+// sight; looks taken afterwards add to them, and a window resized since
+// starts them over.
+TEST(WindowLookHistory, KnowsOnlyStatesItSawAndMergesLaterLooks)
+{
+    const WindowLookHistory history = historyOf({row({2, 3, 0}), row({2, 4, 0})});
+    struct Case {
+        const char* name;
+        WindowTiles look;
+        bool known;
+    };
+    const Case cases[] = {
+        {"a caret on", row({2, 3, 0}), true},
+        {"a caret off", row({2, 4, 0}), true},
+        {"a tile now under another window", row({0, 4, 0}), true},
+        {"a new state", row({5, 3, 0}), false},
+        {"a tile never seen before", row({2, 3, 9}), false},
+        {"resized", row({2, 3}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(history.knows(c.look), c.known);
+    }
+    WindowLookHistory merged = history;
+    merged.merge(historyOf({row({5, 3, 9})}));
+    EXPECT_EQ(merged.states(0), (QSet<quint64>{2, 5}));
+    EXPECT_EQ(merged.states(1), (QSet<quint64>{3, 4}));
+    EXPECT_EQ(merged.states(2), QSet<quint64>{9});
+    EXPECT_EQ(merged.lookCount(), 3);
+    merged.merge(historyOf({row({7, 7})}));
+    EXPECT_EQ(merged.tileCount(), 2u) << "a look of another shape starts over";
+    EXPECT_EQ(merged.states(0), QSet<quint64>{7});
+}
+
 // After a key of the user's, the window is compared with its looks from
 // before: a tile out of sight in either or one that keeps changing by itself
 // (a clock) tells nothing; a caret may blink on only where a paste left it,
