@@ -464,8 +464,9 @@ void ResultPaster::watchFocusedWindow()
 {
     const quint64 generation = ++m_watchGeneration;
     m_watch.reset();
+    // Where no window can be looked at (a Wayland desktop), nothing to watch.
     const auto window = m_keys.focusedWindow();
-    if (!window)
+    if (!window || !m_keys.captureWindowLook())
         return;
     m_watch = WindowWatch{*window, {}, {}};
     m_watch->started.start();

@@ -904,6 +904,7 @@ TEST_F(ResultPasterTest, AWindowWatchedWhileTheRecordingRanIsJudgedByWhatItShowe
         m_keys.judgedAgainst.reset();
         m_keys.lastFrame.reset();
         m_keys.frames.assign(c.recording.begin(), c.recording.end());
+        m_keys.frames.push_front(c.recording.front()); // the look that tells the window can be seen
         m_keys.heldPolls = c.heldPolls;
         const quint64 target = *m_keys.window;
         if (c.watchesAnother)
