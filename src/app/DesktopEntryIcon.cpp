@@ -2,10 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
 #include <QStandardPaths>
+
+#include <functional>
+#include <optional>
 
 namespace velm {
 
@@ -24,6 +28,77 @@ QString escaped(QString path)
     return path.replace(u'\\', QStringLiteral("\\\\"));
 }
 
+QIcon loadWindowIcon(const QString& executable)
+{
+    for (const QString& path :
+         {DesktopEntryIcon::installedIconPath(executable), DesktopEntryIcon::buildTreeIconPath()}) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        // The theme's fixed sizes beside the scalable icon, at the sizes the
+        // X11 backend renders a scalable window icon at: the idle tray
+        // program then loads no SVG renderer (some 0.6 MB of it). Read as
+        // PNG outright: a reader left to find the format loads every image
+        // plugin.
+        const QDir theme(QFileInfo(path).absolutePath() + QStringLiteral("/../.."));
+        QIcon icon;
+        for (const int size : {16, 32, 64, 128}) {
+            QImageReader reader(theme.filePath(QStringLiteral("%1x%1/apps/").arg(size) +
+                                               QLatin1String(DesktopEntryIcon::kIconName) + QStringLiteral(".png")),
+                                QByteArrayLiteral("png"));
+            reader.setAutoDetectImageFormat(false);
+            const QImage image = reader.read();
+            if (image.isNull())
+                return QIcon(path);
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+        return icon;
+    }
+    return QIcon::fromTheme(QString::fromLatin1(DesktopEntryIcon::kIconName));
+}
+
+/// An icon read at its first use: the idle tray program shows no window, so
+/// its windows' icon (some 100 kB decoded) waits for the first one drawn.
+class DeferredIconEngine final : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> read) : m_read(std::move(read)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    bool isNull() override { return icon().isNull(); }
+    QString key() const override { return QStringLiteral("DeferredIconEngine"); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    const QIcon& icon()
+    {
+        if (!m_icon)
+            m_icon = m_read();
+        return *m_icon;
+    }
+
+    std::function<QIcon()> m_read;
+    std::optional<QIcon> m_icon;
+};
+
 } // namespace
 
 QString DesktopEntryIcon::installedIconPath(const QString& executable)
@@ -40,29 +115,7 @@ QString DesktopEntryIcon::buildTreeIconPath()
 
 QIcon DesktopEntryIcon::windowIcon(const QString& executable)
 {
-    for (const QString& path : {installedIconPath(executable), buildTreeIconPath()}) {
-        if (!QFileInfo(path).isFile())
-            continue;
-        // The theme's fixed sizes beside the scalable icon, at the sizes the
-        // X11 backend renders a scalable window icon at: the idle tray
-        // program then loads no SVG renderer (some 0.6 MB of it). Read as
-        // PNG outright: a reader left to find the format loads every image
-        // plugin.
-        const QDir theme(QFileInfo(path).absolutePath() + QStringLiteral("/../.."));
-        QIcon icon;
-        for (const int size : {16, 32, 64, 128}) {
-            QImageReader reader(theme.filePath(QStringLiteral("%1x%1/apps/").arg(size) + QLatin1String(kIconName) +
-                                               QStringLiteral(".png")),
-                                QByteArrayLiteral("png"));
-            reader.setAutoDetectImageFormat(false);
-            const QImage image = reader.read();
-            if (image.isNull())
-                return QIcon(path);
-            icon.addPixmap(QPixmap::fromImage(image));
-        }
-        return icon;
-    }
-    return QIcon::fromTheme(QString::fromLatin1(kIconName));
+    return QIcon(new DeferredIconEngine([executable] { return loadWindowIcon(executable); }));
 }
 
 QString DesktopEntryIcon::value(const QString& executable, QStringList dataFolders)

@@ -29,7 +29,8 @@ public:
     static QString buildTreeIconPath();
     /// The icon the program's windows and toasts show: the installed icon
     /// beside `executable`, else the build tree's (their fixed-size PNGs,
-    /// the scalable file where those are missing), else the theme's.
+    /// the scalable file where those are missing), else the theme's. The
+    /// files are read when the icon is first drawn, not by this call.
     static QIcon windowIcon(const QString& executable);
 };
 

@@ -163,6 +163,30 @@ TEST(DesktopEntryIcon, TheWindowIconIsDrawnFromTheThemesFixedSizesAndFromTheScal
     }
 }
 
+TEST(DesktopEntryIcon, TheWindowIconIsReadWhenFirstDrawnAndThenKept)
+{
+    // The idle tray program draws no window: its icon is not read at launch.
+    // Here the icon's files appear only after the call, and what was read at
+    // the first draw stays when they change again.
+    FakeInstall install;
+    const QString png = install.root.filePath(QStringLiteral("share/icons/hicolor/%1x%1/apps/velmorandine.png"));
+    const auto writeEverySize = [&](const QColor& colour) {
+        for (const int size : {16, 32, 64, 128}) {
+            QImage image(size, size, QImage::Format_ARGB32);
+            image.fill(colour);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(png.arg(size)).absolutePath()));
+            ASSERT_TRUE(image.save(png.arg(size)));
+        }
+    };
+    const QIcon icon = DesktopEntryIcon::windowIcon(install.executable);
+    ASSERT_NO_FATAL_FAILURE(writeEverySize(QColor(0, 0, 255)));
+    const QIcon copy = icon;
+    EXPECT_EQ(icon.pixmap(32, 32).toImage().pixelColor(16, 16), QColor(0, 0, 255));
+    ASSERT_NO_FATAL_FAILURE(writeEverySize(QColor(0, 255, 0)));
+    EXPECT_EQ(copy.pixmap(64, 64).toImage().pixelColor(32, 32), QColor(0, 0, 255)) << "read again after its first draw";
+    EXPECT_FALSE(copy.isNull());
+}
+
 TEST(DesktopEntryIcon, AProgramPackagedWithoutAnIconBesideItNamesTheThemesIcon)
 {
     TempDir root;
