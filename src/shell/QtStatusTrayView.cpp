@@ -167,7 +167,10 @@ QIcon QtStatusTrayView::drawnIcon(const QString& assetName)
         else
             drawMicrophone(painter, disc, image->glyph);
         painter.end();
-        icon.addPixmap(pixmap);
+        // A copy is kept: the painted pixmap holds its paint engine and the
+        // rasterizer's buffers for as long as it lives, several times the
+        // image itself.
+        icon.addPixmap(pixmap.copy());
     }
     return icon;
 }
