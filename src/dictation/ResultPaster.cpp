@@ -497,8 +497,12 @@ QCoro::Task<WindowLookHistory> ResultPaster::looksBeforeKeys(quint64 window)
 {
     WindowLookHistory looks;
     const bool watched = m_watch && m_watch->window == window && !m_watch->looks.isEmpty();
-    if (watched)
+    if (watched) {
         looks = std::move(m_watch->looks);
+        // The watch began as the start key went up: the window may have
+        // still been drawing its focus back from the key's grab.
+        looks.forgetStartingStates();
+    }
     endWindowWatch();
     // Where the recording watched the window, the keys go once it shows
     // nothing the watch did not see. Until then it may still be drawing its

@@ -20,11 +20,31 @@ void WindowLookHistory::add(const WindowTiles& look)
         m_rows = look.rows;
         m_looks = 0;
         m_states.assign(look.tiles.size(), {});
+        m_starts.assign(look.tiles.size(), {});
     }
     ++m_looks;
-    for (size_t i = 0; i < look.tiles.size() && i < m_states.size(); ++i)
-        if (look.tiles[i] && m_states[i].size() < kKeptStates)
-            m_states[i].insert(*look.tiles[i]);
+    for (size_t i = 0; i < look.tiles.size() && i < m_states.size(); ++i) {
+        if (!look.tiles[i])
+            continue;
+        const quint64 state = *look.tiles[i];
+        if (m_states[i].size() < kKeptStates)
+            m_states[i].insert(state);
+        TileStart& start = m_starts[i];
+        if (!start.first)
+            start.first = state;
+        else if (state == *start.first)
+            start.firstBack = start.firstBack || start.last != state;
+        else if (start.last == state)
+            start.heldAnother = true;
+        start.last = state;
+    }
+}
+
+void WindowLookHistory::forgetStartingStates()
+{
+    for (size_t i = 0; i < m_states.size() && i < m_starts.size(); ++i)
+        if (m_starts[i].heldAnother && !m_starts[i].firstBack)
+            m_states[i].remove(*m_starts[i].first);
 }
 
 bool WindowLookHistory::knows(const WindowTiles& look) const

@@ -29,12 +29,25 @@ public:
     /// Adds every state of `other`'s tiles; one of another shape replaces
     /// what this holds.
     void merge(const WindowLookHistory& other);
+    /// Forgets each tile's first state where the tile went on to hold
+    /// another for two looks in a row and never showed the first again: a
+    /// window still drawing its focus back after a shortcut's grab when the
+    /// looks began, not a change of its own.
+    void forgetStartingStates();
 
 private:
+    /// How a tile began, for forgetStartingStates.
+    struct TileStart {
+        std::optional<quint64> first;
+        std::optional<quint64> last;
+        bool heldAnother = false;
+        bool firstBack = false;
+    };
     int m_columns = 0;
     int m_rows = 0;
     int m_looks = 0;
     std::vector<QSet<quint64>> m_states;
+    std::vector<TileStart> m_starts;
 };
 
 /// Tells, from looks of a window taken after the paste keys, whether the

@@ -866,7 +866,8 @@ TEST_F(ResultPasterTest, AFieldThatCannotBeReadBackIsJudgedByItsWindow)
 // read back is judged against, and the keys go once the window shows nothing
 // the recording did not, with no looks of their own to wait for. A window
 // drawn anew once the stop key is let go (its focus back from the shortcut's
-// grab) shows so for a moment: that look does not count. A tile the
+// grab) shows so for a moment, and so may the recording's first looks after
+// the start key: those looks do not count. A tile the
 // recording window hid, another window watched or a watch while keys were
 // held tell nothing, and the keys wait for looks of their own.
 TEST_F(ResultPasterTest, AWindowWatchedWhileTheRecordingRanIsJudgedByWhatItShowedThen)
@@ -890,6 +891,13 @@ TEST_F(ResultPasterTest, AWindowWatchedWhileTheRecordingRanIsJudgedByWhatItShowe
     const Case cases[] = {
         {"a caret blinking", {tiles(1, 2, 9), tiles(1, 3, 9)}, false, 0, {tiles(1, 2, 9)}, {{1}, {2, 3}, {9}}, false},
         {"the focus drawn again", {tiles(1, 2, 9)}, false, 0, {tiles(4, 5, 8), tiles(1, 2, 9)}, {{1}, {2}, {9}},
+         false},
+        {"the focus drawn late after the start key",
+         {tiles(4, 5, 8), tiles(1, 2, 9), tiles(1, 2, 9)},
+         false,
+         0,
+         {tiles(4, 5, 8), tiles(1, 2, 9)},
+         {{1}, {2}, {9}},
          false},
         {"a tile under the recording window", {tiles(1, 2, 0)}, false, 0, {tiles(1, 2, 9)}, {{1}, {2}, {9}}, true},
         {"another window watched", {tiles(1, 3, 9)}, true, 0, {tiles(1, 2, 9)}, {{1}, {2}, {9}}, true},

@@ -176,6 +176,37 @@ TEST(WindowLookHistory, KnowsOnlyStatesItSawAndMergesLaterLooks)
     EXPECT_EQ(merged.states(0), QSet<quint64>{7});
 }
 
+// Looks that began while the window still drew its focus back from a
+// shortcut's grab: a first state the tile left for good is forgotten, one
+// that came back (a caret blinking) or that no held state followed stays.
+TEST(WindowLookHistory, ForgetsOnlyAFirstStateTheTileLeftForGood)
+{
+    struct Case {
+        const char* name;
+        std::vector<quint64> tile;
+        QSet<quint64> kept;
+    };
+    const Case cases[] = {
+        {"the focus drawn after the first look", {1, 2, 2, 2}, {2}},
+        {"the focus drawn after two looks", {1, 1, 2, 2}, {2}},
+        {"a caret blinking", {1, 2, 2, 1, 2}, {1, 2}},
+        {"a caret seen off only once", {1, 2, 1}, {1, 2}},
+        {"a change seen once", {1, 2}, {1, 2}},
+        {"a clock ticking", {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"still", {1, 1, 1}, {1}},
+        {"under another window at first", {0, 1, 1}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowLookHistory history;
+        for (quint64 state : c.tile)
+            history.add(row({state, 5}));
+        history.forgetStartingStates();
+        EXPECT_EQ(history.states(0), c.kept);
+        EXPECT_EQ(history.states(1), QSet<quint64>{5});
+    }
+}
+
 // After a key of the user's, the window is compared with its looks from
 // before: a tile out of sight in either or one that keeps changing by itself
 // (a clock) tells nothing; a caret may blink on only where a paste left it,
