@@ -1,15 +1,12 @@
 #include "app/DesktopEntryIcon.h"
+#include "util/DeferredIconEngine.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
 #include <QStandardPaths>
-
-#include <functional>
-#include <optional>
 
 namespace velm {
 
@@ -56,49 +53,6 @@ QIcon loadWindowIcon(const QString& executable)
     return QIcon::fromTheme(QString::fromLatin1(DesktopEntryIcon::kIconName));
 }
 
-/// An icon read at its first use: the idle tray program shows no window, so
-/// its windows' icon (some 100 kB decoded) waits for the first one drawn.
-class DeferredIconEngine final : public QIconEngine {
-public:
-    explicit DeferredIconEngine(std::function<QIcon()> read) : m_read(std::move(read)) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        return icon().pixmap(size, scale, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().actualSize(size, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().availableSizes(mode, state);
-    }
-    QString iconName() override { return icon().name(); }
-    bool isNull() override { return icon().isNull(); }
-    QString key() const override { return QStringLiteral("DeferredIconEngine"); }
-    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
-
-private:
-    const QIcon& icon()
-    {
-        if (!m_icon)
-            m_icon = m_read();
-        return *m_icon;
-    }
-
-    std::function<QIcon()> m_read;
-    std::optional<QIcon> m_icon;
-};
-
 } // namespace
 
 QString DesktopEntryIcon::installedIconPath(const QString& executable)
@@ -115,7 +69,9 @@ QString DesktopEntryIcon::buildTreeIconPath()
 
 QIcon DesktopEntryIcon::windowIcon(const QString& executable)
 {
-    return QIcon(new DeferredIconEngine([executable] { return loadWindowIcon(executable); }));
+    // The idle tray program shows no window: the icon (some 100 kB decoded)
+    // waits for the first one drawn.
+    return DeferredIconEngine::icon([executable] { return loadWindowIcon(executable); });
 }
 
 QString DesktopEntryIcon::value(const QString& executable, QStringList dataFolders)

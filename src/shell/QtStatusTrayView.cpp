@@ -1,6 +1,7 @@
 #include "shell/QtStatusTrayView.h"
 
 #include "shell/OpenMenusAccessible.h"
+#include "util/DeferredIconEngine.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -34,8 +35,21 @@ QtStatusTrayView::QtStatusTrayView(QObject* parent)
             emit clicked(false, control);
     });
     // An icon first: a tray item shown without one is an empty slot (and Qt warns).
-    m_tray->setIcon(drawnIcon(QStringLiteral("IconReady")));
+    const QIcon ready = drawnIcon(QStringLiteral("IconReady"));
+    m_tray->setIcon(ready);
+    // An XEmbed tray's item is a little window of ours, which would take the
+    // program's icon as its window icon, read from its files at every size
+    // for a window the desktop never shows as one: it gets the smallest
+    // drawn image, which later images leave in place.
+    const QIcon programIcon = QApplication::windowIcon();
+    const QIcon itemWindowIcon(ready.pixmap(QSize(16, 16)));
+    const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+    QApplication::setWindowIcon(itemWindowIcon);
     m_tray->show();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!windowsBefore.contains(window))
+            window->setWindowIcon(itemWindowIcon);
+    QApplication::setWindowIcon(programIcon);
 }
 
 bool QtStatusTrayView::isHostAvailable() const
@@ -220,8 +234,10 @@ void QtStatusTrayView::fill(QMenu* menu, const QList<StatusMenuItem>& items)
                              item.action == StatusMenuAction::selectAudioDevice);
         action->setChecked(item.checked);
         // No shortcuts: the panel's menu cannot act on them, so it would show keys that do nothing.
+        // Looked up in the icon theme once the menu shows: the first lookup
+        // reads the theme's indexes, which a menu never opened needs not.
         if (!item.iconName.isEmpty())
-            action->setIcon(QIcon::fromTheme(item.iconName));
+            action->setIcon(DeferredIconEngine::icon([name = item.iconName] { return QIcon::fromTheme(name); }));
         if (!item.accessibilityDescription.isEmpty())
             action->setToolTip(item.accessibilityDescription);
     }

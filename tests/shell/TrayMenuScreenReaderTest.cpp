@@ -38,7 +38,7 @@ protected:
         QDeadlineTimer deadline(20000);
         while (!app.canReadLine() && !deadline.hasExpired() && app.state() == QProcess::Running)
             app.waitForReadyRead(50);
-        ASSERT_EQ(app.readLine().trimmed(), "ok") << line;
+        ASSERT_EQ(app.readLine().trimmed().toStdString(), "ok") << line;
     }
 
     /// The showing menu item named `name`, found by walking down from the application.
@@ -131,4 +131,12 @@ TEST_F(TrayMenuScreenReaderTest, RightOpensTheMicrophoneSubmenuFromTheKeyboard)
         ASSERT_NO_FATAL_FAILURE(command("close"));
         ASSERT_TRUE(velm::test::waitUntil([&] { return !menuItem(QStringLiteral("Microphone:")); }, 20000));
     }
+}
+
+// The tray's item on an XEmbed tray is a little window of the program's own,
+// never shown as a window: it does not read the program's icon (some 100 kB
+// decoded), and the windows to come still get it.
+TEST_F(TrayMenuScreenReaderTest, TheTrayItemsWindowLeavesTheProgramsIconUnread)
+{
+    ASSERT_NO_FATAL_FAILURE(command("window-icon"));
 }

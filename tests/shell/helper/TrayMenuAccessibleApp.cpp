@@ -3,13 +3,16 @@
 // bus. Answers "ready" once up; then, per line on standard input:
 //   popup   opens the tray's menu (as a click on the item does), "ok" once shown
 //   close   closes it, "ok" once gone
+//   window-icon   "ok" while the program's window icon is in place and unread
 #include "shell/QtStatusTrayView.h"
 #include "shell/StatusMenuItem.h"
 #include "support/XEmbedTrayOwner.h"
+#include "util/DeferredIconEngine.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QMenu>
+#include <QPixmap>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -45,6 +48,15 @@ int main(int argc, char** argv)
     // The application's root is asked for before the tray is made, as a
     // screen reader already running does.
     QAccessible::queryAccessibleInterface(&app);
+    // The program's icon, counted as it is read.
+    int programIconReads = 0;
+    const QIcon programIcon = velm::DeferredIconEngine::icon([&programIconReads] {
+        ++programIconReads;
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::red);
+        return QIcon(pixmap);
+    });
+    QApplication::setWindowIcon(programIcon);
     velm::QtStatusTrayView view;
     velm::StatusMenuItem microphone = entry("status.menu.microphone", "Microphone:");
     microphone.submenu = {entry("", "USB Headset"), entry("", "Built-in Jack")};
@@ -62,6 +74,13 @@ int main(int argc, char** argv)
         if (command == QLatin1String("popup")) {
             view.popUpMenu();
             answerWhen([&] { return view.menu()->isVisible(); });
+        } else if (command == QLatin1String("window-icon")) {
+            const bool kept = QApplication::windowIcon().cacheKey() == programIcon.cacheKey();
+            fputs(!kept                   ? "the program's icon was replaced\n"
+                  : programIconReads == 0 ? "ok\n"
+                                          : "the program's icon was read\n",
+                  stdout);
+            fflush(stdout);
         } else if (command == QLatin1String("close")) {
             view.closeMenu();
             answerWhen([&] { return !view.menu()->isVisible(); });
