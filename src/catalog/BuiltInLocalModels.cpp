@@ -309,16 +309,14 @@ const QList<Model>& Model::auxiliaryModels()
     return models;
 }
 
-const QList<Model>& ModelManager::builtInVoiceModels()
+QList<Model> ModelManager::builtInVoiceModels()
 {
-    static const QList<Model> models = builtInCloudVoiceModels() + builtInLocalVoiceModels();
-    return models;
+    return builtInCloudVoiceModels() + builtInLocalVoiceModels();
 }
 
-const QList<Model>& ModelManager::builtInLanguageModels()
+QList<Model> ModelManager::builtInLanguageModels()
 {
-    static const QList<Model> models = builtInCloudLanguageModels() + builtInLocalLanguageModels();
-    return models;
+    return builtInCloudLanguageModels() + builtInLocalLanguageModels();
 }
 
 const QList<Model>& ModelManager::allBuiltInModels()

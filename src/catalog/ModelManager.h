@@ -101,10 +101,11 @@ public:
     /// The voice model a new mode gets when the product's service is not in
     /// use: a local Whisper model when this build runs whisper.cpp, else none.
     static constexpr auto kLocalDefaultVoiceModelID = "base";
-    /// Cloud voice entries, then local voice entries.
-    static const QList<Model>& builtInVoiceModels();
-    /// Cloud language entries, then local language entries.
-    static const QList<Model>& builtInLanguageModels();
+    /// Cloud voice entries, then local voice entries. Put together at each
+    /// call: the lists they come from are the ones kept.
+    static QList<Model> builtInVoiceModels();
+    /// Cloud language entries, then local language entries, put together likewise.
+    static QList<Model> builtInLanguageModels();
     /// Voice, language, then the two support models.
     static const QList<Model>& allBuiltInModels();
     /// Entries in no list: the Parakeet dependency and Parakeet Japanese.
