@@ -203,7 +203,10 @@ std::optional<Model> ModelManager::voiceModel(const QString& id) const
 {
     if (auto model = firstWhere(m_voiceModels, hasID(id)))
         return model;
-    return firstWhere(builtInVoiceModels(), hasID(id));
+    // The lists kept, not the two put together at each call.
+    if (auto model = firstWhere(builtInCloudVoiceModels(), hasID(id)))
+        return model;
+    return firstWhere(builtInLocalVoiceModels(), hasID(id));
 }
 
 std::optional<Model> ModelManager::languageModel(const QString& id) const { return firstWhere(m_languageModels, hasID(id)); }
