@@ -6,12 +6,17 @@
 // and the time a SIGTERM takes to end it. The everyday launch is measured:
 // a returning user's, with a tray (a panel's tray selection owned), so the
 // idle program shows only its tray item; idle is once the launch says
-// "Launch settled". Then the launch again with one
+// "Launch settled". The desktop's services are the benchmark's own, so that
+// the launch finds what a user's finds and nothing else: a session bus that
+// starts only the services the project's packages install, and a sound
+// server. Then the launch again with one
 // busy process per core, beside an empty Qt Widgets program's start timed
 // in the same conditions: their ratio is what the launch adds to Qt's own
 // start, whatever the machine and its load.
 // Run by hand: velm_app_startup_bench <path to velmorandine> <path to velm_startup_reference>
 #include "XvfbServer.h"
+#include "app/PrivateSessionBus.h"
+#include "support/EventLoop.h"
 #include "support/XEmbedTrayOwner.h"
 
 #include <QCoreApplication>
@@ -160,6 +165,38 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
+/// A desktop's sound server for the life of the object: PulseAudio with a
+/// null sink, listening on `socket`.
+class SoundServer {
+public:
+    explicit SoundServer(const QString& socket) : m_socket(socket)
+    {
+        m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+        m_daemon.start(QStringLiteral("pulseaudio"),
+                       {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--load=module-null-sink sink_name=speakers"),
+                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
+        m_daemon.waitForStarted(5000);
+    }
+    ~SoundServer()
+    {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(5000))
+            m_daemon.kill();
+    }
+    /// Whether it listens (waits for it).
+    bool isListening()
+    {
+        velm::test::waitUntil(
+            [&] { return QFile::exists(m_socket) || m_daemon.state() == QProcess::NotRunning; }, 10000);
+        return QFile::exists(m_socket);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_socket;
+};
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -260,8 +297,23 @@ int main(int argc, char** argv)
     bench.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     bench.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     bench.environment.insert(QStringLiteral("HOME"), runtime.path());
+    // Without a session bus of its own the program would start one by X11
+    // autolaunch, and that bus the desktop portals, one of them a Qt program
+    // sharing the program's Qt pages: what it then read as its own depended
+    // on which portals happened to run.
+    const velm::test::PrivateSessionBus bus;
+    if (bus.address().isEmpty()) {
+        std::fprintf(stderr, "dbus-daemon could not be started\n");
+        return 1;
+    }
+    bench.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    SoundServer sound(runtime.filePath(QStringLiteral("pulse-native")));
+    if (!sound.isListening()) {
+        std::fprintf(stderr, "pulseaudio could not be started\n");
+        return 1;
+    }
     bench.environment.insert(QStringLiteral("PULSE_SERVER"),
-                             QStringLiteral("unix:") + runtime.filePath("no-sound-server"));
+                             QStringLiteral("unix:") + runtime.filePath(QStringLiteral("pulse-native")));
     bench.environment.insert(QStringLiteral("VELMORANDINE_NO_JOURNAL"), QStringLiteral("1"));
     bench.socket = QDir(runtime.path()).filePath(QStringLiteral("velmorandine.sock"));
 
