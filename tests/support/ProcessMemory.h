@@ -17,12 +17,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -158,6 +160,36 @@ inline double privateKbWithout(long pid, const std::vector<long>& others)
     }
     ::close(counts);
     return kb;
+}
+
+/// The processes other than `pid` that map Qt: other Qt programs, another
+/// instance of the program, a benchmark itself. Budgets hold for a desktop
+/// where no other program maps Qt, so the pages `pid` shares with these are
+/// its own there (pass them to privateKbWithout). The desktop's own services
+/// (the sound server, the bus, the X server) share what they share on any
+/// desktop.
+inline std::vector<long> otherQtPrograms(long pid)
+{
+    std::vector<long> found;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long other = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || other <= 0 || other == pid)
+            continue;
+        std::ifstream maps(std::string("/proc/") + entry->d_name + "/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            if (line.find("/libQt6Core.so") != std::string::npos) {
+                found.push_back(other);
+                break;
+            }
+        }
+    }
+    ::closedir(proc);
+    return found;
 }
 
 /// One line for people: "private 19.6 MB, PSS 24.1 MB, RSS 98.0 MB".

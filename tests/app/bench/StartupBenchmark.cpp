@@ -166,15 +166,17 @@ private:
 };
 
 /// A desktop's sound server for the life of the object: PulseAudio with a
-/// null sink, listening on `socket`.
+/// null sink, listening on `socket`, its state in `environment`'s folders.
 class SoundServer {
 public:
-    explicit SoundServer(const QString& socket) : m_socket(socket)
+    SoundServer(const QString& socket, const QProcessEnvironment& environment) : m_socket(socket)
     {
         m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+        m_daemon.setProcessEnvironment(environment);
         m_daemon.start(QStringLiteral("pulseaudio"),
                        {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
-                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--load=module-null-sink sink_name=speakers"),
+                        QStringLiteral("--use-pid-file=no"),
+                        QStringLiteral("--load=module-null-sink sink_name=speakers"),
                         QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
         m_daemon.waitForStarted(5000);
     }
@@ -187,8 +189,8 @@ public:
     /// Whether it listens (waits for it).
     bool isListening()
     {
-        velm::test::waitUntil(
-            [&] { return QFile::exists(m_socket) || m_daemon.state() == QProcess::NotRunning; }, 10000);
+        velm::test::waitUntil([&] { return QFile::exists(m_socket) || m_daemon.state() == QProcess::NotRunning; },
+                              10000);
         return QFile::exists(m_socket);
     }
 
@@ -224,8 +226,8 @@ struct Bench {
             if (!waitForOutput(process, launch.output, "Launch settled"))
                 std::printf("the launch did not say it settled\n");
             launch.idle = velm::bench::processMemory(long(process.processId()));
-            launch.idleAloneKb =
-                velm::bench::privateKbWithout(long(process.processId()), {long(QCoreApplication::applicationPid())});
+            launch.idleAloneKb = velm::bench::privateKbWithout(long(process.processId()),
+                                                               velm::bench::otherQtPrograms(long(process.processId())));
             launch.settingsOpenMs = openSettings();
             const velm::bench::ProcessMemory& idle = launch.idle;
             const qint64 exitMs = endProcess(process);
@@ -266,8 +268,8 @@ struct Bench {
         if (memory)
             *memory = velm::bench::processMemory(long(process.processId()));
         if (aloneKb)
-            *aloneKb =
-                velm::bench::privateKbWithout(long(process.processId()), {long(QCoreApplication::applicationPid())});
+            *aloneKb = velm::bench::privateKbWithout(long(process.processId()),
+                                                     velm::bench::otherQtPrograms(long(process.processId())));
         endProcess(process);
         return launch.finishedMs;
     }
@@ -307,7 +309,7 @@ int main(int argc, char** argv)
         return 1;
     }
     bench.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    SoundServer sound(runtime.filePath(QStringLiteral("pulse-native")));
+    SoundServer sound(runtime.filePath(QStringLiteral("pulse-native")), bench.environment);
     if (!sound.isListening()) {
         std::fprintf(stderr, "pulseaudio could not be started\n");
         return 1;

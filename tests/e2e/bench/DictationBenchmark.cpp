@@ -107,8 +107,8 @@ int main(int argc, char** argv)
     // The test's text field is a Qt program and this one maps QtCore: the
     // application's pages they share would be its own on a desktop without
     // them, where the budget holds.
-    const double aloneKb = velm::bench::privateKbWithout(
-        long(run.app->processId()), {long(QCoreApplication::applicationPid()), long(run.field->processId())});
+    const double aloneKb =
+        velm::bench::privateKbWithout(long(run.app->processId()), velm::bench::otherQtPrograms(run.app->processId()));
     std::printf("memory at \"Launch finished\": %s\nidle 5 s later: %s; private without the test's own programs "
                 "%.1f MB (budget 25 MB)\n",
                 velm::bench::describeMemory(launched).c_str(), velm::bench::describeMemory(idle).c_str(),

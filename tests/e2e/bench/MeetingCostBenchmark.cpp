@@ -653,7 +653,7 @@ int main(int argc, char** argv)
                 phase.peakParts = privateParts(app.processId());
             phase.peak = phase.peak.atLeast(now);
             const double alone =
-                velm::bench::privateKbWithout(long(app.processId()), {long(QCoreApplication::applicationPid())});
+                velm::bench::privateKbWithout(long(app.processId()), velm::bench::otherQtPrograms(app.processId()));
             phase.peakAloneKb = std::isnan(phase.peakAloneKb) ? alone : std::max(phase.peakAloneKb, alone);
         }
         if (!app.isRunning())
