@@ -231,3 +231,24 @@ TEST(DBusShutdownDelay, AShutdownWaitsUntilTheApplicationLetsItGo)
     EXPECT_TRUE(test::waitUntil([&] { return inhibitors(bus) == QStringList{QStringLiteral("shutdown/delay")}; }))
         << inhibitors(bus).join(' ').toStdString();
 }
+
+// logind's signal may be handled before its answer to the delay: a delay that
+// comes after the application let the shutdown go on is let go too, or the
+// shutdown would wait for it in vain. Called off, the next one waits again.
+TEST(DBusShutdownDelay, ADelayThatComesAfterTheReleaseIsLetGo)
+{
+    test::DBusMockBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    ASSERT_TRUE(bus.startMock(QStringLiteral("logind")));
+    LogindShutdownWatcher watcher(bus.connect(QStringLiteral("velm-system")));
+    ASSERT_TRUE(watcher.isListening());
+    ASSERT_TRUE(watcher.isAskingForDelay());
+    watcher.releaseDelay(); // before logind's answer is read
+    ASSERT_TRUE(test::waitUntil([&] { return !watcher.isAskingForDelay(); }));
+    EXPECT_FALSE(watcher.holdsDelay());
+    EXPECT_TRUE(test::waitUntil([&] { return inhibitors(bus).isEmpty(); })) << inhibitors(bus).join(' ').toStdString();
+    announceShutdown(bus, false);
+    EXPECT_TRUE(test::waitUntil([&] { return watcher.holdsDelay(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return inhibitors(bus) == QStringList{QStringLiteral("shutdown/delay")}; }))
+        << inhibitors(bus).join(' ').toStdString();
+}

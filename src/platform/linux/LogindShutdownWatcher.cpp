@@ -6,6 +6,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <utility>
+
 namespace velm {
 
 namespace {
@@ -28,6 +30,8 @@ LogindShutdownWatcher::LogindShutdownWatcher(QDBusConnection bus, QObject* paren
 
 void LogindShutdownWatcher::takeDelay()
 {
+    // A shutdown called off wants the delay again, even one still on its way.
+    m_dropOnArrival = false;
     if (m_asking || m_delay.isValid())
         return;
     m_asking = true;
@@ -44,6 +48,10 @@ void LogindShutdownWatcher::takeDelay()
             logMessage("logind gives no shutdown delay:", reply.error().message());
             return;
         }
+        // The shutdown began before the answer came and was let go on: the
+        // descriptor closes with the reply.
+        if (std::exchange(m_dropOnArrival, false))
+            return;
         m_delay = reply.value();
     });
 }
@@ -52,6 +60,7 @@ void LogindShutdownWatcher::releaseDelay()
 {
     // Closing the descriptor ends the inhibitor.
     m_delay = QDBusUnixFileDescriptor();
+    m_dropOnArrival = m_asking;
 }
 
 void LogindShutdownWatcher::prepareForShutdown(bool start)

@@ -17,7 +17,10 @@ public:
     bool isListening() const { return m_listening; }
     /// True while the delay inhibitor is held.
     bool holdsDelay() const { return m_delay.isValid(); }
-    /// Lets the shutdown go on: the delay inhibitor is dropped.
+    /// True while logind's answer to the delay is awaited.
+    bool isAskingForDelay() const { return m_asking; }
+    /// Lets the shutdown go on: the delay inhibitor is dropped, and one still
+    /// on its way is dropped as it comes.
     void releaseDelay();
 
 signals:
@@ -34,6 +37,7 @@ private:
     QDBusUnixFileDescriptor m_delay;
     bool m_listening = false;
     bool m_asking = false;
+    bool m_dropOnArrival = false;
 };
 
 } // namespace velm
