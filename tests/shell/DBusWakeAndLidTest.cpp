@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace velm;
 
 namespace {
@@ -204,51 +206,62 @@ void announceShutdown(test::DBusMockBus& bus, bool start)
 
 } // namespace
 
+/// logind on a private bus, and the application's watcher of its shutdowns.
+class DBusShutdownDelay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isRunning());
+        ASSERT_TRUE(bus.startMock(QStringLiteral("logind")));
+        watcher = std::make_unique<LogindShutdownWatcher>(bus.connect(QStringLiteral("velm-system")));
+        ASSERT_TRUE(watcher->isListening());
+    }
+
+    /// Whether logind's inhibitors come to be `held` ("what/mode" each).
+    ::testing::AssertionResult inhibitorsBecome(const QStringList& held)
+    {
+        if (test::waitUntil([&] { return inhibitors(bus) == held; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "logind holds: " << inhibitors(bus).join(' ').toStdString();
+    }
+
+    const QStringList delay{QStringLiteral("shutdown/delay")};
+    test::DBusMockBus bus;
+    std::unique_ptr<LogindShutdownWatcher> watcher;
+};
+
 // A shutdown waits for the application: it holds a delay inhibitor, is told
 // when the shutdown begins, lets it go on once it has stored what it holds,
 // and holds one again when the shutdown is called off.
-TEST(DBusShutdownDelay, AShutdownWaitsUntilTheApplicationLetsItGo)
+TEST_F(DBusShutdownDelay, AShutdownWaitsUntilTheApplicationLetsItGo)
 {
-    test::DBusMockBus bus;
-    ASSERT_TRUE(bus.isRunning());
-    ASSERT_TRUE(bus.startMock(QStringLiteral("logind")));
-    LogindShutdownWatcher watcher(bus.connect(QStringLiteral("velm-system")));
-    ASSERT_TRUE(watcher.isListening());
-    EXPECT_TRUE(test::waitUntil([&] { return inhibitors(bus) == QStringList{QStringLiteral("shutdown/delay")}; }))
-        << inhibitors(bus).join(' ').toStdString();
+    EXPECT_TRUE(inhibitorsBecome(delay));
     int begun = 0;
     bool heldWhenTold = false;
-    QObject::connect(&watcher, &LogindShutdownWatcher::shutdownBegins, [&] {
+    QObject::connect(watcher.get(), &LogindShutdownWatcher::shutdownBegins, [&] {
         ++begun;
         heldWhenTold = inhibitors(bus).size() == 1;
-        watcher.releaseDelay();
+        watcher->releaseDelay();
     });
     announceShutdown(bus, true);
     ASSERT_TRUE(test::waitUntil([&] { return begun == 1; }));
     EXPECT_TRUE(heldWhenTold) << "the shutdown did not wait while the application stored";
-    EXPECT_TRUE(test::waitUntil([&] { return inhibitors(bus).isEmpty(); })) << inhibitors(bus).join(' ').toStdString();
+    EXPECT_TRUE(inhibitorsBecome({}));
     announceShutdown(bus, false);
-    EXPECT_TRUE(test::waitUntil([&] { return inhibitors(bus) == QStringList{QStringLiteral("shutdown/delay")}; }))
-        << inhibitors(bus).join(' ').toStdString();
+    EXPECT_TRUE(inhibitorsBecome(delay));
 }
 
 // logind's signal may be handled before its answer to the delay: a delay that
 // comes after the application let the shutdown go on is let go too, or the
 // shutdown would wait for it in vain. Called off, the next one waits again.
-TEST(DBusShutdownDelay, ADelayThatComesAfterTheReleaseIsLetGo)
+TEST_F(DBusShutdownDelay, ADelayThatComesAfterTheReleaseIsLetGo)
 {
-    test::DBusMockBus bus;
-    ASSERT_TRUE(bus.isRunning());
-    ASSERT_TRUE(bus.startMock(QStringLiteral("logind")));
-    LogindShutdownWatcher watcher(bus.connect(QStringLiteral("velm-system")));
-    ASSERT_TRUE(watcher.isListening());
-    ASSERT_TRUE(watcher.isAskingForDelay());
-    watcher.releaseDelay(); // before logind's answer is read
-    ASSERT_TRUE(test::waitUntil([&] { return !watcher.isAskingForDelay(); }));
-    EXPECT_FALSE(watcher.holdsDelay());
-    EXPECT_TRUE(test::waitUntil([&] { return inhibitors(bus).isEmpty(); })) << inhibitors(bus).join(' ').toStdString();
+    ASSERT_TRUE(watcher->isAskingForDelay());
+    watcher->releaseDelay(); // before logind's answer is read
+    ASSERT_TRUE(test::waitUntil([&] { return !watcher->isAskingForDelay(); }));
+    EXPECT_FALSE(watcher->holdsDelay());
+    EXPECT_TRUE(inhibitorsBecome({}));
     announceShutdown(bus, false);
-    EXPECT_TRUE(test::waitUntil([&] { return watcher.holdsDelay(); }));
-    EXPECT_TRUE(test::waitUntil([&] { return inhibitors(bus) == QStringList{QStringLiteral("shutdown/delay")}; }))
-        << inhibitors(bus).join(' ').toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return watcher->holdsDelay(); }));
+    EXPECT_TRUE(inhibitorsBecome(delay));
 }
