@@ -6,7 +6,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <string>
+
+#include <unistd.h>
 
 namespace velm::test {
 
@@ -70,18 +75,36 @@ QString makeConfig(QTemporaryDir& folder)
     return path;
 }
 
+/// Removed with plain file calls at exit, when Qt's own globals may be gone;
+/// only by the process that made it, not by a child that forked and exited.
+void removeAtExit(std::string folder)
+{
+    static std::string removed;
+    static pid_t owner = 0;
+    removed = std::move(folder);
+    owner = ::getpid();
+    std::atexit([] {
+        if (::getpid() == owner) {
+            std::error_code ignored;
+            std::filesystem::remove_all(removed, ignored);
+        }
+    });
+}
+
 } // namespace
 
 QString testSessionBusConfigArgument()
 {
     static std::once_flag once;
-    static QTemporaryDir* folder = nullptr;
     static QString argument;
     std::call_once(once, [] {
-        // Kept to the program's end: buses started late still read it.
-        folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/velm-test-bus-XXXXXX"));
+        // Kept to the program's end, as buses started late still read it,
+        // and removed then: every test program made one, and none went.
+        auto* folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/velm-test-bus-XXXXXX"));
         const QString path = folder->isValid() ? makeConfig(*folder) : QString();
         argument = path.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + path;
+        if (folder->isValid())
+            removeAtExit(QFile::encodeName(folder->path()).toStdString());
     });
     return argument;
 }

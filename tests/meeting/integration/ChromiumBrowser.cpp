@@ -37,9 +37,12 @@ QStringList ChromiumBrowser::arguments() const
 bool ChromiumBrowser::start(const QProcessEnvironment& environment, const QString& profileFolder,
                             const QList<QUrl>& urls)
 {
+    // Its shared memory and singleton folders go in the profile too, which
+    // the test removes: in the system's temporary folder they outlived it.
     m_environment = environment;
+    m_environment.insert(QStringLiteral("TMPDIR"), profileFolder);
     m_profile = profileFolder;
-    m_process.setProcessEnvironment(environment);
+    m_process.setProcessEnvironment(m_environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(QProcess::nullDevice());
     QStringList list = arguments();

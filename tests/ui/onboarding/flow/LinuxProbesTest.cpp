@@ -8,7 +8,7 @@
 #include "ui/onboarding/flow/MicrophoneVolumeGuard.h"
 
 #include <QDBusVariant>
-#include <QUuid>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,11 @@ bool pulseToolsMissing()
     return !PrivatePulseDaemon::toolsInstalled({"pulseaudio", "pactl"});
 }
 
-/// An output and a pipe microphone (its pipe unique to the call).
-QStringList microphoneModules()
+/// An output and a pipe microphone, its pipe in `folder` (a daemon ended
+/// before it unloads the source leaves the pipe behind).
+QStringList microphoneModules(const QTemporaryDir& folder)
 {
-    const QString pipe = QStringLiteral("/tmp/velm-onboarding-mic-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString pipe = folder.filePath(QStringLiteral("mic"));
     return {"module-null-sink sink_name=speakers",
             QStringLiteral("module-pipe-source source_name=mic file=%1 format=s16le rate=16000 channels=1").arg(pipe)};
 }
@@ -40,7 +41,9 @@ TEST(LinuxPermissionProbesTest, MicrophoneAndSystemAudioFollowTheSoundServer)
     bus.callMock("org.a11y.Bus", "/org/a11y/bus", "AddProperty",
                  {"org.a11y.Status", "IsEnabled", QVariant::fromValue(QDBusVariant(false))});
     {
-        PrivatePulseDaemon daemon(microphoneModules());
+        QTemporaryDir pipeFolder;
+        ASSERT_TRUE(pipeFolder.isValid());
+        PrivatePulseDaemon daemon(microphoneModules(pipeFolder));
         ASSERT_TRUE(daemon.isReady()) << daemon.output();
         PulsePermissionProbes probes(bus.connect("probes"));
         PermissionSnapshot snapshot = probes.probe();
@@ -80,7 +83,9 @@ TEST(LinuxInputVolumeTest, TheTestedMicrophoneIsRaisedAndGetsItsLevelBack)
 {
     if (pulseToolsMissing())
         GTEST_SKIP() << "pulseaudio is not installed";
-    PrivatePulseDaemon daemon(microphoneModules());
+    QTemporaryDir pipeFolder;
+    ASSERT_TRUE(pipeFolder.isValid());
+    PrivatePulseDaemon daemon(microphoneModules(pipeFolder));
     ASSERT_TRUE(daemon.isReady()) << daemon.output();
     ASSERT_FALSE(PrivatePulseDaemon::pactl({"set-source-volume", "mic", "40%"}).isNull());
     ASSERT_FALSE(PrivatePulseDaemon::pactl({"set-source-volume", "speakers.monitor", "55%"}).isNull());
