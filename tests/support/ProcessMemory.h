@@ -192,6 +192,13 @@ inline std::vector<long> otherQtPrograms(long pid)
     return found;
 }
 
+/// The idle program's private memory where no other program maps Qt, in MB.
+/// An empty Qt Widgets program with its window holds 17 MB there (the
+/// startup benchmark measures it beside): this leaves 13 MB for what the
+/// program holds at idle (its tray, shortcuts, sound server and bus clients,
+/// database), which was 11 MB when it was set.
+inline constexpr double kIdlePrivateAloneBudgetMb = 30;
+
 /// One line for people: "private 19.6 MB, PSS 24.1 MB, RSS 98.0 MB".
 inline std::string describeMemory(const ProcessMemory& memory)
 {

@@ -232,11 +232,11 @@ struct Bench {
             const velm::bench::ProcessMemory& idle = launch.idle;
             const qint64 exitMs = endProcess(process);
             std::printf("ready after %lld ms, launch finished after %lld ms, idle %s, private without this program "
-                        "%.1f MB (budget 25 MB), settings window on screen %.0f ms after its link, SIGTERM to exit "
+                        "%.1f MB (budget %.0f MB), settings window on screen %.0f ms after its link, SIGTERM to exit "
                         "%lld ms\n",
                         static_cast<long long>(launch.readyMs), static_cast<long long>(launch.finishedMs),
-                        velm::bench::describeMemory(idle).c_str(), launch.idleAloneKb / 1024.0, launch.settingsOpenMs,
-                        static_cast<long long>(exitMs));
+                        velm::bench::describeMemory(idle).c_str(), launch.idleAloneKb / 1024.0,
+                        velm::bench::kIdlePrivateAloneBudgetMb, launch.settingsOpenMs, static_cast<long long>(exitMs));
         } else {
             endProcess(process);
         }
@@ -364,7 +364,7 @@ int main(int argc, char** argv)
     velm::bench::benchFigure("ready-after-start", median(ready), "ms");
     velm::bench::benchMemory("idle", idle[idle.size() / 2]);
     // What a user's process monitor reads where no other program maps Qt.
-    velm::bench::benchAtMost("idle-private-alone", median(idleAlone), "MB", 25);
+    velm::bench::benchAtMost("idle-private-alone", median(idleAlone), "MB", velm::bench::kIdlePrivateAloneBudgetMb);
     // The floor: an empty Qt Widgets program with its window, in the same conditions.
     velm::bench::benchMemory("reference-idle", referenceMemory);
     velm::bench::benchFigure("reference-idle-private-alone", referenceAloneKb / 1024.0, "MB");

@@ -110,12 +110,13 @@ int main(int argc, char** argv)
     const double aloneKb =
         velm::bench::privateKbWithout(long(run.app->processId()), velm::bench::otherQtPrograms(run.app->processId()));
     std::printf("memory at \"Launch finished\": %s\nidle 5 s later: %s; private without the test's own programs "
-                "%.1f MB (budget 25 MB)\n",
+                "%.1f MB (budget %.0f MB)\n",
                 velm::bench::describeMemory(launched).c_str(), velm::bench::describeMemory(idle).c_str(),
-                aloneKb / 1024.0);
+                aloneKb / 1024.0, velm::bench::kIdlePrivateAloneBudgetMb);
     velm::bench::benchMemory("memory-at-launch-finished", launched);
     velm::bench::benchMemory("memory-idle", idle);
-    velm::bench::benchAtMost("memory-idle-private-alone", aloneKb / 1024.0, "MB", 25);
+    velm::bench::benchAtMost("memory-idle-private-alone", aloneKb / 1024.0, "MB",
+                             velm::bench::kIdlePrivateAloneBudgetMb);
     printMemoryBreakdown(run.app->processId());
     std::fflush(stdout);
     const QString sentence = QString::fromLatin1(DictationRun::kSentence);
