@@ -1,18 +1,18 @@
 // Cold start of the real application under Xvfb: time from exec until the
-// single-instance endpoint answers (the application is in its event loop)
-// and until the launch says "Launch finished", private memory once idle
-// (PSS and RSS beside; budgeted as it is without this program, which maps
-// QtCore and shares its pages), the settings window's first opening from a link,
-// and the time a SIGTERM takes to end it. The everyday launch is measured:
-// a returning user's, with a tray (a panel's tray selection owned), so the
-// idle program shows only its tray item; idle is once the launch says
+// single-instance endpoint answers (the application is in its event loop) and
+// until the launch says "Launch finished", private memory once idle (PSS and
+// RSS beside; budgeted as it is where no other program maps Qt, this one
+// included, which would share its pages), the settings window's first opening
+// from a link, and the time a SIGTERM takes to end it. The everyday launch is
+// measured: a returning user's, with a tray (a panel's tray selection owned),
+// so the idle program shows only its tray item; idle is once the launch says
 // "Launch settled". The desktop's services are the benchmark's own, so that
 // the launch finds what a user's finds and nothing else: a session bus that
 // starts only the services the project's packages install, and a sound
-// server. Then the launch again with one
-// busy process per core, beside an empty Qt Widgets program's start timed
-// in the same conditions: their ratio is what the launch adds to Qt's own
-// start, whatever the machine and its load.
+// server. Then the launch again with one busy process per core, beside an
+// empty Qt Widgets program's start timed in the same conditions: their ratio
+// is what the launch adds to Qt's own start, whatever the machine and its
+// load.
 // Run by hand: velm_app_startup_bench <path to velmorandine> <path to velm_startup_reference>
 #include "XvfbServer.h"
 #include "app/PrivateSessionBus.h"
@@ -51,7 +51,7 @@ struct Launch {
     qint64 readyMs = -1;             ///< the single-instance socket answers
     qint64 finishedMs = -1;          ///< the marker line on stderr
     velm::bench::ProcessMemory idle; ///< once settled, when measured
-    double idleAloneKb = NAN;        ///< its private memory without this program beside it
+    double idleAloneKb = NAN;        ///< its private memory where no other program maps Qt
     double settingsOpenMs = -1;      ///< link to the settings window on screen, when measured
     QByteArray output;               ///< stderr read so far
 };
@@ -231,12 +231,13 @@ struct Bench {
             launch.settingsOpenMs = openSettings();
             const velm::bench::ProcessMemory& idle = launch.idle;
             const qint64 exitMs = endProcess(process);
-            std::printf("ready after %lld ms, launch finished after %lld ms, idle %s, private without this program "
-                        "%.1f MB (budget %.0f MB), settings window on screen %.0f ms after its link, SIGTERM to exit "
-                        "%lld ms\n",
-                        static_cast<long long>(launch.readyMs), static_cast<long long>(launch.finishedMs),
-                        velm::bench::describeMemory(idle).c_str(), launch.idleAloneKb / 1024.0,
-                        velm::bench::kIdlePrivateAloneBudgetMb, launch.settingsOpenMs, static_cast<long long>(exitMs));
+            std::printf(
+                "ready after %lld ms, launch finished after %lld ms, idle %s, private without other Qt programs "
+                "%.1f MB (budget %.0f MB), settings window on screen %.0f ms after its link, SIGTERM to exit "
+                "%lld ms\n",
+                static_cast<long long>(launch.readyMs), static_cast<long long>(launch.finishedMs),
+                velm::bench::describeMemory(idle).c_str(), launch.idleAloneKb / 1024.0,
+                velm::bench::kIdlePrivateAloneBudgetMb, launch.settingsOpenMs, static_cast<long long>(exitMs));
         } else {
             endProcess(process);
         }

@@ -4,8 +4,8 @@
 // spent answering; the median of the first 20 dictations. Memory (private,
 // with PSS and RSS beside): idle after the launch, and its growth from the
 // first dictation to the last (100 by default). Idle is budgeted as a user's
-// process monitor reads it on a desktop without this test's own programs,
-// whose Qt pages the application's would otherwise share.
+// process monitor reads it on a desktop where no other program maps Qt,
+// which would share the application's Qt pages.
 // Run by hand: velm_e2e_bench [dictations] [--link] [--wayland|--xwayland]
 //   --link     start and stop by the velmorandine://record link (xdg-open)
 //              instead of the shortcut: the Wayland figure's X11 reference
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     // them, where the budget holds.
     const double aloneKb =
         velm::bench::privateKbWithout(long(run.app->processId()), velm::bench::otherQtPrograms(run.app->processId()));
-    std::printf("memory at \"Launch finished\": %s\nidle 5 s later: %s; private without the test's own programs "
+    std::printf("memory at \"Launch finished\": %s\nidle 5 s later: %s; private without other Qt programs "
                 "%.1f MB (budget %.0f MB)\n",
                 velm::bench::describeMemory(launched).c_str(), velm::bench::describeMemory(idle).c_str(),
                 aloneKb / 1024.0, velm::bench::kIdlePrivateAloneBudgetMb);
