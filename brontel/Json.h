@@ -21,8 +21,8 @@ constexpr std::size_t kMaxDepth = 512;
 // The most a parsed value may take on the heap, whatever the size or layout
 // of its text. A payload of text (a file's content, a transcript's messages)
 // at the whole input bound takes a quarter of it; small records take about
-// twelve times their compact text, so a few megabytes of them fit. It keeps
-// brontel's peak under 100 MB for any payload it takes.
+// twelve times their compact text, so a few megabytes of them fit
+// (brontel/bench/payload-memory.sh measures the peak by shape).
 constexpr std::size_t kParseBudget = 64 * 1024 * 1024;
 
 // Why parse() gave nothing.
