@@ -13,13 +13,12 @@ const Json* member(const Json& object, std::string_view key) {
 // Walks the text as the parser will, without building anything, and tallies
 // what the parsed value will hold: a payload of many tiny values (millions
 // of "{}") takes tens of times its size once parsed. Stops at the first
-// value past kMaxDepth or past the budget; the parser would build every
+// value past kMaxDepth or past kParseBudget; the parser would build every
 // level and value first.
 class ParseCost final : public nlohmann::json_sax<Json> {
 public:
-    explicit ParseCost(std::size_t budget) : m_budget(budget) {}
-
-    bool withinBounds() const { return !m_exceeded; }
+    // The bound the text went past, if any.
+    std::optional<Refusal> exceeded() const { return m_exceeded; }
 
     bool null() override { return scalar(); }
     bool boolean(bool) override { return scalar(); }
@@ -51,7 +50,7 @@ private:
     std::size_t slot() const { return m_inObject.empty() || !m_inObject.back() ? kSlot : 0; }
     bool scalar() { return add(slot()); }
     bool open(bool object, std::size_t cost) {
-        if (m_inObject.size() >= kMaxDepth) return exceed();
+        if (m_inObject.size() >= kMaxDepth) return exceed(Refusal::TooDeep);
         const std::size_t total = slot() + cost;
         m_inObject.push_back(object);
         return add(total);
@@ -62,33 +61,43 @@ private:
     }
     bool add(std::size_t cost) {
         m_cost += cost;
-        return m_cost <= m_budget || exceed();
+        return m_cost <= kParseBudget || exceed(Refusal::TooCostly);
     }
-    bool exceed() {
-        m_exceeded = true;
+    bool exceed(Refusal refusal) {
+        m_exceeded = refusal;
         return false;
     }
 
-    std::size_t m_budget;
     std::size_t m_cost = 0;
     // Per open container, whether it is an object.
     std::vector<bool> m_inObject;
-    bool m_exceeded = false;
+    std::optional<Refusal> m_exceeded;
 };
 
 }  // namespace
 
-std::size_t parseBudget(std::size_t textSize) {
-    return kParseBudgetFloor + kParseBudgetPerByte * textSize;
+std::string describe(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::NotJson: return "not JSON";
+    case Refusal::TooDeep: return "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    case Refusal::TooCostly:
+        return "would take more than " + std::to_string(kParseBudget / (1024 * 1024)) + " MiB once parsed";
+    }
+    return "not JSON";
 }
 
-std::optional<Json> parse(std::string_view text) {
-    ParseCost cost(parseBudget(text.size()));
-    if (!Json::sax_parse(text.begin(), text.end(), &cost, nlohmann::json::input_format_t::json, true) ||
-        !cost.withinBounds())
+std::optional<Json> parse(std::string_view text, Refusal* why) {
+    const auto refuse = [why](Refusal refusal) -> std::optional<Json> {
+        if (why != nullptr) *why = refusal;
         return std::nullopt;
+    };
+    ParseCost cost;
+    const bool wellFormed =
+        Json::sax_parse(text.begin(), text.end(), &cost, nlohmann::json::input_format_t::json, true);
+    if (const auto bound = cost.exceeded()) return refuse(*bound);
+    if (!wellFormed) return refuse(Refusal::NotJson);
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
+    if (value.is_discarded()) return refuse(Refusal::NotJson);
     return value;
 }
 

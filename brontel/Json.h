@@ -18,16 +18,22 @@ using Json = nlohmann::json;
 // file of ours comes near it.
 constexpr std::size_t kMaxDepth = 512;
 
-// The most a parsed value may take on the heap: a small multiple of its
-// text. Agents' payloads are mostly text and take far less; millions of
-// tiny values would take tens of times their text.
-constexpr std::size_t kParseBudgetFloor = 1024 * 1024;
-constexpr std::size_t kParseBudgetPerByte = 8;
-std::size_t parseBudget(std::size_t textSize);
+// The most a parsed value may take on the heap, whatever the size or layout
+// of its text. A payload of text (a file's content, a transcript's messages)
+// at the whole input bound takes a quarter of it; small records take about
+// twelve times their compact text, so a few megabytes of them fit
+// (brontel/bench/payload-memory.sh measures the peak by shape).
+constexpr std::size_t kParseBudget = 64 * 1024 * 1024;
+
+// Why parse() gave nothing.
+enum class Refusal { NotJson, TooDeep, TooCostly };
+// The reason in a few words, for the log; nothing of the text itself.
+std::string describe(Refusal refusal);
 
 // Parses without throwing; nothing for text that is not JSON, nests deeper
-// than kMaxDepth or would take more than parseBudget() once parsed.
-std::optional<Json> parse(std::string_view text);
+// than kMaxDepth or would take more than kParseBudget once parsed, with the
+// reason in `why` when given.
+std::optional<Json> parse(std::string_view text, Refusal* why = nullptr);
 // Parses and requires an object at the top level.
 std::optional<Json> parseObject(std::string_view text);
 

@@ -112,8 +112,12 @@ std::string summarizeEvent(std::string_view bytes) {
     std::string out = "Input (" + std::to_string(bytes.size()) + " bytes): ";
     if (!text::isValidUtf8(bytes)) return out + "(binary)";
     if (bytes.empty()) return out;
-    const auto event = json::parse(bytes);
-    if (!event) return out + "(not JSON, " + std::to_string(text::charCount(bytes)) + " chars)";
+    json::Refusal refusal = json::Refusal::NotJson;
+    const auto event = json::parse(bytes, &refusal);
+    if (!event && refusal == json::Refusal::NotJson) {
+        return out + "(not JSON, " + std::to_string(text::charCount(bytes)) + " chars)";
+    }
+    if (!event) return out + "(refused: " + json::describe(refusal) + ")";
     if (!event->is_object()) return out + "(JSON " + describeValue(*event) + ")";
     std::vector<std::string> parts;
     for (const auto& [key, value] : event->items()) {

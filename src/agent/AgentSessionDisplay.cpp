@@ -201,6 +201,7 @@ void AgentSessionManager::resetPromptState(bool keepSummary, bool keepLayout)
 {
     const QString summary = m_summaryText;
     m_prompt = AgentPromptState{};
+    m_shownRequest = 0;
     if (!keepSummary)
         m_summaryText.clear();
     else
@@ -217,6 +218,7 @@ void AgentSessionManager::showSession(const AgentSession& record)
     m_agentTitle = record.title.value_or(QString());
     m_summaryText = record.lastMessage.isEmpty() ? record.summary : record.lastMessage;
     resetPromptState(true, true);
+    m_shownRequest = ++m_lastShownRequest;
     applyStatus(record, false);
     m_deferredId.reset();
     m_pendingShowOnWindowClose = false;

@@ -252,10 +252,15 @@ void AgentSessionManager::handleUpdate(const AgentInboxItem& item)
         emit stateChanged();
         return;
     }
-    if (previous && *previous != id) {
+    // The panel is drawn from this request alone: nothing another request
+    // left (its command, its options, its choices) stays; a draft typed for
+    // this same request does.
+    if (previous && *previous != id)
         logMessage(QStringLiteral("Request switch detected: %1 \u2192 %2, clearing UI state").arg(*previous, id));
-        resetPromptState(false, false);
-    }
+    const QString draft = previous == id ? m_prompt.pendingMessage : QString();
+    resetPromptState(false, false);
+    m_prompt.pendingMessage = draft;
+    m_shownRequest = ++m_lastShownRequest;
     m_layoutHint = AgentLayoutHint::forSession(record);
     m_agentName = record.agent;
     m_agentProject = record.project.value_or(QString());
@@ -293,7 +298,11 @@ void AgentSessionManager::watchHook(const QString& requestId, qint32 pid)
         watcher->deleteLater();
         if (!m_active.contains(requestId))
             return;
+        // The hook is gone (killed, or ended by the agent at its timeout): its
+        // request is withdrawn as if the hook had said so, panel and all.
         logMessage("[PID Watch] Hook", exitedPid, "exited, dismissing session", requestId);
+        if (m_displayedId == requestId && isLastRequest(requestId))
+            closeAgentUi();
         clearSessions({requestId});
     });
 }
@@ -419,6 +428,9 @@ void AgentSessionManager::clearSessions(const QStringList& requestIds)
         } else {
             logMessage("[QUEUE] No more sessions, closing window");
             m_displayedId.reset();
+            // Nothing waits: nothing of the ended request may be drawn or answered.
+            resetPromptState(false, false);
+            m_status = AgentStatus::idle;
             m_bypassMode = false;
             m_sessionDisabled = false;
             m_deferredId.reset();
@@ -704,6 +716,29 @@ void AgentSessionManager::sendPendingMessage()
     }
     emit stateChanged();
     restoreFocus(true);
+}
+
+bool AgentSessionManager::stillShown(quint64 shownRequest, const char* what)
+{
+    if (shownRequest != 0 && shownRequest == m_shownRequest)
+        return true;
+    // The request the user answered has ended and another may be shown in
+    // its place: the answer belongs to no request that waits now.
+    logMessage(QStringLiteral("%1 for a request no longer shown, dropped").arg(QLatin1String(what)));
+    emit stateChanged();
+    return false;
+}
+
+void AgentSessionManager::sendPendingMessage(quint64 shownRequest)
+{
+    if (stillShown(shownRequest, "Reply"))
+        sendPendingMessage();
+}
+
+void AgentSessionManager::cancelAgentSend(quint64 shownRequest)
+{
+    if (stillShown(shownRequest, "Cancel"))
+        cancelAgentSend();
 }
 
 void AgentSessionManager::cancelAgentSend()

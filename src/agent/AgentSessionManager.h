@@ -138,6 +138,14 @@ public:
     QString messageForSend() const { return m_prompt.messageForSend(); }
     void sendPendingMessage() override;
     void cancelAgentSend() override;
+    /// Which request the display state is drawn from: a number of its own for
+    /// each time a request is drawn, 0 while none is. An answer taken from
+    /// the panel carries the number it was drawn with.
+    quint64 shownRequest() const { return m_shownRequest; }
+    /// Send or cancel only while `shownRequest` is still the one drawn;
+    /// otherwise the answer is dropped and logged.
+    void sendPendingMessage(quint64 shownRequest);
+    void cancelAgentSend(quint64 shownRequest);
     /// Writes `text` into the request's response file; on success the
     /// request leaves the queue.
     bool writeResponse(const QString& text, const QString& requestId);
@@ -214,6 +222,7 @@ private:
     void showDeferredSession(const QString& requestId);
     void presentDisplayedRequest();
     void closeAgentUi();
+    bool stillShown(quint64 shownRequest, const char* what);
     void playUpdateSound(const QString& status);
 
     Dependencies m_dependencies;
@@ -244,6 +253,8 @@ private:
     AccessibleElementPtr m_lastExternalInput;
     std::optional<AgentLayoutHint> m_layoutHint;
     std::optional<QString> m_deferredId;
+    quint64 m_shownRequest = 0;
+    quint64 m_lastShownRequest = 0;
     bool m_pendingShowOnWindowClose = false;
 };
 

@@ -79,6 +79,8 @@ void AgentSessionManager::setDisplayTexts(const QString& name, const QString& pr
     m_agentBranch = branch;
     m_agentTitle = title;
     m_summaryText = summary;
+    // Drawn anew: an answer taken from what was drawn before is not for it.
+    m_shownRequest = ++m_lastShownRequest;
     emit stateChanged();
 }
 
@@ -104,6 +106,7 @@ void AgentSessionManager::setPromptRequest(const std::optional<PermissionData>& 
         m_prompt.permissionIndex = 0;
         m_prompt.permissionReplies.clear();
     }
+    m_shownRequest = ++m_lastShownRequest;
     emit stateChanged();
 }
 

@@ -124,14 +124,16 @@ void AgentManagerChatSurfaceSource::setOptionFocusIndex(int index)
     m_manager.setOptionFocusIndex(index);
 }
 
+// The send runs on a later turn, by when the request clicked may have ended
+// and another be drawn: the intent names the request it was taken from.
 void AgentManagerChatSurfaceSource::postSendMessage()
 {
-    m_bus.postOnMain(QString(notifications::agentSendMessage));
+    m_bus.postOnMain(QString(notifications::agentSendMessage), QVariant::fromValue(m_manager.shownRequest()));
 }
 
 void AgentManagerChatSurfaceSource::postCancelSend()
 {
-    m_bus.postOnMain(QString(notifications::agentCancelSend));
+    m_bus.postOnMain(QString(notifications::agentCancelSend), QVariant::fromValue(m_manager.shownRequest()));
 }
 
 void AgentManagerChatSurfaceSource::revokeBypassMode()

@@ -92,8 +92,20 @@ AgentCompanionWiring::AgentCompanionWiring(std::unique_ptr<SystemReplyQueueClock
         if (m_warnings)
             m_warnings->show(undeliveredReply(agent), nullptr, {}, {});
     });
-    m_bus.addObserver(notifications::agentSendMessage, this, [&manager](const auto&) { manager.sendPendingMessage(); });
-    m_bus.addObserver(notifications::agentCancelSend, this, [&manager](const auto&) { manager.cancelAgentSend(); });
+    // An intent from a panel names the request it was drawn for; one without
+    // (a shortcut) is for whatever is shown when it runs.
+    m_bus.addObserver(notifications::agentSendMessage, this, [&manager](const Notification& intent) {
+        if (intent.object.isValid())
+            manager.sendPendingMessage(intent.object.toULongLong());
+        else
+            manager.sendPendingMessage();
+    });
+    m_bus.addObserver(notifications::agentCancelSend, this, [&manager](const Notification& intent) {
+        if (intent.object.isValid())
+            manager.cancelAgentSend(intent.object.toULongLong());
+        else
+            manager.cancelAgentSend();
+    });
 }
 
 AgentCompanionWiring::~AgentCompanionWiring() = default;

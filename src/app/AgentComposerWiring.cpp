@@ -196,10 +196,15 @@ void AgentComposerWiring::attachTo(RecordingView& view)
     m_view = &view;
     view.attachAgentComposer(m_port, m_engine.get(), m_pasteFolder, &m_dependencies.pasteboard);
     NotificationCenter& bus = m_dependencies.bus;
-    connect(&view, &RecordingView::agentSendRequested, this,
-            [&bus] { bus.postOnMain(QString(notifications::agentSendMessage)); });
-    connect(&view, &RecordingView::agentDismissRequested, this,
-            [&bus] { bus.postOnMain(QString(notifications::agentCancelSend)); });
+    // Each intent names the request the reply field was drawn for (the send
+    // runs on a later turn).
+    AgentSessionManager& manager = m_dependencies.manager;
+    connect(&view, &RecordingView::agentSendRequested, this, [&bus, &manager] {
+        bus.postOnMain(QString(notifications::agentSendMessage), QVariant::fromValue(manager.shownRequest()));
+    });
+    connect(&view, &RecordingView::agentDismissRequested, this, [&bus, &manager] {
+        bus.postOnMain(QString(notifications::agentCancelSend), QVariant::fromValue(manager.shownRequest()));
+    });
     connect(view.agentComposer(), &RecordingViewAgentPendingSend::left, this, [this] {
         logDebug("[AgentComposer] reply field left the screen");
         // While the mode switcher shows, the submit key still belongs to it.

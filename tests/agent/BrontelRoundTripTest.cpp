@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 namespace velm {
@@ -106,6 +108,108 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"CancelReleasesTheHook", "codex", "codex/permission-bash.json", [](auto& m) { m.cancelAgentSend(); },
                   ""}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+
+// The hook program started as an agent runs its hooks: the event on its
+// standard input, which then closes.
+void startHook(QProcess& hook, const test::AgentSandbox& sandbox, const QByteArray& event)
+{
+    QProcessEnvironment environment;
+    environment.insert("HOME", sandbox.home());
+    environment.insert("XDG_RUNTIME_DIR", sandbox.runtime());
+    environment.insert("XDG_DATA_HOME", sandbox.data());
+    environment.insert("PATH", sandbox.bin() + ":/usr/bin:/bin");
+    hook.setProcessEnvironment(environment);
+    hook.setWorkingDirectory(sandbox.home());
+    hook.start(BRONTEL_BINARY, {QStringLiteral("claude")});
+    ASSERT_TRUE(hook.waitForStarted());
+    hook.write(event);
+    hook.closeWriteChannel();
+}
+
+struct KilledHookCase {
+    const char* name;
+    int signal;          ///< how the agent ended its hook (at its timeout, or with its terminal)
+    bool sameSession;    ///< the Stop comes from the killed request's own session
+    bool minimized;      ///< the recorder is the Mini pill
+};
+
+void PrintTo(const KilledHookCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BrontelKilledHook : public ::testing::TestWithParam<KilledHookCase> {};
+
+// A permission request is shown; the agent kills its hook; a Stop comes next.
+// The panel goes with the killed request, the Stop is drawn from the Stop
+// alone, and the answer the user gave the killed request reaches nobody.
+TEST_P(BrontelKilledHook, TheNextRequestIsDrawnAndAnsweredAsItself)
+{
+    const KilledHookCase& c = GetParam();
+    test::AgentSandbox sandbox;
+    test::FakeReplyClock clock;
+    test::FakeCompanionHost host;
+    host.minimized = c.minimized;
+    AgentSessionManager::Dependencies dependencies = sandbox.dependencies(clock);
+    dependencies.host = &host;
+    dependencies.updateSoundDelayMs = 0;
+    AgentSessionManager manager(std::move(dependencies));
+    QSignalSpy windowsDismissed(&manager, &AgentSessionManager::dismissAgentWindows);
+    manager.start();
+
+    QProcess permission;
+    startHook(permission, sandbox, fixture("claude/permission-bash.json"));
+    ASSERT_TRUE(waitUntil([&] { return manager.prompt().permission.has_value(); }, 15000))
+        << permission.readAllStandardError().toStdString();
+    ASSERT_EQ(manager.prompt().permission->details, "npm test --watch");
+    // The user clicks Yes; the send runs on a later turn, after the hook is gone.
+    manager.setPendingMessage(QStringLiteral("1"));
+    const quint64 clickedRequest = manager.shownRequest();
+    ASSERT_NE(clickedRequest, 0u);
+
+    ::kill(pid_t(permission.processId()), c.signal);
+    ASSERT_TRUE(waitUntil([&] { return manager.activeSessionIds().isEmpty(); }, 15000));
+    EXPECT_EQ(c.minimized ? host.minimizedClosed : int(windowsDismissed.size()), 1) << "the panel stayed";
+    EXPECT_FALSE(host.pendingSend);
+    EXPECT_FALSE(manager.prompt().permission.has_value()) << "the killed request is still drawn";
+    EXPECT_EQ(manager.prompt().pendingMessage, QString());
+    EXPECT_EQ(manager.shownRequest(), 0u);
+
+    QByteArray stopEvent = fixture("claude/stop.json");
+    if (!c.sameSession)
+        stopEvent.replace("c0ffee-1", "5eed-2");
+    QProcess stop;
+    startHook(stop, sandbox, stopEvent);
+    ASSERT_TRUE(waitUntil([&] { return !manager.displayedSessionId().isEmpty(); }, 15000))
+        << stop.readAllStandardError().toStdString();
+    EXPECT_TRUE(manager.displayedSessionId().endsWith("-stop"));
+    EXPECT_TRUE(host.pendingSend);
+    EXPECT_EQ(manager.agentStatus(), AgentStatus::completed);
+    EXPECT_EQ(manager.summaryText(), QStringLiteral("Done: the tests pass."));
+    EXPECT_FALSE(manager.prompt().permission.has_value()) << "the Stop is drawn as the killed request";
+    EXPECT_FALSE(manager.prompt().permissionBatch.has_value());
+    EXPECT_EQ(manager.prompt().pendingMessage, QString()) << "the killed request's choice carried over";
+
+    // The click on the killed request's Yes arrives now: it answers nothing.
+    manager.sendPendingMessage(clickedRequest);
+    EXPECT_EQ(manager.activeSessionIds().size(), 1);
+    EXPECT_EQ(stop.state(), QProcess::Running);
+
+    manager.setPendingMessage(QStringLiteral("Thanks, now commit"));
+    manager.sendPendingMessage(manager.shownRequest());
+    ASSERT_TRUE(waitUntil([&] { return stop.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(stop.exitCode(), 0);
+    EXPECT_EQ(stop.readAllStandardOutput().toStdString(), R"({"decision":"block","reason":"Thanks, now commit"})");
+    EXPECT_TRUE(manager.activeSessionIds().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, BrontelKilledHook,
+    ::testing::Values(KilledHookCase{"TermThenStopOfTheSameSession", SIGTERM, true, false},
+                      KilledHookCase{"KillThenStopOfTheSameSession", SIGKILL, true, false},
+                      KilledHookCase{"TermThenStopOfAnotherSessionInMini", SIGTERM, false, true},
+                      KilledHookCase{"KillThenStopOfAnotherSessionInMini", SIGKILL, false, true}),
+    [](const ::testing::TestParamInfo<KilledHookCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velm

@@ -292,7 +292,9 @@ TEST(BrontelBadInput, DeeplyNestedPayloadIsRefusedInBoundedMemory) {
     EXPECT_EQ(readText(sandbox.root.path() / "piped-stdout"), "");
     // The payload itself is 10 MB; parsed, its levels took over 700 MB.
     EXPECT_LT(run.peakKilobytes, 100 * 1024);
-    EXPECT_NE(readText(sandbox.agentFolder() / "debug.log").find("Failed to decode JSON"), std::string::npos);
+    const std::string log = readText(sandbox.agentFolder() / "debug.log");
+    EXPECT_NE(log.find("(refused: nested deeper than 512 levels)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed to decode JSON"), std::string::npos);
 }
 
 // Millions of tiny values inside the input bound: each takes tens of times
@@ -322,7 +324,10 @@ TEST(BrontelBadInput, PayloadOfMillionsOfTinyValuesIsRefusedInBoundedMemory) {
         EXPECT_TRUE(sandbox.payloads().empty());
         // Parsed, the empty objects took 587 MB and the numbers 363 MB.
         EXPECT_LT(run.peakKilobytes, 100 * 1024);
-        EXPECT_NE(readText(sandbox.agentFolder() / "debug.log").find("Failed to decode JSON"), std::string::npos);
+        const std::string log = readText(sandbox.agentFolder() / "debug.log");
+        EXPECT_NE(log.find("(refused: would take more than 64 MiB once parsed)"), std::string::npos) << log;
+        EXPECT_EQ(log.find("c0ffee-9"), std::string::npos) << "the refused payload's content was logged";
+        EXPECT_NE(log.find("Failed to decode JSON"), std::string::npos);
     }
 }
 
@@ -353,8 +358,100 @@ TEST(BrontelBadInput, RealPayloadsParseWithinTheMemoryBudget) {
         ASSERT_LE(text->size(), kMaxInputBytes);
         EXPECT_TRUE(json::parse(*text).has_value()) << text->substr(0, 40);
     }
-    EXPECT_TRUE(json::parse(listOf("{}", 10'000)).has_value());
-    EXPECT_FALSE(json::parse(listOf("{}", 100'000)).has_value());
+}
+
+// A payload is judged by what it takes once parsed, never by how its text is
+// laid out: compact and pretty-printed forms of one value get one verdict,
+// and small values by the thousand are accepted far below the bound.
+TEST(BrontelBadInput, PayloadShapesGetOneVerdictCompactOrPretty) {
+    struct Case {
+        const char* name;
+        std::string compactItem;
+        std::string prettyItem;
+        std::size_t count;
+        std::optional<json::Refusal> refusal;  // nothing: accepted
+    };
+    const std::string record = R"({"id":7,"ok":true,"tag":"a1"})";
+    const std::string prettyRecord = "{\n    \"id\": 7,\n    \"ok\": true,\n    \"tag\": \"a1\"\n  }";
+    const std::vector<Case> cases = {
+        {"eight thousand small records", record, prettyRecord, 8'000, std::nullopt},
+        {"eighty thousand small records", record, prettyRecord, 80'000, std::nullopt},
+        {"a hundred thousand empty objects", "{}", "{\n  }", 100'000, std::nullopt},
+        {"eight hundred thousand empty objects", "{}", "{\n  }", 800'000, json::Refusal::TooCostly},
+        {"half a million short strings", R"("ab")", R"("ab")", 500'000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool pretty : {false, true}) {
+            SCOPED_TRACE(pretty ? "pretty" : "compact");
+            const std::string& item = pretty ? c.prettyItem : c.compactItem;
+            std::string text = pretty ? "{\n  \"records\": [\n  " : R"({"records":[)";
+            text.reserve(c.count * (item.size() + 4) + 32);
+            for (std::size_t i = 0; i < c.count; ++i) {
+                if (i) text += pretty ? ",\n  " : ",";
+                text += item;
+            }
+            text += pretty ? "\n  ]\n}\n" : "]}";
+            ASSERT_LE(text.size(), kMaxInputBytes);
+            json::Refusal why = json::Refusal::NotJson;
+            const auto value = json::parse(text, &why);
+            EXPECT_EQ(value.has_value(), !c.refusal.has_value()) << text.size() << " bytes";
+            if (value) {
+                EXPECT_EQ(value->at("records").size(), c.count);
+            } else if (c.refusal) {
+                EXPECT_EQ(why, *c.refusal);
+            }
+        }
+    }
+    const auto nested = [](std::size_t depth, const char* open, const char* close) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i) text += open;
+        for (std::size_t i = 0; i < depth; ++i) text += close;
+        return text;
+    };
+    for (const auto& [open, close] : {std::pair {"[", "]"}, std::pair {"[\n ", "\n]"}}) {
+        json::Refusal why = json::Refusal::NotJson;
+        EXPECT_FALSE(json::parse(nested(json::kMaxDepth + 1, open, close), &why).has_value());
+        EXPECT_EQ(why, json::Refusal::TooDeep);
+        EXPECT_TRUE(json::parse(nested(json::kMaxDepth, open, close)).has_value());
+    }
+    json::Refusal why = json::Refusal::TooDeep;
+    EXPECT_FALSE(json::parse(R"({"records":[{"id":7},)", &why).has_value());
+    EXPECT_EQ(why, json::Refusal::NotJson);
+}
+
+// Eight thousand small records in a permission request, as an agent sends
+// them compact or pretty-printed: the real brontel shows the request either
+// way and passes the answer back.
+TEST(BrontelBadInput, RequestOfManySmallRecordsReachesTheApplication) {
+    std::string compactRecords;
+    std::string prettyRecords;
+    for (int i = 0; i < 8'000; ++i) {
+        const std::string id = std::to_string(i);
+        compactRecords += (i ? "," : "") + (R"({"id":)" + id + R"(,"ok":true,"tag":"a1"})");
+        prettyRecords += (i ? ",\n      " : "") + ("{\n        \"id\": " + id + ",\n        \"ok\": true,\n        "
+                                                   "\"tag\": \"a1\"\n      }");
+    }
+    const std::string compact = replaced(fixture("claude/permission-bash-no-suggestions.json"),
+                                         R"("description":"Run the tests")",
+                                         R"("description":"Run the tests","records":[)" + compactRecords + "]");
+    const std::string pretty = replaced(fixture("claude/permission-bash-no-suggestions.json"),
+                                        R"("description":"Run the tests")",
+                                        "\"description\": \"Run the tests\",\n    \"records\": [\n      " +
+                                            prettyRecords + "\n    ]");
+    for (const std::string* input : {&compact, &pretty}) {
+        SCOPED_TRACE(input == &compact ? "compact" : "pretty");
+        Sandbox sandbox;
+        BrontelProcess brontel(sandbox, {"claude"}, *input);
+        const auto payload = waitForUpdatePayload(sandbox);
+        ASSERT_TRUE(payload.has_value()) << readText(sandbox.agentFolder() / "debug.log").substr(0, 2000);
+        EXPECT_EQ(payload->at("status"), "permission");
+        EXPECT_NE(readText(payload->at("messageFile").get<std::string>()).find("npm test --watch"), std::string::npos);
+        writeResponse(payload->at("responseFile").get<std::string>(), "allow");
+        EXPECT_EQ(brontel.wait(), 0);
+        EXPECT_EQ(brontel.output(), R"({"hookSpecificOutput":{"decision":{"behavior":"allow","message":""},)"
+                                    R"("hookEventName":"PermissionRequest"}})");
+    }
 }
 
 TEST(BrontelBadInput, JsonNestingIsBoundedOutsideStringsOnly) {
