@@ -373,6 +373,8 @@ QCoro::Task<void> TranscriptionRun::finishTranscription(QString text, qint64 sta
             metadata.literalPunctuationEnabled = mode.literalPunctuation;
             metadata.translationEnabled = mode.translateToEnglish;
             metadata.realtimeEnabled = mode.realtimeOutput;
+            // The text came after all (the quit that marked it waited for it).
+            metadata.endedUnexpectedly = std::nullopt;
             metadata.separateSpeakersEnabled = mode.diarize;
             metadata.systemAudioEnabled = mode.useSystemAudio;
             metadata.applicationContextEnabled = mode.contextFromActiveApplication;

@@ -16,6 +16,8 @@
 #include "support/PipeSourceFeeder.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -41,12 +43,19 @@ enum class Word {
 // the sound server's threads: a few runs make a miss unlikely.
 constexpr int kRuns = 2;
 
+/// What the dictation is doing when the session ends.
+enum class Flight {
+    recording,    ///< The user has spoken and the microphone still records.
+    transcribing, ///< Stopped, its audio at the speech server, whose answer is held.
+};
+
 struct SessionEnd {
     const char* name;
     Word word;
     int signalNumber = 0;
     QStringList programs = {}; ///< Ended in this order, as the session goes.
     int runs = 1;
+    Flight flight = Flight::recording;
 };
 
 class SessionEndEndToEndTest : public ::testing::TestWithParam<SessionEnd> {};
@@ -68,6 +77,7 @@ TEST_P(SessionEndEndToEndTest, TheApplicationEndsWithoutACrashAndKeepsTheDictati
         }
         const QString error = run.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
+        run.endpoint->holdAnswers(end.flight == Flight::transcribing);
         ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
         ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
         PipeSourceFeeder& microphone = run.desktop.microphone();
@@ -83,6 +93,12 @@ TEST_P(SessionEndEndToEndTest, TheApplicationEndsWithoutACrashAndKeepsTheDictati
             << "no live waveform in the recording window\n"
             << run.diagnosis();
         ASSERT_TRUE(waitUntil([&] { return !microphone.isPlaying(); }, 30000));
+        if (end.flight == Flight::transcribing) {
+            ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+            ASSERT_TRUE(waitUntil([&] { return run.endpoint->heldAnswers() == 1; }, 30000))
+                << "the recording never reached the speech server\n"
+                << run.diagnosis();
+        }
         if (fromSessionManager) {
             ASSERT_TRUE(waitUntil([&] { return sessionManager.clients() == 1; }, 10000))
                 << "the application never registered with the session manager\n"
@@ -94,9 +110,12 @@ TEST_P(SessionEndEndToEndTest, TheApplicationEndsWithoutACrashAndKeepsTheDictati
         }
         if (end.word == Word::sessionManagerSaveThenCancel) {
             ASSERT_TRUE(sessionManager.cancelShutdown());
-            // The user goes on: the dictation ends by the shortcut, and its
-            // text lands in the field.
-            ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+            // The user goes on: the dictation ends by the shortcut (or its
+            // transcription comes), and its text lands in the field.
+            if (end.flight == Flight::transcribing)
+                EXPECT_EQ(run.endpoint->releaseHeldAnswers(), 1);
+            else
+                ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
             const QString sentence = QString::fromLatin1(DictationRun::kSentence);
             ASSERT_TRUE(
                 waitUntil([&] { return !run.app->isRunning() || run.field->text().trimmed() == sentence; }, 30000));
@@ -133,6 +152,17 @@ TEST_P(SessionEndEndToEndTest, TheApplicationEndsWithoutACrashAndKeepsTheDictati
         const float loudest = std::accumulate(
             kept.begin(), kept.end(), 0.0f, [](float peak, float sample) { return std::max(peak, std::abs(sample)); });
         EXPECT_GT(loudest, 0.05f) << "output.ogg holds no speech (" << kept.size() << " samples)";
+        if (end.word != Word::programsEnd) {
+            // Told by the session, its record says it was not transcribed and
+            // holds the audio's length, for the history to offer its transcription.
+            const QJsonObject meta = QJsonDocument::fromJson(folders[0].metaText.toUtf8()).object();
+            const double spokenSeconds = double(run.speech.size()) / 16000.0;
+            EXPECT_GE(meta.value(QStringLiteral("duration")).toDouble() / 1000.0, spokenSeconds - 0.5)
+                << folders[0].metaText.left(2000).toStdString();
+            EXPECT_TRUE(meta.value(QStringLiteral("endedUnexpectedly")).toBool())
+                << folders[0].metaText.left(2000).toStdString();
+            EXPECT_TRUE(meta.value(QStringLiteral("result")).toString().isEmpty());
+        }
         if (HasFailure())
             return;
     }
@@ -145,6 +175,15 @@ INSTANTIATE_TEST_SUITE_P(Logout, SessionEndEndToEndTest,
                                            SessionEnd{"SessionManagerSaveThenItsEnd", Word::sessionManagerSaveThenDie},
                                            SessionEnd{"SessionManagerSaveThenTheLogoutIsCancelled",
                                                       Word::sessionManagerSaveThenCancel},
+                                           SessionEnd{"TranscribingThenSigterm", Word::signal, SIGTERM, {}, 1,
+                                                      Flight::transcribing},
+                                           SessionEnd{"TranscribingThenSighup", Word::signal, SIGHUP, {}, 1,
+                                                      Flight::transcribing},
+                                           SessionEnd{"TranscribingThenSessionManagerSaveThenItsEnd",
+                                                      Word::sessionManagerSaveThenDie, 0, {}, 1, Flight::transcribing},
+                                           SessionEnd{"TranscribingThenSessionManagerSaveThenTheLogoutIsCancelled",
+                                                      Word::sessionManagerSaveThenCancel, 0, {}, 1,
+                                                      Flight::transcribing},
                                            SessionEnd{"DisplayOnly", Word::programsEnd, 0, {QStringLiteral("Xvfb")},
                                                       kRuns},
                                            SessionEnd{"DisplaySoundServerAndBus", Word::programsEnd, 0,
