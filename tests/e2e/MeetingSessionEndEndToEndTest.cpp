@@ -1,12 +1,12 @@
 // The desktop session ends while a meeting records, with the real
-// application: the session tells it (SIGTERM, SIGHUP as when the terminal it
-// was started from closes, or its session manager's request to save at
-// logout and then its end), alone or with the display going a moment later,
-// as a logout takes the X server down with every client, just after the user
-// typed private notes that their 0.8 s pause has not let be written yet.
-// What the user has is stored at the end: the notes, the audio to its end and
-// the meeting's end, so the next start finds a finished meeting. A logout the
-// user cancels after the save ends nothing: the meeting records on.
+// application: the session or the user tells it (SIGTERM, SIGINT, SIGHUP,
+// the terminal it was started from closing, or its session manager's request
+// to save at logout and then its end), alone or with the display going a
+// moment later, as a logout takes the X server down with every client, just
+// after the user typed private notes that their 0.8 s pause has not let be
+// written yet. What the user has is stored at the end: the notes, the audio to
+// its end and the meeting's end, so the next start finds a finished meeting.
+// A logout the user cancels after the save ends nothing: the meeting records on.
 #include "DictationDesktop.h"
 #include "DictationEvidence.h"
 #include "MeetingNotesServer.h"
@@ -14,6 +14,7 @@
 #include "MeetingVoices.h"
 #include "MeetingWindowRoad.h"
 #include "ModeFixture.h"
+#include "PseudoTerminal.h"
 #include "SpeechEndpoint.h"
 #include "VelmorandineProcess.h"
 #include "XsmpSessionManager.h"
@@ -38,7 +39,9 @@ namespace {
 /// How the session tells the application it ends.
 enum class Word {
     sigterm,
+    sigint,
     sighup,
+    terminalCloses, ///< The terminal window it was started from closes.
     sessionManagerSave,         ///< Its save request, and nothing after it.
     sessionManagerSaveThenDie,  ///< Its save request, then its end.
     sessionManagerSaveThenCancel, ///< Its save request, the logout cancelled; SIGTERM later.
@@ -68,6 +71,10 @@ protected:
         error = writeLoopbackMeetingMode(desktop, server.port(), notes.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         app = std::make_unique<VelmorandineProcess>(desktop);
+        if (GetParam().word == Word::terminalCloses) {
+            ASSERT_TRUE(terminal.open()) << "no pseudo-terminal";
+            app->setTerminal(terminal.otherEnd());
+        }
         QProcessEnvironment environment = desktop.environment();
         if (fromSessionManager(GetParam().word)) {
             ASSERT_FALSE(sessionManager.address().isEmpty()) << sessionManager.error().toStdString();
@@ -113,6 +120,7 @@ protected:
     }
 
     XsmpSessionManager sessionManager;
+    PseudoTerminal terminal;
     MeetingScript script = MeetingScript::alternating(4, 1.0, 3.0);
     MeetingSpeechServer server{script};
     MeetingNotesServer notes{QStringLiteral("# Harrier review\nThe review is on Monday.\n")};
@@ -168,8 +176,11 @@ TEST_P(MeetingSessionEndEndToEndTest, TheMeetingItsNotesAndItsEndAreStored)
     qint64 signalledNs = monotonicNs();
     double recordedSeconds = double(signalledNs - recordingSinceNs) / 1e9;
     const Word word = GetParam().word;
-    if (word == Word::sigterm || word == Word::sighup) {
-        ASSERT_EQ(::kill(pid_t(app->processId()), word == Word::sighup ? SIGHUP : SIGTERM), 0);
+    if (word == Word::sigterm || word == Word::sigint || word == Word::sighup) {
+        const int signalNumber = word == Word::sighup ? SIGHUP : word == Word::sigint ? SIGINT : SIGTERM;
+        ASSERT_EQ(::kill(pid_t(app->processId()), signalNumber), 0);
+    } else if (word == Word::terminalCloses) {
+        terminal.close();
     } else {
         ASSERT_TRUE(waitUntil([&] { return sessionManager.clients() == 1; }, 10000))
             << "the application never registered with the session manager\n"
@@ -249,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SessionEnd{"Sigterm", Word::sigterm, {}},
         SessionEnd{"SigtermThenTheDisplayGoes", Word::sigterm, {QStringLiteral("Xvfb")}},
+        SessionEnd{"Sigint", Word::sigint, {}},
         SessionEnd{"Sighup", Word::sighup, {}},
+        SessionEnd{"TheTerminalCloses", Word::terminalCloses, {}},
         SessionEnd{"SessionManagerThenTheDisplayGoes", Word::sessionManagerSave, {QStringLiteral("Xvfb")}},
         SessionEnd{"SessionManagerSaveThenItsEnd", Word::sessionManagerSaveThenDie, {}},
         SessionEnd{"SessionManagerSaveThenTheLogoutIsCancelled", Word::sessionManagerSaveThenCancel, {}}),

@@ -9,6 +9,7 @@
 // dictation goes on to its text.
 #include "DictationEvidence.h"
 #include "DictationRun.h"
+#include "PseudoTerminal.h"
 #include "WindowWatcher.h"
 #include "XsmpSessionManager.h"
 #include "audio/OggOpusReader.h"
@@ -34,6 +35,7 @@ namespace {
 /// How the session tells the application it ends.
 enum class Word {
     signal,                       ///< `signalNumber`.
+    terminalCloses,               ///< The terminal window it was started from closes.
     programsEnd,                  ///< `programs` end under it.
     sessionManagerSaveThenDie,    ///< Its session manager's save request, then its end.
     sessionManagerSaveThenCancel, ///< The save request, then the logout cancelled.
@@ -68,7 +70,12 @@ TEST_P(SessionEndEndToEndTest, TheApplicationEndsWithoutACrashAndKeepsTheDictati
     for (int attempt = 0; attempt < end.runs; ++attempt) {
         SCOPED_TRACE(attempt);
         XsmpSessionManager sessionManager;
+        PseudoTerminal terminal;
         DictationRun run;
+        if (end.word == Word::terminalCloses) {
+            ASSERT_TRUE(terminal.open()) << "no pseudo-terminal";
+            run.appTerminal = terminal.otherEnd();
+        }
         const bool fromSessionManager =
             end.word == Word::sessionManagerSaveThenDie || end.word == Word::sessionManagerSaveThenCancel;
         if (fromSessionManager) {
@@ -129,6 +136,8 @@ TEST_P(SessionEndEndToEndTest, TheApplicationEndsWithoutACrashAndKeepsTheDictati
         run.keys.reset();
         if (end.word == Word::signal) {
             ASSERT_EQ(::kill(pid_t(run.app->processId()), end.signalNumber), 0);
+        } else if (end.word == Word::terminalCloses) {
+            terminal.close();
         } else if (end.word == Word::programsEnd) {
             ASSERT_TRUE(run.desktop.endPrograms(end.programs));
         } else {
@@ -172,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Logout, SessionEndEndToEndTest,
                          ::testing::Values(SessionEnd{"Sigterm", Word::signal, SIGTERM, {}, kRuns},
                                            SessionEnd{"Sigint", Word::signal, SIGINT},
                                            SessionEnd{"Sighup", Word::signal, SIGHUP},
+                                           SessionEnd{"TheTerminalCloses", Word::terminalCloses},
                                            SessionEnd{"SessionManagerSaveThenItsEnd", Word::sessionManagerSaveThenDie},
                                            SessionEnd{"SessionManagerSaveThenTheLogoutIsCancelled",
                                                       Word::sessionManagerSaveThenCancel},
