@@ -41,9 +41,9 @@ enum class Word {
     sigterm,
     sigint,
     sighup,
-    terminalCloses, ///< The terminal window it was started from closes.
-    sessionManagerSave,         ///< Its save request, and nothing after it.
-    sessionManagerSaveThenDie,  ///< Its save request, then its end.
+    terminalCloses,               ///< The terminal window it was started from closes.
+    sessionManagerSave,           ///< Its save request, and nothing after it.
+    sessionManagerSaveThenDie,    ///< Its save request, then its end.
     sessionManagerSaveThenCancel, ///< Its save request, the logout cancelled; SIGTERM later.
 };
 

@@ -337,9 +337,9 @@ void HistoryListViewItem::setSelected(bool selected, std::optional<Recording> se
             dropDetail();
         const QString shown = shownText(shownRecording());
         m_detail = new RecordingDetailContent({m_deps.playback, m_deps.history, m_deps.delays}, shownRecording(),
-                                              shown.isEmpty() ? emptyTextPlaceholder(shownRecording()) : shown,
-                                              false, m_displayMode,
-                                              m_searchText, m_deps.history.selectedRecordingSegments(), true, m_bubble);
+                                              shown.isEmpty() ? emptyTextPlaceholder(shownRecording()) : shown, false,
+                                              m_displayMode, m_searchText, m_deps.history.selectedRecordingSegments(),
+                                              true, m_bubble);
         connect(m_detail, &RecordingDetailContent::contentTapped, this, &HistoryListViewItem::tapContent);
         m_detail->show();
         m_preview->hide();
