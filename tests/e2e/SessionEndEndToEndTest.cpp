@@ -1,12 +1,13 @@
 // A logout during a dictation, with the real application: the session says
-// it ends (SIGTERM, SIGINT, SIGHUP as when the terminal it was started from
-// closes, its session manager's save request and then its end), or the
-// display ends under it while it records, alone or followed by the sound
-// server and the session bus, as a desktop session ends them. The
-// application must end by itself without a crash and keep what it recorded;
-// so too when the session ends while the agent panel shows an agent's
-// request. A logout the user cancels after the save ends nothing: the
-// dictation goes on to its text.
+// it ends (SIGTERM, SIGINT, SIGHUP, the terminal it was started from closing,
+// its session manager's save request and then its end) while the dictation
+// records or while its transcription is on its way, or the display ends
+// under it while it records, alone or followed by the sound server and the
+// session bus, as a desktop session ends them. The application must end by
+// itself without a crash and keep what it recorded, told by the session with
+// its audio's length and marked as not transcribed; so too when the session
+// ends while the agent panel shows an agent's request. A logout the user
+// cancels after the save ends nothing: the dictation goes on to its text.
 #include "DictationEvidence.h"
 #include "DictationRun.h"
 #include "PseudoTerminal.h"
@@ -187,8 +188,12 @@ INSTANTIATE_TEST_SUITE_P(Logout, SessionEndEndToEndTest,
                                                       Word::sessionManagerSaveThenCancel},
                                            SessionEnd{"TranscribingThenSigterm", Word::signal, SIGTERM, {}, 1,
                                                       Flight::transcribing},
+                                           SessionEnd{"TranscribingThenSigint", Word::signal, SIGINT, {}, 1,
+                                                      Flight::transcribing},
                                            SessionEnd{"TranscribingThenSighup", Word::signal, SIGHUP, {}, 1,
                                                       Flight::transcribing},
+                                           SessionEnd{"TranscribingThenTheTerminalCloses", Word::terminalCloses, 0, {},
+                                                      1, Flight::transcribing},
                                            SessionEnd{"TranscribingThenSessionManagerSaveThenItsEnd",
                                                       Word::sessionManagerSaveThenDie, 0, {}, 1, Flight::transcribing},
                                            SessionEnd{"TranscribingThenSessionManagerSaveThenTheLogoutIsCancelled",
