@@ -7,6 +7,7 @@
 #include "app/CommandServices.h"
 #include "app/CoreServices.h"
 #include "app/DictationServices.h"
+#include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/ModeServices.h"
 #include "app/ShellServices.h"
@@ -16,6 +17,8 @@
 #include "dictation/DictationCompletion.h"
 #include "dictation/DictationEngine.h"
 #include "dictation/RecorderDictationAdapter.h"
+#include "history/RecordingSession.h"
+#include "history/RecordingSessionRegistry.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
 #include "util/NotificationNames.h"
@@ -87,12 +90,22 @@ void ApplicationDelegate::activeModeDidChange()
 
 QCoro::Task<void> ApplicationDelegate::finishDictationForQuit()
 {
-    if (!m_dictation || m_dictation->engine->currentState() != RecordingState::recording)
+    if (!m_dictation)
         co_return;
-    // The audio so far stays in the recording's folder; nothing is transcribed.
-    logMessage("Quitting during a dictation: the recording is closed");
-    auto stopping = m_dictation->recorder->stopRecording();
-    co_await std::move(stopping);
+    const RecordingState state = m_dictation->engine->currentState();
+    if (state != RecordingState::recording && state != RecordingState::processing)
+        co_return;
+    const std::shared_ptr<RecordingSession> session = m_history->sessions->dictation();
+    if (state == RecordingState::recording) {
+        // The audio so far stays in the recording's folder; nothing is transcribed.
+        logMessage("Quitting during a dictation: the recording is closed");
+        auto stopping = m_dictation->recorder->stopRecording();
+        co_await std::move(stopping);
+    }
+    // Its text will not come in this run: the record keeps the audio's length
+    // and says it was not transcribed, and the history offers to do it.
+    if (session)
+        session->keepUntranscribed();
 }
 
 void ApplicationDelegate::finishDictationAtOnce()

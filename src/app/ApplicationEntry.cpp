@@ -16,6 +16,7 @@
 #include "util/RuntimeFolder.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QSessionManager>
 #include <QThreadPool>
 
@@ -24,6 +25,31 @@
 #include <unistd.h>
 
 namespace velm {
+
+namespace {
+
+/// The session manager's word that the session ends (XSMP's Die) reaches
+/// the program as the toolkit's quit event: it is the session's end, told
+/// to the lifecycle, not a bare end of the event loop. The lifecycle's own
+/// quit passes.
+class SessionManagerQuit final : public QObject {
+public:
+    explicit SessionManagerQuit(ApplicationLifecycle& lifecycle) : m_lifecycle(lifecycle) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Quit || watched != QCoreApplication::instance() || m_lifecycle.isQuitting())
+            return false;
+        m_lifecycle.endSession(QStringLiteral("the session manager ends the session"));
+        return true;
+    }
+
+private:
+    ApplicationLifecycle& m_lifecycle;
+};
+
+} // namespace
 
 QStringList linksFromArguments(const QStringList& arguments)
 {
@@ -106,10 +132,13 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
         return 0;
 
     ApplicationLifecycle lifecycle;
-    // The session's end is told by the session: SIGTERM (systemd, the
-    // session's teardown), the session manager's save request (XSMP) and
-    // logind's shutdown. Each stores what the user has before the event
-    // loop turns again: the display may go the next moment.
+    // The session's end is told by the session: SIGTERM or SIGHUP (systemd,
+    // the session's teardown, the terminal closed), the session manager's
+    // end (XSMP's Die) and logind's shutdown. Each stores what the user has
+    // before the event loop turns again: the display may go the next moment.
+    // The session manager's save request comes before a logout that the
+    // user may still cancel: what the user has so far is stored, and the
+    // program runs on.
     UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &lifecycle,
                      [&lifecycle](int signalNumber) {
@@ -117,8 +146,10 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
                          lifecycle.endSession(QStringLiteral("signal %1").arg(signalNumber));
                      });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &lifecycle, [&lifecycle](QSessionManager&) {
-        lifecycle.endSession(QStringLiteral("the session manager asked to save"));
+        lifecycle.storeAtSaveRequest(QStringLiteral("the session manager asked to save"));
     });
+    SessionManagerQuit sessionManagerQuit(lifecycle);
+    app.installEventFilter(&sessionManagerQuit);
     LogindShutdownWatcher shutdownWatcher;
     QObject::connect(&shutdownWatcher, &LogindShutdownWatcher::shutdownBegins, &lifecycle,
                      [&lifecycle, &shutdownWatcher] {

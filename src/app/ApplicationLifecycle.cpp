@@ -75,6 +75,17 @@ void ApplicationLifecycle::endSession(const QString& reason)
     Q_UNUSED(quitting);
 }
 
+void ApplicationLifecycle::storeAtSaveRequest(const QString& reason)
+{
+    if (m_sessionEnded || m_quitting)
+        return;
+    logMessage("The session may end (" + reason + "): what the user has so far is stored");
+    for (ShutdownParticipant* participant : m_participants) {
+        if (participant)
+            participant->storeAtSaveRequest();
+    }
+}
+
 void ApplicationLifecycle::finishAtOnce()
 {
     m_quitting = true;

@@ -37,6 +37,11 @@ public:
     /// (ShutdownParticipant::storeAtSessionEnd), before the event loop turns
     /// again, then the quit begins. `reason` is logged.
     void endSession(const QString& reason);
+    /// The session may end soon (its manager's save request, which the user
+    /// can still cancel): each participant stores what it holds so far
+    /// (ShutdownParticipant::storeAtSaveRequest), in order; nothing ends.
+    /// The session's end, if it comes, is told by endSession.
+    void storeAtSaveRequest(const QString& reason);
     /// The process ends at once, without the event loop: each participant
     /// closes what it holds, in order (ShutdownParticipant::finishAtOnce).
     void finishAtOnce();

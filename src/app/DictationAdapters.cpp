@@ -363,6 +363,15 @@ void DictationRunServices::reportFailure(std::exception_ptr error)
         m_services.failure(failure);
 }
 
+void DictationRunServices::reportStreamedTextKept(std::exception_ptr error)
+{
+    DictationFailure failure = DictationFailure::fromError(error, true);
+    failure.streamedTextKept = true;
+    logErrorMessage(QStringLiteral("Transcription failed; the live transcript was kept: ") + failure.detail);
+    if (m_services.failure)
+        m_services.failure(failure);
+}
+
 void DictationRunServices::postProgress(int percent)
 {
     m_services.notifications.postOnMain(QString(notifications::activeTranscribeProgressUpdate), percent);

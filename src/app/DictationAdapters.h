@@ -166,6 +166,7 @@ public:
     QCoro::Task<QString> postFilter(QString text) override;
     std::shared_ptr<RecordingSession> dictationSession() const override;
     void reportFailure(std::exception_ptr error) override;
+    void reportStreamedTextKept(std::exception_ptr error) override;
     void postProgress(int percent) override;
     qint64 nowMs() const override;
 

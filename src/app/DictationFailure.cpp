@@ -63,6 +63,11 @@ DictationFailure DictationFailure::fromError(std::exception_ptr error, bool spee
 
 QString DictationFailure::reason() const
 {
+    if (streamedTextKept)
+        return text("The live transcription's connection dropped and the recording could not be transcribed "
+                    "again (%1). The text shown while you spoke was inserted, but its end may be missing; the "
+                    "recording is kept in the history to try again.")
+            .arg(detail);
     switch (kind) {
     case Kind::noSpeechEngine:
         return text("No speech engine chosen. Choose one in the settings: a cloud provider with your own key, or "

@@ -17,6 +17,9 @@ struct DictationFailure {
     Kind kind = Kind::engineFailed;
     /// The engine's own message; empty for `noSpeechEngine` and `voiceModelMissing`.
     QString detail;
+    /// The text the live stream gave was delivered in the transcript's place:
+    /// its end may be missing.
+    bool streamedTextKept = false;
 
     /// Sorts a failure of the voice model; `speechEngineChosen` says whether
     /// the active mode names a voice model this build can run.

@@ -15,7 +15,9 @@ void DictationFailureNotifier::tell(const DictationFailure& failure)
 {
     const QString reason = failure.reason();
     DesktopNotice notice;
-    notice.title = QCoreApplication::translate("DictationFailure", "Dictation failed");
+    notice.title = failure.streamedTextKept
+                       ? QCoreApplication::translate("DictationFailure", "Dictation may be incomplete")
+                       : QCoreApplication::translate("DictationFailure", "Dictation failed");
     notice.body = reason;
     std::function<void()> action;
     if (failure.opensSettings() && m_dependencies.openSettings) {

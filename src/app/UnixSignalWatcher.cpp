@@ -15,6 +15,8 @@ namespace {
 int gSignalPipe[2] = {-1, -1};
 unsigned gQuitDeadlineSeconds = 0;
 volatile sig_atomic_t gRequestedSignal = 0;
+/// Started with nohup: the user asked that a hang-up not end the program.
+bool gHangupIgnored = false;
 
 extern "C" void endByRequestedSignal(int)
 {
@@ -55,8 +57,12 @@ void setHandler(void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    // SIGHUP is the session's end as SIGTERM is: the terminal the program
+    // was started from closed, or the session's teardown hung it up.
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    if (!gHangupIgnored)
+        sigaction(SIGHUP, &action, nullptr);
     action.sa_handler = handler == SIG_DFL ? SIG_DFL : endByRequestedSignal;
     sigaction(SIGALRM, &action, nullptr);
 }
@@ -68,6 +74,8 @@ UnixSignalWatcher::UnixSignalWatcher(QObject* parent, std::chrono::seconds quitD
     gQuitDeadlineSeconds = unsigned(std::max<std::chrono::seconds::rep>(0, quitDeadline.count()));
     gRequestedSignal = 0;
     if (gSignalPipe[0] < 0) {
+        struct sigaction hangup {};
+        gHangupIgnored = sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler == SIG_IGN;
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
             return;
         ::fcntl(gSignalPipe[0], F_SETFL, O_NONBLOCK);

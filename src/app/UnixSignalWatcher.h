@@ -8,7 +8,8 @@ class QSocketNotifier;
 
 namespace velm {
 
-/// Turns SIGTERM and SIGINT into a signal on the main thread: the handler
+/// Turns SIGTERM, SIGINT and SIGHUP (unless a hang-up was ignored when the
+/// program started, as nohup asks) into a signal on the main thread: the handler
 /// only writes to a pipe that the event loop reads. Because a stuck main
 /// thread would never read it, the first request also arms a deadline: a
 /// program still running `quitDeadline` later ends by the signal's default

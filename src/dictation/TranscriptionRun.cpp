@@ -178,6 +178,18 @@ QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> 
         m_host.scheduleVoiceModelUnload();
 
     if (result.error) {
+        // The stream dropped and the recording could not be sent again: the
+        // text it gave, which the user saw live, is delivered rather than
+        // nothing, and the user is told its end may be missing.
+        const QString live = fromFile ? QString() : m_host.realtimeTranscriptText();
+        if (startMode.realtimeOutput && !live.trimmed().isEmpty()) {
+            logErrorMessage(QStringLiteral("Transcription failed (%1); keeping the live transcript")
+                                .arg(describeFailure(result.error)));
+            const qint64 durationMs = qint64(double(untrimmedCount) / 16000.0 * 1000.0);
+            co_await finishTranscription(live, startedAtMs, {}, durationMs);
+            m_host.reportStreamedTextKept(result.error);
+            co_return;
+        }
         // A failed transcription is no empty dictation: the user is told why
         // and the recording stays for a retry.
         m_host.reportFailure(result.error);
@@ -265,6 +277,7 @@ QCoro::Task<void> TranscriptionRun::transcribeLongRecording(std::vector<float> s
             logErrorMessage(QStringLiteral("Long-recording pass failed (%1); keeping the live transcript")
                                 .arg(describeFailure(failure)));
             co_await finishTranscription(live, m_host.nowMs(), {}, std::nullopt);
+            m_host.reportStreamedTextKept(failure);
             co_return;
         }
         // Dropping a chunk would store a transcript with a hole in it.
@@ -360,6 +373,8 @@ QCoro::Task<void> TranscriptionRun::finishTranscription(QString text, qint64 sta
             metadata.literalPunctuationEnabled = mode.literalPunctuation;
             metadata.translationEnabled = mode.translateToEnglish;
             metadata.realtimeEnabled = mode.realtimeOutput;
+            // The text came after all (the quit that marked it waited for it).
+            metadata.endedUnexpectedly = std::nullopt;
             metadata.separateSpeakersEnabled = mode.diarize;
             metadata.systemAudioEnabled = mode.useSystemAudio;
             metadata.applicationContextEnabled = mode.contextFromActiveApplication;

@@ -82,6 +82,10 @@ public:
     virtual std::shared_ptr<RecordingSession> dictationSession() const = 0;
     /// The engine's error path: the user is told, the recording stays for a retry.
     virtual void reportFailure(std::exception_ptr error) = 0;
+    /// The transcription failed after the live stream lost part of the
+    /// recording, and the stream's text was delivered in its place: the user
+    /// is told that its end may be missing; the recording stays for a retry.
+    virtual void reportStreamedTextKept(std::exception_ptr error) = 0;
     /// Posts "activeTranscribeProgressUpdate".
     virtual void postProgress(int percent) = 0;
     virtual qint64 nowMs() const = 0;

@@ -727,6 +727,17 @@ void RecordingSession::saveAudioDuration()
     });
 }
 
+void RecordingSession::keepUntranscribed()
+{
+    m_executor->post([this] {
+        if (!m_metadata.result.isEmpty() || !m_metadata.rawResult.isEmpty())
+            return;
+        m_metadata.duration = qint64(audioDuration() * 1000.0);
+        m_metadata.endedUnexpectedly = true;
+        saveOnWriter();
+    });
+}
+
 void RecordingSession::updateVoiceModel(QString key, QString name)
 {
     m_executor->post([this, key, name] {

@@ -174,6 +174,12 @@ public:
     /// Stores the length of the audio written, for a recording kept without
     /// a transcript. Queued after the writes before it.
     void saveAudioDuration();
+    /// A dictation whose text will not come (the program ends before its
+    /// transcription): the length of its audio is stored and the record
+    /// marked as ended unexpectedly, so that the history offers to
+    /// transcribe it; nothing when its text is stored already. Queued after
+    /// the writes before it.
+    void keepUntranscribed();
     void updateVoiceModel(QString key, QString name);
     void updateMeetingDetails(std::optional<QString> title, QStringList attendees,
                               std::optional<QString> calendarEventID, std::optional<QString> calendarEventTitle);

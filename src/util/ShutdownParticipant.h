@@ -19,6 +19,11 @@ public:
     /// the session), blocking for at most a few seconds; finishForQuit
     /// follows. Never throws. Main thread only.
     virtual void storeAtSessionEnd() {}
+    /// The session manager asks to save before the session may end (a
+    /// logout the user can still cancel): stores what the user has so far
+    /// without ending anything, so that it runs on if the session does.
+    /// Never throws. Main thread only.
+    virtual void storeAtSaveRequest() {}
     /// The process ends now and no event loop runs again (the display went
     /// away under it): closes what it holds without the event loop, blocking
     /// for at most a moment. Never throws. Main thread only.

@@ -178,6 +178,7 @@ public:
         co_return;
     }
     void storeAtSessionEnd() override { m_events << m_name + ": at once"; }
+    void storeAtSaveRequest() override { m_events << m_name + ": saved"; }
 
 private:
     QString m_name;
@@ -211,4 +212,31 @@ TEST(ApplicationLifecycle, TheSessionsEndStoresEverythingBeforeTheLoopTurnsThenQ
     EXPECT_EQ(events, (QStringList{"dictation: at once", "meeting: at once", "dictation: quit", "meeting: quit"}));
     spinFor(50);
     EXPECT_EQ(exits, 1);
+}
+
+// The session manager's save request comes before a logout the user may
+// still cancel: what each participant holds is stored, and nothing ends; the
+// session's end, when it comes, stores and quits as always.
+TEST(ApplicationLifecycle, ASaveRequestStoresWithoutEndingAndTheSessionsEndStillQuits)
+{
+    QStringList events;
+    RecordingParticipant dictation(QStringLiteral("dictation"), events);
+    RecordingParticipant meeting(QStringLiteral("meeting"), events);
+    int exits = 0;
+    ApplicationLifecycle lifecycle([&] { ++exits; });
+    lifecycle.addParticipant(dictation);
+    lifecycle.addParticipant(meeting);
+
+    lifecycle.storeAtSaveRequest(QStringLiteral("the session manager asked to save"));
+    EXPECT_EQ(events, (QStringList{"dictation: saved", "meeting: saved"}));
+    spinFor(50);
+    EXPECT_FALSE(lifecycle.isQuitting());
+    EXPECT_EQ(exits, 0);
+
+    // The logout was cancelled; a later one goes through.
+    lifecycle.storeAtSaveRequest(QStringLiteral("the session manager asked to save"));
+    lifecycle.endSession(QStringLiteral("the session manager ends the session"));
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(events, (QStringList{"dictation: saved", "meeting: saved", "dictation: saved", "meeting: saved",
+                                   "dictation: at once", "meeting: at once", "dictation: quit", "meeting: quit"}));
 }

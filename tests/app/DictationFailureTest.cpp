@@ -64,3 +64,21 @@ TEST(DictationFailure, EachFailureIsToldWithItsReasonAndWhereToMendIt)
         EXPECT_EQ(told.settingsOpened, c.offersSettings ? 1 : 0);
     }
 }
+
+// The streamed text stood in for a transcription that failed: the user reads
+// that the text was inserted, that its end may be missing, and why.
+TEST(DictationFailure, StreamedTextKeptIsToldAsPossiblyIncomplete)
+{
+    DictationFailure failure = DictationFailure::fromError(
+        std::make_exception_ptr(HttpError(HttpError::cannotConnectToHost, "Connection refused")), true);
+    failure.streamedTextKept = true;
+    Told told;
+    told.notifier.tell(failure);
+    ASSERT_EQ(told.notifications.shown.size(), 1);
+    const DesktopNotice& notice = told.notifications.shown[0].notice;
+    EXPECT_EQ(notice.title, QStringLiteral("Dictation may be incomplete"));
+    EXPECT_TRUE(notice.body.contains(QStringLiteral("its end may be missing"))) << notice.body.toStdString();
+    EXPECT_TRUE(notice.body.contains(QStringLiteral("Connection refused"))) << notice.body.toStdString();
+    EXPECT_TRUE(notice.body.contains(QStringLiteral("kept in the history"))) << notice.body.toStdString();
+    EXPECT_EQ(told.inWindow, QStringList{notice.body});
+}

@@ -44,6 +44,23 @@ TEST(UnixSignalWatcher, DISABLED_TeardownChild)
     std::puts("finished");
 }
 
+// Run only as the child of the test below: a program on its event loop that
+// says which termination request reached its main thread, then ends.
+TEST(UnixSignalWatcher, DISABLED_RequestChild)
+{
+    UnixSignalWatcher watcher(nullptr, std::chrono::seconds(20));
+    int requested = 0;
+    QObject::connect(&watcher, &UnixSignalWatcher::terminationRequested, [&](int signalNumber) {
+        if (requested == 0)
+            requested = signalNumber;
+    });
+    std::puts("ready");
+    std::fflush(stdout);
+    ASSERT_TRUE(waitUntil([&] { return requested != 0; }, 60000));
+    std::printf("requested %d\n", requested);
+    std::fflush(stdout);
+}
+
 namespace {
 
 /// Starts this test program running only `childTest`, once it says it is ready.
@@ -104,4 +121,35 @@ TEST(UnixSignalWatcher, ARequestAfterTheWatcherEndedOnlyBoundsTheTeardown)
             EXPECT_TRUE(child.readAllStandardOutput().contains("finished"));
         }
     }
+}
+
+// Every way the session or the user asks the program to end reaches the main
+// thread, where what the user has is stored: the terminal it was started from
+// closing (SIGHUP) as much as the session's SIGTERM.
+TEST(UnixSignalWatcher, EveryTerminationRequestReachesTheMainThread)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        QProcess child;
+        ASSERT_TRUE(startChild(child, "DISABLED_RequestChild", false));
+
+        ASSERT_EQ(::kill(pid_t(child.processId()), signalNumber), 0);
+        ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "ended by signal " << child.exitCode();
+        EXPECT_TRUE(child.readAllStandardOutput().contains("requested " + QByteArray::number(signalNumber)));
+    }
+}
+
+// Started with nohup, the program keeps running when its terminal closes.
+TEST(UnixSignalWatcher, AHangUpIgnoredAtStartStaysIgnored)
+{
+    QProcess child;
+    child.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    ASSERT_TRUE(startChild(child, "DISABLED_RequestChild", false));
+
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGHUP), 0);
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(child.readAllStandardOutput().contains("requested " + QByteArray::number(SIGTERM)));
 }

@@ -86,6 +86,10 @@ public:
     QCoro::Task<QString> postFilter(QString text) override { co_return text.trimmed(); }
     std::shared_ptr<RecordingSession> dictationSession() const override { return session; }
     void reportFailure(std::exception_ptr error) override { failures.push_back(describeFailure(error)); }
+    void reportStreamedTextKept(std::exception_ptr error) override
+    {
+        streamedTextKept.push_back(describeFailure(error));
+    }
     void postProgress(int percent) override { progress.push_back(percent); }
     qint64 nowMs() const override { return now; }
 
@@ -109,6 +113,7 @@ public:
     bool conformerLoadFails = false;
     std::vector<QString> delivered;
     std::vector<QString> failures;
+    std::vector<QString> streamedTextKept;
     std::vector<int> progress;
     qint64 now = 1'700'000'000'000;
 };

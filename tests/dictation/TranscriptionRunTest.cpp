@@ -501,6 +501,43 @@ TEST_F(TranscriptionRunTest, AFailedLongPassKeepsTheLiveTranscript)
     EXPECT_EQ(m_host.failures, std::vector<QString>{QStringLiteral("Could not reach the speech engine")});
 }
 
+// The stream dropped and could not reconnect, so the recording went to the
+// batch engine, which failed too: the streamed text the user saw is
+// delivered and stored, and the user is told its end may be missing; the
+// recording's folder stays for a retry. Short and long recordings alike.
+TEST_F(TranscriptionRunTest, AFailedFallbackAfterTheStreamDroppedDeliversTheStreamedTextAndSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::size_t samples;
+        std::optional<SpeechSegments> speech;
+    };
+    const Case cases[] = {
+        {"whole recording", 160000, std::nullopt},
+        {"long recording", 4'900'200, SpeechSegments{{0, 4'800'000}, {4'900'000, 4'900'100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host.mode.realtimeOutput = true;
+        m_host.realtimeText = QStringLiteral(" Seven wild horses jumped ");
+        m_host.speech = c.speech;
+        m_host.delivered.clear();
+        m_host.failures.clear();
+        m_host.streamedTextKept.clear();
+        m_transcriber.answer = [](const VoiceModelRequest&, int) {
+            return VoiceModelResult{{}, {}, std::make_exception_ptr(std::runtime_error("connection refused"))};
+        };
+        openSession();
+        run(c.samples);
+        EXPECT_EQ(m_host.delivered, std::vector<QString>{QStringLiteral("Seven wild horses jumped")});
+        EXPECT_TRUE(m_host.failures.empty());
+        EXPECT_EQ(m_host.streamedTextKept, std::vector<QString>{QStringLiteral("connection refused")});
+        EXPECT_EQ(storedMeta().value(QStringLiteral("rawResult")).toString().trimmed(),
+                  QStringLiteral("Seven wild horses jumped"));
+        EXPECT_TRUE(QFile::exists(*m_host.session->folderPath()));
+    }
+}
+
 TEST_F(TranscriptionRunTest, RunResetsPerRecordingState)
 {
     m_state.serverASRDurationMs = 1234;

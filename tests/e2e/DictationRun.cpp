@@ -95,6 +95,7 @@ QString DictationRun::start(DictationDesktop::Session session)
     if (!copied)
         return QStringLiteral("the user's clipboard could not be set");
     app = std::make_unique<VelmorandineProcess>(desktop);
+    app->setTerminal(appTerminal);
     // The test's programs are on Qt's Wayland plugin; the application chooses
     // its own, as a user's would, which is XWayland where there is one.
     QProcessEnvironment appEnvironment = desktop.environment();

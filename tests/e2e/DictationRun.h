@@ -43,6 +43,9 @@ public:
     QString answer = QString::fromLatin1(kSentence);
     /// Variables added to the application's environment; set before start().
     QProcessEnvironment appVariables;
+    /// The terminal the application is started from (its controlling
+    /// terminal); set before start(). Empty: none.
+    QString appTerminal;
 
     DictationDesktop desktop;
     std::unique_ptr<SpeechEndpoint> endpoint;

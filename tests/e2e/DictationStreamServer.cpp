@@ -39,7 +39,7 @@ DictationStreamServer::DictationStreamServer(const QString& sentence) : m_words(
 
 void DictationStreamServer::hear(int session, const QByteArray& pcm)
 {
-    if (session != m_session)
+    if (session != m_session || m_dropped)
         return;
     const qsizetype count = pcm.size() / 2;
     double sum = 0;
@@ -57,6 +57,11 @@ void DictationStreamServer::hear(int session, const QByteArray& pcm)
     if (words > m_sent) {
         ++m_interims;
         send(session, words, false);
+    }
+    if (m_dropAfterWords > 0 && m_sent >= m_dropAfterWords) {
+        m_dropped = true;
+        m_stream.dropSession(session);
+        m_stream.close();
     }
 }
 

@@ -24,6 +24,11 @@ public:
     int interimsSent() const { return m_interims; }
     /// How long one spoken sentence lasts (its sound).
     void setSpeechSeconds(double seconds) { m_speechSeconds = seconds; }
+    /// Once interims of `words` words were sent, the connection is cut
+    /// without a close frame and the server stops listening, so that no
+    /// reconnect gets through: a stream lost for good.
+    void dropAfterWords(int words) { m_dropAfterWords = words; }
+    bool dropped() const { return m_dropped; }
 
 private:
     void hear(int session, const QByteArray& pcm);
@@ -38,6 +43,8 @@ private:
     qint64 m_heardSamples = 0;
     int m_sent = 0;
     int m_interims = 0;
+    int m_dropAfterWords = 0;
+    bool m_dropped = false;
 };
 
 } // namespace velm::test

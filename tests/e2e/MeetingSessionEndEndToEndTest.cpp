@@ -1,10 +1,12 @@
 // The desktop session ends while a meeting records, with the real
-// application: the session tells it (SIGTERM, or its session manager's
-// request to save at logout), alone or with the display going a moment
-// later, as a logout takes the X server down with every client, just after
-// the user typed private notes that their 0.8 s pause has not let be written
-// yet. What the user has is stored at the end: the notes, the audio to its
-// end and the meeting's end, so the next start finds a finished meeting.
+// application: the session or the user tells it (SIGTERM, SIGINT, SIGHUP,
+// the terminal it was started from closing, or its session manager's request
+// to save at logout and then its end), alone or with the display going a
+// moment later, as a logout takes the X server down with every client, just
+// after the user typed private notes that their 0.8 s pause has not let be
+// written yet. What the user has is stored at the end: the notes, the audio to
+// its end and the meeting's end, so the next start finds a finished meeting.
+// A logout the user cancels after the save ends nothing: the meeting records on.
 #include "DictationDesktop.h"
 #include "DictationEvidence.h"
 #include "MeetingNotesServer.h"
@@ -12,6 +14,7 @@
 #include "MeetingVoices.h"
 #include "MeetingWindowRoad.h"
 #include "ModeFixture.h"
+#include "PseudoTerminal.h"
 #include "SpeechEndpoint.h"
 #include "VelmorandineProcess.h"
 #include "XsmpSessionManager.h"
@@ -34,7 +37,21 @@ using namespace velm::test;
 namespace {
 
 /// How the session tells the application it ends.
-enum class Word { sigterm, sessionManager };
+enum class Word {
+    sigterm,
+    sigint,
+    sighup,
+    terminalCloses,               ///< The terminal window it was started from closes.
+    sessionManagerSave,           ///< Its save request, and nothing after it.
+    sessionManagerSaveThenDie,    ///< Its save request, then its end.
+    sessionManagerSaveThenCancel, ///< Its save request, the logout cancelled; SIGTERM later.
+};
+
+bool fromSessionManager(Word word)
+{
+    return word == Word::sessionManagerSave || word == Word::sessionManagerSaveThenDie ||
+           word == Word::sessionManagerSaveThenCancel;
+}
 
 struct SessionEnd {
     const char* name;
@@ -54,8 +71,12 @@ protected:
         error = writeLoopbackMeetingMode(desktop, server.port(), notes.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         app = std::make_unique<VelmorandineProcess>(desktop);
+        if (GetParam().word == Word::terminalCloses) {
+            ASSERT_TRUE(terminal.open()) << "no pseudo-terminal";
+            app->setTerminal(terminal.otherEnd());
+        }
         QProcessEnvironment environment = desktop.environment();
-        if (GetParam().word == Word::sessionManager) {
+        if (fromSessionManager(GetParam().word)) {
             ASSERT_FALSE(sessionManager.address().isEmpty()) << sessionManager.error().toStdString();
             environment.insert(QStringLiteral("SESSION_MANAGER"), sessionManager.address());
         }
@@ -99,6 +120,7 @@ protected:
     }
 
     XsmpSessionManager sessionManager;
+    PseudoTerminal terminal;
     MeetingScript script = MeetingScript::alternating(4, 1.0, 3.0);
     MeetingSpeechServer server{script};
     MeetingNotesServer notes{QStringLiteral("# Harrier review\nThe review is on Monday.\n")};
@@ -151,25 +173,58 @@ TEST_P(MeetingSessionEndEndToEndTest, TheMeetingItsNotesAndItsEndAreStored)
                                               << road->shownElements(privateNotes).toStdString();
     // The test's own display connection goes before the display does.
     road.reset();
-    const qint64 signalledNs = monotonicNs();
-    const double recordedSeconds = double(signalledNs - recordingSinceNs) / 1e9;
-    if (GetParam().word == Word::sigterm) {
-        ASSERT_EQ(::kill(pid_t(app->processId()), SIGTERM), 0);
+    qint64 signalledNs = monotonicNs();
+    double recordedSeconds = double(signalledNs - recordingSinceNs) / 1e9;
+    const Word word = GetParam().word;
+    if (word == Word::sigterm || word == Word::sigint || word == Word::sighup) {
+        const int signalNumber = word == Word::sighup ? SIGHUP : word == Word::sigint ? SIGINT : SIGTERM;
+        ASSERT_EQ(::kill(pid_t(app->processId()), signalNumber), 0);
+    } else if (word == Word::terminalCloses) {
+        terminal.close();
     } else {
         ASSERT_TRUE(waitUntil([&] { return sessionManager.clients() == 1; }, 10000))
             << "the application never registered with the session manager\n"
             << diagnosis();
         ASSERT_TRUE(sessionManager.askToSaveForShutdown());
+        ASSERT_TRUE(waitUntil([&] { return sessionManager.savesDone() == 1 || !app->isRunning(); }, 10000))
+            << "the application never said it saved\n"
+            << diagnosis();
     }
-    if (!GetParam().afterward.isEmpty()) {
+    if (word == Word::sessionManagerSaveThenDie) {
+        ASSERT_TRUE(sessionManager.tellToDie());
+    }
+    if (word == Word::sessionManagerSaveThenCancel) {
+        ASSERT_TRUE(sessionManager.cancelShutdown());
+        // The meeting records on: its audio grows by some seconds more.
+        const QList<RecordingFolder> recording = findRecordingFolders(userDataFolder(desktop));
+        ASSERT_EQ(recording.size(), 1) << diagnosis();
+        const QString audio = QDir(recording[0].path).filePath(QStringLiteral("output.ogg"));
+        const qint64 sizeAtCancel = QFileInfo(audio).size();
+        const qint64 cancelledNs = monotonicNs();
         ASSERT_TRUE(waitUntil(
             [&] {
-                return app->lineArrival(QStringLiteral("The session ends"), signalledNs).has_value() ||
-                       !app->isRunning();
+                return !app->isRunning() ||
+                       (monotonicNs() - cancelledNs > 3'000'000'000 && QFileInfo(audio).size() > sizeAtCancel);
             },
-            10000))
-            << "saves done: " << sessionManager.savesDone() << "\n"
-            << diagnosis();
+            20000));
+        ASSERT_TRUE(app->isRunning()) << "a cancelled logout ended the application\n" << diagnosis();
+        EXPECT_TRUE(QFileInfo::exists(QDir(recording[0].path).filePath(velm::kMeetingInProgressFileName)))
+            << "a cancelled logout ended the meeting";
+        // Later the session ends after all.
+        signalledNs = monotonicNs();
+        recordedSeconds = double(signalledNs - recordingSinceNs) / 1e9;
+        ASSERT_EQ(::kill(pid_t(app->processId()), SIGTERM), 0);
+    }
+    if (!GetParam().afterward.isEmpty()) {
+        if (word != Word::sessionManagerSave) {
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return app->lineArrival(QStringLiteral("The session ends"), signalledNs).has_value() ||
+                           !app->isRunning();
+                },
+                10000))
+                << diagnosis();
+        }
         ASSERT_TRUE(desktop.endPrograms(GetParam().afterward));
     }
     const std::optional<int> status = app->waitForExit(30000);
@@ -202,7 +257,13 @@ TEST_P(MeetingSessionEndEndToEndTest, TheMeetingItsNotesAndItsEndAreStored)
 
 INSTANTIATE_TEST_SUITE_P(
     SessionEnd, MeetingSessionEndEndToEndTest,
-    ::testing::Values(SessionEnd{"Sigterm", Word::sigterm, {}},
-                      SessionEnd{"SigtermThenTheDisplayGoes", Word::sigterm, {QStringLiteral("Xvfb")}},
-                      SessionEnd{"SessionManagerThenTheDisplayGoes", Word::sessionManager, {QStringLiteral("Xvfb")}}),
+    ::testing::Values(
+        SessionEnd{"Sigterm", Word::sigterm, {}},
+        SessionEnd{"SigtermThenTheDisplayGoes", Word::sigterm, {QStringLiteral("Xvfb")}},
+        SessionEnd{"Sigint", Word::sigint, {}},
+        SessionEnd{"Sighup", Word::sighup, {}},
+        SessionEnd{"TheTerminalCloses", Word::terminalCloses, {}},
+        SessionEnd{"SessionManagerThenTheDisplayGoes", Word::sessionManagerSave, {QStringLiteral("Xvfb")}},
+        SessionEnd{"SessionManagerSaveThenItsEnd", Word::sessionManagerSaveThenDie, {}},
+        SessionEnd{"SessionManagerSaveThenTheLogoutIsCancelled", Word::sessionManagerSaveThenCancel, {}}),
     [](const ::testing::TestParamInfo<SessionEnd>& info) { return std::string(info.param.name); });

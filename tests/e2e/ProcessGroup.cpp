@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -23,6 +25,30 @@ bool startInOwnGroup(QProcess& process, const QString& program, const QStringLis
     // with the test instead of keeping its display, sound server or app.
     process.setChildProcessModifier([] {
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return false;
+    process.setProperty(kGroupProperty, process.processId());
+    return true;
+}
+
+bool startOnTerminal(QProcess& process, const QString& program, const QStringList& arguments,
+                     const QString& terminalPath)
+{
+    const QByteArray path = terminalPath.toLocal8Bit();
+    process.setChildProcessModifier([path] {
+        // A new session leads a new group; the first terminal it opens
+        // becomes its controlling terminal.
+        ::setsid();
+        const int terminal = ::open(path.constData(), O_RDWR);
+        if (terminal >= 0) {
+            ::ioctl(terminal, TIOCSCTTY, 0);
+            ::dup2(terminal, STDIN_FILENO);
+            if (terminal != STDIN_FILENO)
+                ::close(terminal);
+        }
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     });
     process.start(program, arguments);

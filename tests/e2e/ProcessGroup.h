@@ -9,6 +9,11 @@ namespace velm::test {
 /// whatever it spawns can be ended with it; waits until it runs. False when
 /// it did not start.
 bool startInOwnGroup(QProcess& process, const QString& program, const QStringList& arguments);
+/// As startInOwnGroup, in a session of its own whose controlling terminal
+/// is the terminal at `terminalPath` (a pseudo-terminal's other end), its
+/// standard input: as a program started from a terminal window has it.
+bool startOnTerminal(QProcess& process, const QString& program, const QStringList& arguments,
+                     const QString& terminalPath);
 
 /// The group `process` was started in, kept after it ended; 0 when it never ran.
 qint64 groupOf(const QProcess& process);

@@ -4,8 +4,10 @@
 // user speaks (read as a screen reader reads the window), the final text
 // lands in the focused field once, and no web engine process is ever started.
 #include "DictationRun.h"
+#include "DictationEvidence.h"
 #include "DictationStreamServer.h"
 #include "ModeFixture.h"
+#include "NotificationServer.h"
 #include "ProcessGroup.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
@@ -110,4 +112,55 @@ TEST_F(RealtimeDictationEndToEndTest, WordsShowWhileSpeakingAndTheFinalTextLands
     EXPECT_TRUE(noWebEngine()) << "a web engine process ran under the application";
     ASSERT_TRUE(run.app->isRunning()) << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+// The stream is cut for good halfway through the sentence, and the batch
+// transcription it falls back to fails too (the key server knows no upload):
+// what the stream gave, which the user saw while speaking, lands in the
+// field; the user is told its end may be missing; the recording is kept.
+TEST_F(RealtimeDictationEndToEndTest, AStreamLostForGoodWhoseFallbackFailsDeliversTheStreamedTextAndSaysSo)
+{
+    NotificationServer notifications(run.desktop);
+    ASSERT_TRUE(notifications.start());
+    stream->dropAfterWords(5);
+    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+    ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return stream->sessions() > 0; }, 15000))
+        << "the realtime stream was never opened\n"
+        << run.diagnosis();
+    PipeSourceFeeder& microphone = run.desktop.microphone();
+    microphone.play(run.speech);
+    QString whileSpeaking;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (microphone.isPlaying() && stream->dropped() && whileSpeaking.isEmpty())
+                whileSpeaking = transcriptShown();
+            return !microphone.isPlaying();
+        },
+        30000));
+    ASSERT_TRUE(stream->dropped()) << "the stream was never cut";
+    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+    EXPECT_TRUE(run.waitForCapture(false)) << "the second press did not stop the recording";
+
+    // The words that were on their way when the connection was cut may be missing.
+    const QString streamed = QStringLiteral("Seven wild horses");
+    ASSERT_TRUE(waitUntil([&] { return run.field->text().trimmed().startsWith(streamed); }, 60000))
+        << "the field holds \"" << run.field->text().toStdString() << "\"; shown while speaking: \""
+        << whileSpeaking.toStdString() << "\"\n"
+        << run.diagnosis();
+    EXPECT_TRUE(QString::fromLatin1(DictationRun::kSentence).startsWith(run.field->text().trimmed()))
+        << run.field->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !notifications.notices().isEmpty(); }, 30000))
+        << "the user was never told\n"
+        << run.diagnosis();
+    const NotificationServer::Notice notice = notifications.notices().last();
+    EXPECT_EQ(notice.title, QStringLiteral("Dictation may be incomplete"));
+    EXPECT_TRUE(notice.body.contains(QStringLiteral("its end may be missing"))) << notice.body.toStdString();
+
+    ASSERT_TRUE(run.app->isRunning()) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+    const QList<RecordingFolder> folders = findRecordingFolders(run.desktop.home());
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_TRUE(folders[0].audioFiles.contains(QStringLiteral("output.ogg"))) << "the recording was not kept";
+    EXPECT_TRUE(folders[0].metaText.contains(streamed)) << folders[0].metaText.left(2000).toStdString();
 }

@@ -32,7 +32,10 @@ bool VelmorandineProcess::start(int timeoutMs, std::optional<QProcessEnvironment
     if (!m_logFile.open(QIODevice::WriteOnly | QIODevice::Append))
         qWarning("Cannot open the application log %s", qPrintable(m_logFile.fileName()));
     m_startedAtNs = monotonicNs();
-    if (!startInOwnGroup(m_process, QStringLiteral(VELM_E2E_APP), {}))
+    const bool started = m_terminal.isEmpty()
+                             ? startInOwnGroup(m_process, QStringLiteral(VELM_E2E_APP), {})
+                             : startOnTerminal(m_process, QStringLiteral(VELM_E2E_APP), {}, m_terminal);
+    if (!started)
         return false;
     return waitUntil([&] { return endpointAnswers() || !isRunning(); }, timeoutMs) && isRunning();
 }

@@ -23,6 +23,9 @@ public:
     /// Starts it and waits until its single-instance endpoint answers; in
     /// `environment` instead of the desktop's when one is given.
     bool start(int timeoutMs = 20000, std::optional<QProcessEnvironment> environment = std::nullopt);
+    /// The next start runs it on this terminal (a pseudo-terminal's other
+    /// end), as the controlling terminal of a session of its own; empty: none.
+    void setTerminal(const QString& path) { m_terminal = path; }
     /// SIGTERM, as a session end sends it; its exit code, -1 when it had to be killed.
     int stop(int timeoutMs = 10000);
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
@@ -79,6 +82,7 @@ private:
     QByteArray m_pending;
     QList<LogLine> m_lines;
     qint64 m_startedAtNs = 0;
+    QString m_terminal;
 };
 
 } // namespace velm::test

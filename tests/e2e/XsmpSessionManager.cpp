@@ -218,4 +218,26 @@ int XsmpSessionManager::savesDone() const
     return m_state->savesDone;
 }
 
+bool XsmpSessionManager::tellToDie()
+{
+    if (m_state->clients.empty())
+        return false;
+    for (SmsConn connection : m_state->clients) {
+        SmsDie(connection);
+        IceFlush(SmsGetIceConnection(connection));
+    }
+    return true;
+}
+
+bool XsmpSessionManager::cancelShutdown()
+{
+    if (m_state->clients.empty())
+        return false;
+    for (SmsConn connection : m_state->clients) {
+        SmsShutdownCancelled(connection);
+        IceFlush(SmsGetIceConnection(connection));
+    }
+    return true;
+}
+
 } // namespace velm::test

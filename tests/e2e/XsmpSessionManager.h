@@ -29,6 +29,10 @@ public:
     bool askToSaveForShutdown();
     /// Clients that said they saved.
     int savesDone() const;
+    /// The logout goes on after the save: every client is told to end (Die).
+    bool tellToDie();
+    /// The user cancelled the logout after the save (ShutdownCancelled).
+    bool cancelShutdown();
 
     struct State;
 

@@ -280,7 +280,9 @@ void HistoryListViewItem::updatePreview()
     // The preview is painted: a screen reader reads the row by this name.
     setAccessibleName(previewText().left(kAccessibleNameLength));
     // Set only on a change: every row made while scrolling passes here.
-    const QString failure = recoveryFailureText(recoveryStateOf(shownRecording(), m_deps.recovering.data()));
+    QString failure = recoveryFailureText(recoveryStateOf(shownRecording(), m_deps.recovering.data()));
+    if (failure.isEmpty())
+        failure = untranscribedText(shownRecording());
     if (failure != accessibleDescription())
         setAccessibleDescription(failure);
     if (failure != toolTip())
@@ -335,8 +337,9 @@ void HistoryListViewItem::setSelected(bool selected, std::optional<Recording> se
             dropDetail();
         const QString shown = shownText(shownRecording());
         m_detail = new RecordingDetailContent({m_deps.playback, m_deps.history, m_deps.delays}, shownRecording(),
-                                              shown.isEmpty() ? noVoiceText() : shown, false, m_displayMode,
-                                              m_searchText, m_deps.history.selectedRecordingSegments(), true, m_bubble);
+                                              shown.isEmpty() ? emptyTextPlaceholder(shownRecording()) : shown, false,
+                                              m_displayMode, m_searchText, m_deps.history.selectedRecordingSegments(),
+                                              true, m_bubble);
         connect(m_detail, &RecordingDetailContent::contentTapped, this, &HistoryListViewItem::tapContent);
         m_detail->show();
         m_preview->hide();

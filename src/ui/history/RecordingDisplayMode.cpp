@@ -107,6 +107,28 @@ QString noVoiceText()
     return QCoreApplication::translate("HistoryListViewItem", "No voice found in recording");
 }
 
+bool endedBeforeItsTranscription(const Recording& recording)
+{
+    return recording.metadata && recording.metadata->endedUnexpectedly.value_or(false) &&
+           recording.metadata->kind != RecordingKind::meeting && shownText(recording).isEmpty();
+}
+
+QString emptyTextPlaceholder(const Recording& recording)
+{
+    return endedBeforeItsTranscription(recording)
+               ? QCoreApplication::translate("HistoryListViewItem", "Not transcribed")
+               : noVoiceText();
+}
+
+QString untranscribedText(const Recording& recording)
+{
+    if (!endedBeforeItsTranscription(recording))
+        return {};
+    return QCoreApplication::translate("HistoryListViewItem",
+                                       "The program ended before this dictation was transcribed; its audio is kept. "
+                                       "Process it again to transcribe it.");
+}
+
 QStringList recoveryMarks(const Recording& recording, const std::optional<RecoveringMeetings::State>& recovery)
 {
     QStringList parts;
@@ -128,7 +150,7 @@ QString rowPreviewText(const Recording& recording, const std::optional<Recoverin
 {
     const QString text = shownText(recording);
     QStringList parts = recoveryMarks(recording, recovery);
-    parts << (text.isEmpty() ? noVoiceText() : text);
+    parts << (text.isEmpty() ? emptyTextPlaceholder(recording) : text);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -58,5 +58,14 @@ QString recoveryFailureText(const std::optional<RecoveringMeetings::State>& reco
 
 /// The placeholder of a recording without text.
 QString noVoiceText();
+/// A dictation whose program ended (the session's end) before its text
+/// came: its audio is kept, and nothing was transcribed.
+bool endedBeforeItsTranscription(const Recording& recording);
+/// The placeholder of a recording without text: "Not transcribed" for a
+/// dictation that ended before its transcription, else the no-voice text.
+QString emptyTextPlaceholder(const Recording& recording);
+/// For the row's tooltip and screen readers: a dictation that ended before
+/// its transcription, and how to transcribe it; empty for any other.
+QString untranscribedText(const Recording& recording);
 
 } // namespace velm

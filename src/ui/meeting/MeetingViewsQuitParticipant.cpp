@@ -29,16 +29,21 @@ QCoro::Task<void> MeetingViewsQuitParticipant::finishForQuit()
     }
 }
 
-void MeetingViewsQuitParticipant::storeAtSessionEnd()
+void MeetingViewsQuitParticipant::storeAtSaveRequest()
 {
     for (const auto& model : m_models) {
         if (!model)
             continue;
         // Started here, its writes are queued before anything awaits; the
-        // quit that follows waits for them.
+        // quit that may follow waits for them.
         auto flushing = model->flushSummaryWrites();
         QCoro::connect(std::move(flushing), model.data(), [] {});
     }
+}
+
+void MeetingViewsQuitParticipant::storeAtSessionEnd()
+{
+    storeAtSaveRequest();
     if (m_storeRecordingMeetingAtOnce)
         m_storeRecordingMeetingAtOnce();
 }

@@ -32,6 +32,8 @@ public:
     /// through its own writer, ahead of its end), then the recording meeting
     /// is stored.
     void storeAtSessionEnd() override;
+    /// The waiting edits start on their way; the meeting records on.
+    void storeAtSaveRequest() override;
     /// As storeAtSessionEnd; nothing twice.
     void finishAtOnce() override { storeAtSessionEnd(); }
 

@@ -398,6 +398,38 @@ TEST_F(HistoryListTest, ARecoveredMeetingsRowFollowsTheTranscriptionOfItsLastPar
     EXPECT_TRUE(test::waitUntil([&] { return previewOf(folder) == damaged; })) << previewOf(folder).toStdString();
 }
 
+// A dictation the session's end stopped before its text came keeps its
+// audio: its row says it was not transcribed (not that no voice was found)
+// and how to transcribe it; an empty dictation that was transcribed still
+// says no voice was found.
+TEST_F(HistoryListTest, ADictationEndedBeforeItsTranscriptionSaysSoAndHowToTranscribeIt)
+{
+    const QString untranscribed = add(0, QString());
+    const QString silent = add(1, QString());
+    auto marking = m_history.updateMetadata(untranscribed, [](RecordingMetadata& metadata) {
+        metadata.duration = 3300;
+        metadata.endedUnexpectedly = true;
+    });
+    test::finish(std::move(marking));
+    test::finish(m_history.search(QString(), true));
+    auto list = makeList();
+    const auto rowOf = [&](const QString& path) -> HistoryListViewItem* {
+        for (HistoryListViewItem* row : list->builtRows())
+            if (row->recording().folderPath == path)
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return rowOf(untranscribed) && rowOf(silent); }));
+    const QString shown = QStringLiteral("Ended unexpectedly · Not transcribed");
+    EXPECT_EQ(rowOf(untranscribed)->previewText(), shown);
+    EXPECT_EQ(rowOf(untranscribed)->accessibleName(), shown) << "what a screen reader hears";
+    EXPECT_TRUE(rowOf(untranscribed)->toolTip().contains(QStringLiteral("Process it again to transcribe it")))
+        << rowOf(untranscribed)->toolTip().toStdString();
+    EXPECT_EQ(rowOf(untranscribed)->accessibleDescription(), rowOf(untranscribed)->toolTip());
+    EXPECT_EQ(rowOf(silent)->previewText(), QStringLiteral("No voice found in recording"));
+    EXPECT_TRUE(rowOf(silent)->toolTip().isEmpty());
+}
+
 // The audio a full disk held at a meeting's end is transcribed once it is on
 // disk: the row says the last part runs, not that the meeting was cut off.
 TEST_F(HistoryListTest, AHeldTailsRowSaysItIsTranscribedWithoutCallingTheMeetingCutOff)
