@@ -37,6 +37,12 @@ public:
     /// is held in memory only; written at the meeting's start.
     static constexpr auto kReserveFileName = ".held-writes";
     static constexpr qint64 kReserveBytes = 4096;
+    /// Room set aside beside the reserve, freed when the full disk refuses to
+    /// write the reserve over itself (copy-on-write filesystems such as
+    /// btrfs need new blocks even there); removing a file goes through even
+    /// where nothing else does.
+    static constexpr auto kReserveSpareFileName = ".held-writes.spare";
+    static constexpr qint64 kReserveSpareBytes = 64 * 1024;
 
     /// `root` empty or `inMemory` (a tmpfs, lost at logout or restart): what
     /// is held is in memory only, and the reserve in the meeting's folder

@@ -8,6 +8,7 @@
 
 #include "history/RecordingMetadataWriter.h"
 #include "history/RecordingSession.h"
+#include "support/SkipOrFail.h"
 #include "support/TempDir.h"
 #include "util/Error.h"
 #include "util/FileUtilities.h"
@@ -17,7 +18,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
@@ -27,7 +30,9 @@
 #include <functional>
 #include <iostream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace velm {
@@ -403,6 +408,140 @@ TEST(MeetingWriteSpillTest, ThePutBackTakesOnlyWhatBelongsAndNeverGoesOverNewerW
         }
     }
 }
+
+/// Runs a command; false, with what it said in `why`, when it failed.
+bool runCommand(const QString& program, const QStringList& arguments, QString& why)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        why = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") +
+              QString::fromLocal8Bit(process.readAll()).trimmed() + process.errorString();
+        return false;
+    }
+    return true;
+}
+
+/// Takes every block left on the filesystem of `folder`: reserved in bulk,
+/// then written a block and a byte at a time until the disk refuses, with
+/// what a flush gives back taken too.
+void fillToFull(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath("filler"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    struct statvfs space {};
+    ASSERT_EQ(::fstatvfs(fd, &space), 0);
+    off_t end = 0;
+    for (off_t chunk = off_t(space.f_bavail * space.f_frsize); chunk >= 4096;) {
+        if (::fallocate(fd, 0, end, chunk) == 0)
+            end += chunk;
+        else
+            chunk /= 2;
+    }
+    const QByteArray block(4096, 'x');
+    for (int round = 0; round < 3; ++round) {
+        ::lseek(fd, 0, SEEK_END);
+        for (const qsizetype size : {qsizetype(4096), qsizetype(1)})
+            while (::write(fd, block.constData(), std::size_t(size)) > 0) {
+            }
+        ::fsync(fd);
+    }
+    ::close(fd);
+}
+
+/// A filesystem made for the test: a loop image of a kind, or a tmpfs.
+class FullDiskReserveTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override
+    {
+        if (m_mounted) {
+            EXPECT_EQ(QProcess::execute("umount", {m_mount}), 0);
+        }
+    }
+    /// Mounts the filesystem; false (the reason in `why`) when it cannot be here.
+    bool mount(QString& why)
+    {
+        const QString kind = QString::fromLatin1(GetParam());
+        if (!QDir().mkpath(m_mount))
+            return false;
+        if (kind == QLatin1String("tmpfs"))
+            return (m_mounted = runCommand("mount", {"-t", "tmpfs", "-o", "size=4m,mode=0700", "tmpfs", m_mount}, why));
+        // XFS and btrfs refuse smaller filesystems; the image is sparse and
+        // filled by reserving, so it costs no writes of its size.
+        const QString size = kind == QLatin1String("ext4") ? QStringLiteral("32M") : QStringLiteral("320M");
+        QFile image(m_image);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(size.chopped(1).toLongLong() << 20))
+            return false;
+        image.close();
+        if (!runCommand(QStringLiteral("mkfs.") + kind, {"-q", "-f", m_image}, why) &&
+            !runCommand(QStringLiteral("mkfs.") + kind, {"-q", "-F", m_image}, why))
+            return false;
+        return (m_mounted = runCommand("mount", {"-o", "loop", m_image, m_mount}, why));
+    }
+    /// The image mounted again: what the next start finds on the disk.
+    bool remount(QString& why)
+    {
+        if (!runCommand("umount", {m_mount}, why))
+            return false;
+        m_mounted = false;
+        return (m_mounted = runCommand("mount", {"-o", "loop", m_image, m_mount}, why));
+    }
+
+    test::TempDir m_dir;
+    QString m_image = m_dir.filePath("disk.img");
+    QString m_mount = m_dir.filePath("disk");
+    bool m_mounted = false;
+};
+
+// The reserve names what a full disk held in memory only, so that the next
+// start can say so: on a copy-on-write filesystem writing it over itself
+// needs new blocks, which a full disk does not have.
+TEST_P(FullDiskReserveTest, TheReserveNamesTheWritesHeldInMemoryOnAFullDisk)
+{
+    const QString kind = QString::fromLatin1(GetParam());
+    if (kind != QLatin1String("tmpfs") && QStandardPaths::findExecutable(QStringLiteral("mkfs.") + kind,
+                                                                         {"/usr/sbin", "/sbin", "/usr/bin"})
+                                              .isEmpty())
+        SKIP_OR_FAIL_UNDER_CI("mkfs." << kind.toStdString() << " is not installed (scripts/install-deps)");
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a " << kind.toStdString() << " filesystem needs root";
+    }
+    QString why;
+    if (!mount(why)) {
+        GTEST_SKIP() << "no " << kind.toStdString() << " filesystem can be mounted here: " << why.toStdString();
+    }
+
+    const QString folder = QDir(m_mount).filePath("1714554000");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    MeetingWriteSpill spill({}, folder);
+    ASSERT_NO_FATAL_FAILURE(fillToFull(m_mount));
+    {
+        QFile more(QDir(m_mount).filePath("one-more"));
+        ASSERT_FALSE(more.open(QIODevice::WriteOnly) && more.write(QByteArray(8192, 'x')) == 8192 && more.flush())
+            << "the disk is full";
+    }
+    RecordingMetadata held;
+    held.kind = RecordingKind::meeting;
+    held.privateNotes = QStringLiteral("typed while the disk was full");
+    spill.recordRefused(held.toJson(), false);
+    const QByteArray audio(4096, 'a');
+    spill.audioRefused(0, audio.constData(), std::size_t(audio.size()));
+
+    if (kind != QLatin1String("tmpfs")) {
+        ASSERT_TRUE(remount(why)) << why.toStdString();
+    }
+    const std::vector<MeetingWriteSpill::LostInMemory> lost = MeetingWriteSpill::lostInMemory({folder});
+    ASSERT_EQ(lost.size(), 1u) << "the next start names what was held";
+    EXPECT_EQ(lost[0].folderPath, folder);
+    EXPECT_TRUE(lost[0].record);
+    EXPECT_TRUE(lost[0].audio);
+    EXPECT_TRUE(MeetingWriteSpill::lostInMemory({folder}).empty()) << "told once: the reserve is cleared, disk still full";
+}
+
+INSTANTIATE_TEST_SUITE_P(Filesystems, FullDiskReserveTest, ::testing::Values("ext4", "btrfs", "xfs", "tmpfs"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
 } // namespace velm
