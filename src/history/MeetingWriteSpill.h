@@ -90,13 +90,29 @@ public:
         /// The held record (notes, name, transcript) is among what is kept aside.
         bool recordKeptAside = false;
     };
+    /// Writes what the put-back puts into a meeting's folder, through the
+    /// descriptor of the folder it checked, never by its path again (another
+    /// user who can rename in the recordings folder may have put a link in
+    /// its place meanwhile). Tests put faults in between.
+    class FolderFileWriter {
+    public:
+        virtual ~FolderFileWriter() = default;
+        /// Replaces `name` in the folder open as `folder` with `bytes`, then
+        /// the first `size` bytes of the file open as `source` (none: -1),
+        /// copied a piece at a time: a temporary file made there without
+        /// following links, synced, renamed over it. Throws a file write
+        /// error, `name` left as it was.
+        virtual void replace(int folder, const char* name, const QByteArray& bytes, int source = -1,
+                             qint64 size = 0) const;
+    };
     /// Puts every copy under `root` back into its meeting's folder under
     /// `recordingsFolder`, by the rules beside its definition. `only`: the
     /// meeting ids to try (the copies found at start; a running meeting's own
-    /// copy is never touched); none: all.
+    /// copy is never touched); none: all. `files`: none, the real files.
     static std::vector<Restored> restore(const QString& root, const QString& recordingsFolder,
                                          const RecordingMetadataWriter& writer,
-                                         const std::optional<QSet<QString>>& only = std::nullopt);
+                                         const std::optional<QSet<QString>>& only = std::nullopt,
+                                         const FolderFileWriter* files = nullptr);
     /// Why `folder` is no private folder of this user's (a link, not a
     /// folder, another user's, writable by others); empty when it is one.
     static QString privateFolderProblem(const QString& folder);

@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <functional>
 #include <iostream>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,11 +99,37 @@ struct HeldMeeting {
     std::vector<QByteArray> pages = oggPages(0x5eed, 6);
     /// The errno a meta.json write fails with (0: none).
     std::atomic<int> refusal{0};
+    /// Run once, at the first write of meta.json after make(), however it is written.
+    std::function<void()> beforeWrite;
+    bool made = false;
+    void aboutToWrite()
+    {
+        if (made && beforeWrite)
+            std::exchange(beforeWrite, nullptr)();
+    }
     RecordingMetadataWriter writer{[this](const QString& path, const QByteArray& data) {
+        aboutToWrite();
         if (refusal.load() != 0)
             throw fileWriteError(path, refusal.load());
         writePrivateFileAtomically(path, data);
     }};
+    /// The put-back's writes into the meeting's folder, with `refusal` and
+    /// `beforeWrite` (run once the folder is checked, before it is written).
+    struct Files : MeetingWriteSpill::FolderFileWriter {
+        explicit Files(HeldMeeting* owner) : meeting(owner) {}
+        HeldMeeting* meeting;
+        void replace(int folder, const char* name, const QByteArray& bytes, int source, qint64 size) const override
+        {
+            meeting->aboutToWrite();
+            if (meeting->refusal.load() != 0)
+                throw fileWriteError(QString::fromLatin1(name), meeting->refusal.load());
+            FolderFileWriter::replace(folder, name, bytes, source, size);
+        }
+    } files{this};
+    std::vector<MeetingWriteSpill::Restored> restore()
+    {
+        return MeetingWriteSpill::restore(root, recordings, writer, std::nullopt, &files);
+    }
 
     RecordingMetadata recordA()
     {
@@ -127,6 +154,7 @@ struct HeldMeeting {
         held.result = QStringLiteral("We open the budget.");
         spill.recordRefused(held.toJson(), true);
         ASSERT_TRUE(QFileInfo(QDir(copy).filePath("held.json")).isFile());
+        made = true;
     }
     QString inCopy(const char* name) const { return QDir(copy).filePath(name); }
     QString keptAside() const { return copy + ".kept-1"; }
@@ -364,8 +392,7 @@ TEST(MeetingWriteSpillTest, ThePutBackTakesOnlyWhatBelongsAndNeverGoesOverNewerW
             continue;
         }
         const QByteArray recordArranged = m.meta();
-        const std::vector<MeetingWriteSpill::Restored> found =
-            MeetingWriteSpill::restore(m.root, m.recordings, m.writer);
+        const std::vector<MeetingWriteSpill::Restored> found = m.restore();
 
         if (QFileInfo::exists(m.folder)) {
             if (c.recordPutBack) {
@@ -401,12 +428,67 @@ TEST(MeetingWriteSpillTest, ThePutBackTakesOnlyWhatBelongsAndNeverGoesOverNewerW
         // What was kept aside, or refused, is never tried again.
         if (c.copy == Copy::keptAside || c.rootRefused) {
             const QByteArray now = m.meta();
-            const std::vector<MeetingWriteSpill::Restored> again =
-                MeetingWriteSpill::restore(m.root, m.recordings, m.writer);
+            const std::vector<MeetingWriteSpill::Restored> again = m.restore();
             EXPECT_EQ(m.meta(), now);
             EXPECT_TRUE(c.rootRefused || again.empty());
         }
     }
+}
+
+// Another user who may rename entries in the recordings folder swaps the
+// meeting's folder for a link to elsewhere once the put-back has checked
+// it: what is held goes into the meeting's own folder, wherever it went,
+// and nothing is written where the link points.
+TEST(MeetingWriteSpillTest, AMeetingFolderSwappedForALinkAfterItsCheckGetsNothingWrittenThroughTheLink)
+{
+    HeldMeeting m;
+    m.make();
+    const QString documents = m.dir.filePath("Documents");
+    const QString moved = m.dir.filePath("moved");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    bool swapped = false;
+    m.beforeWrite = [&] {
+        swapped = QDir().rename(m.folder, moved) && QFile::link(documents, m.folder);
+    };
+
+    const std::vector<MeetingWriteSpill::Restored> found = m.restore();
+
+    ASSERT_TRUE(swapped) << "the folder was swapped between the check and the write";
+    EXPECT_EQ(QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+        << "nothing lands where the link points";
+    EXPECT_EQ(RecordingMetadataWriter::read(moved).privateNotes, "A B") << "the held record is in its own folder";
+    EXPECT_EQ(contents(QDir(moved).filePath("output.ogg")), joined(m.pages, 0, 6));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(found[0].stillHeld);
+}
+
+// A held record within what can be read goes back as it is, however much
+// larger writing it out again would make it (here a copy written compact,
+// whose stored, indented form is past the reader's limit): never tried
+// again and again for ever.
+TEST(MeetingWriteSpillTest, ALargeHeldRecordGoesBackAsItIs)
+{
+    HeldMeeting m;
+    m.make();
+    RecordingMetadata held = m.recordA();
+    held.privateNotes = QStringLiteral("A B");
+    held.result = QString(38 << 20, QLatin1Char('w'));
+    RecordingSegment segment{QStringLiteral("w"), 0.5f, 1.0f, {}, {}, std::vector<RecordingWordTiming>(), {}};
+    segment.words->assign(500, RecordingWordTiming{QStringLiteral("w"), 0.5f, 1.0f});
+    held.segments.assign(500, segment);
+    const QByteArray compact = QJsonDocument(held.toJsonObject()).toJson(QJsonDocument::Compact);
+    ASSERT_GE(compact.size(), qint64(45) << 20);
+    ASSERT_LE(compact.size(), FileSizeLimit::recordingMetadata);
+    ASSERT_GT(held.toJson().size(), FileSizeLimit::recordingMetadata) << "written out again it is past the limit";
+    put(m.inCopy("meta.json"), compact);
+
+    const std::vector<MeetingWriteSpill::Restored> found = m.restore();
+
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(found[0].stillHeld) << found[0].problem.toStdString();
+    EXPECT_TRUE(m.meta() == compact) << "the copy is the meeting's record, byte for byte";
+    EXPECT_FALSE(QFileInfo::exists(m.copy));
+    EXPECT_TRUE(m.restore().empty()) << "nothing is left to try again";
 }
 
 /// Runs a command; false, with what it said in `why`, when it failed.
@@ -542,6 +624,7 @@ TEST_P(FullDiskReserveTest, TheReserveNamesTheWritesHeldInMemoryOnAFullDisk)
 
 INSTANTIATE_TEST_SUITE_P(Filesystems, FullDiskReserveTest, ::testing::Values("ext4", "btrfs", "xfs", "tmpfs"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 
 } // namespace
 } // namespace velm
