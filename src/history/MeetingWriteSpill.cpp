@@ -47,8 +47,7 @@ private:
 
 Descriptor openMeetingFolder(const QString& folder)
 {
-    return Descriptor(
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return Descriptor(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 /// The reserve as the meeting's start writes it: "{}" padded to its size.
@@ -146,8 +145,8 @@ void MeetingWriteSpill::writeReserve()
     if (note.size() >= kReserveBytes)
         return;
     const Descriptor folder = openMeetingFolder(m_meetingFolder);
-    const Descriptor reserve(folder.valid() ? ::openat(folder.get(), kReserveFileName, O_WRONLY | O_CLOEXEC | O_NOFOLLOW)
-                                            : -1);
+    const Descriptor reserve(
+        folder.valid() ? ::openat(folder.get(), kReserveFileName, O_WRONLY | O_CLOEXEC | O_NOFOLLOW) : -1);
     if (!reserve.valid())
         return;
     if (!writeReserveNote(folder.get(), reserve.get(), note))

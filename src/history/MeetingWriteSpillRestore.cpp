@@ -478,7 +478,7 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
                 const std::optional<QByteArray> current = readHeldFile(
                     meeting.get(), MeetingWriteSpill::kRecordFileName, FileSizeLimit::recordingMetadata, onDiskRefusal);
                 if (!current && onDiskRefusal != HeldRefusal::missing)
-                    throw fileReadError(metaPath, onDiskRefusal == HeldRefusal::tooLarge ? EFBIG
+                    throw fileReadError(metaPath, onDiskRefusal == HeldRefusal::tooLarge  ? EFBIG
                                                   : onDiskRefusal == HeldRefusal::notOurs ? EINVAL
                                                                                           : EIO);
                 decided = true;
@@ -494,8 +494,8 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
                         onDisk = RecordingMetadata::fromJson(*current);
                     } catch (const std::exception&) {
                     }
-                    if (onDisk &&
-                        (onDisk->datetime != heldDatetime || (onDisk->kind && onDisk->kind != RecordingKind::meeting))) {
+                    if (onDisk && (onDisk->datetime != heldDatetime ||
+                                   (onDisk->kind && onDisk->kind != RecordingKind::meeting))) {
                         verdict = Verdict::otherMeeting;
                         return;
                     }
@@ -527,8 +527,9 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
                                 mergedObject.remove(member.key());
                         }
                         try {
-                            merged = RecordingMetadata::fromJson(QJsonDocument(mergedObject).toJson(QJsonDocument::Compact))
-                                         .toJson();
+                            merged =
+                                RecordingMetadata::fromJson(QJsonDocument(mergedObject).toJson(QJsonDocument::Compact))
+                                    .toJson();
                         } catch (const std::exception&) {
                             verdict = Verdict::changedSince;
                             return;
@@ -647,14 +648,14 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
 } // namespace
 
 void MeetingWriteSpill::FolderFileWriter::replace(int folder, const char* name, const QByteArray& bytes, int source,
-                                                 qint64 size) const
+                                                  qint64 size) const
 {
     const QString path = QFile::decodeName(name);
     QByteArray temporary;
     HeldDescriptor out;
     for (int attempt = 0; attempt < 16 && !out.valid(); ++attempt) {
-        temporary = QByteArray(".") + name + ".put-back-" +
-                    QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        temporary =
+            QByteArray(".") + name + ".put-back-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         out = HeldDescriptor(
             ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.valid() && errno != EEXIST)
@@ -698,11 +699,9 @@ QString MeetingWriteSpill::privateFolderProblem(const QString& folder)
     return folderProblem(status);
 }
 
-std::vector<MeetingWriteSpill::Restored> MeetingWriteSpill::restore(const QString& root,
-                                                                    const QString& recordingsFolder,
-                                                                    const RecordingMetadataWriter& writer,
-                                                                    const std::optional<QSet<QString>>& only,
-                                                                    const FolderFileWriter* files)
+std::vector<MeetingWriteSpill::Restored>
+MeetingWriteSpill::restore(const QString& root, const QString& recordingsFolder, const RecordingMetadataWriter& writer,
+                           const std::optional<QSet<QString>>& only, const FolderFileWriter* files)
 {
     static const FolderFileWriter realFiles;
     std::vector<Restored> found;
@@ -741,8 +740,8 @@ std::vector<MeetingWriteSpill::Restored> MeetingWriteSpill::restore(const QStrin
                 logErrorMessage(QStringLiteral("[IO] Left alone in %1, not a meeting's copy: %2").arg(root, name));
             continue;
         }
-        if (std::optional<Restored> restored = restoreCopy(rootFd.get(), root, name, recordingsFolder, writer,
-                                                                 files ? *files : realFiles))
+        if (std::optional<Restored> restored =
+                restoreCopy(rootFd.get(), root, name, recordingsFolder, writer, files ? *files : realFiles))
             found.push_back(*restored);
     }
     return found;

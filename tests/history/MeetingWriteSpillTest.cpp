@@ -447,9 +447,7 @@ TEST(MeetingWriteSpillTest, AMeetingFolderSwappedForALinkAfterItsCheckGetsNothin
     const QString moved = m.dir.filePath("moved");
     ASSERT_TRUE(QDir().mkpath(documents));
     bool swapped = false;
-    m.beforeWrite = [&] {
-        swapped = QDir().rename(m.folder, moved) && QFile::link(documents, m.folder);
-    };
+    m.beforeWrite = [&] { swapped = QDir().rename(m.folder, moved) && QFile::link(documents, m.folder); };
 
     const std::vector<MeetingWriteSpill::Restored> found = m.restore();
 
@@ -583,9 +581,8 @@ protected:
 TEST_P(FullDiskReserveTest, TheReserveNamesTheWritesHeldInMemoryOnAFullDisk)
 {
     const QString kind = QString::fromLatin1(GetParam());
-    if (kind != QLatin1String("tmpfs") && QStandardPaths::findExecutable(QStringLiteral("mkfs.") + kind,
-                                                                         {"/usr/sbin", "/sbin", "/usr/bin"})
-                                              .isEmpty())
+    if (kind != QLatin1String("tmpfs") &&
+        QStandardPaths::findExecutable(QStringLiteral("mkfs.") + kind, {"/usr/sbin", "/sbin", "/usr/bin"}).isEmpty())
         SKIP_OR_FAIL_UNDER_CI("mkfs." << kind.toStdString() << " is not installed (scripts/install-deps)");
     if (::geteuid() != 0) {
         GTEST_SKIP() << "mounting a " << kind.toStdString() << " filesystem needs root";
@@ -619,12 +616,12 @@ TEST_P(FullDiskReserveTest, TheReserveNamesTheWritesHeldInMemoryOnAFullDisk)
     EXPECT_EQ(lost[0].folderPath, folder);
     EXPECT_TRUE(lost[0].record);
     EXPECT_TRUE(lost[0].audio);
-    EXPECT_TRUE(MeetingWriteSpill::lostInMemory({folder}).empty()) << "told once: the reserve is cleared, disk still full";
+    EXPECT_TRUE(MeetingWriteSpill::lostInMemory({folder}).empty())
+        << "told once: the reserve is cleared, disk still full";
 }
 
 INSTANTIATE_TEST_SUITE_P(Filesystems, FullDiskReserveTest, ::testing::Values("ext4", "btrfs", "xfs", "tmpfs"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
-
 
 } // namespace
 } // namespace velm
