@@ -117,7 +117,9 @@ MeetingWriteSpill::MeetingWriteSpill(QString root, QString meetingFolder, bool i
             written = written && file.valid() && writeAllBytes(file.get(), bytes.constData(), bytes.size()) == 0 &&
                       ::fsync(file.get()) == 0;
         }
-        if (!written)
+        if (written)
+            m_reserveNote = "{}";
+        else
             logErrorMessage("[IO] The meeting's reserve could not be written");
     }
 }
@@ -142,14 +144,18 @@ void MeetingWriteSpill::writeReserve()
             mark.insert(QStringLiteral("copy"), m_folder);
     }
     const QByteArray note = QJsonDocument(mark).toJson(QJsonDocument::Compact);
-    if (note.size() >= kReserveBytes)
+    // Asked at each chunk of audio held: on a full copy-on-write disk each
+    // write frees blocks and flushes the filesystem, so only a change goes.
+    if (note.size() >= kReserveBytes || note == m_reserveNote)
         return;
     const Descriptor folder = openMeetingFolder(m_meetingFolder);
     const Descriptor reserve(
         folder.valid() ? ::openat(folder.get(), kReserveFileName, O_WRONLY | O_CLOEXEC | O_NOFOLLOW) : -1);
     if (!reserve.valid())
         return;
-    if (!writeReserveNote(folder.get(), reserve.get(), note))
+    if (writeReserveNote(folder.get(), reserve.get(), note))
+        m_reserveNote = note;
+    else
         logErrorMessage("[IO] The meeting's reserve could not be marked");
 }
 

@@ -161,6 +161,8 @@ private:
     bool m_recordCopied = true;
     bool m_ended = false;
     bool m_inMemory = false;
+    /// What the reserve says now, as last written.
+    QByteArray m_reserveNote;
     // meta.json as it stood when the record's copy began.
     bool m_baseNoted = false;
     bool m_baseExists = false;
