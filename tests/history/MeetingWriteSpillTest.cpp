@@ -6,6 +6,7 @@
 // to it; as root, permissions deny nothing, so ownership is what counts).
 #include "history/MeetingWriteSpill.h"
 
+#include "history/MeetingWriteSpillLedger.h"
 #include "history/RecordingMetadataWriter.h"
 #include "history/RecordingSession.h"
 #include "support/SkipOrFail.h"
@@ -462,13 +463,12 @@ TEST(MeetingWriteSpillTest, AMeetingFolderSwappedForALinkAfterItsCheckGetsNothin
 
 // A held record within what can be read goes back as it is, however much
 // larger writing it out again would make it (here a copy written compact,
-// whose stored, indented form is past the reader's limit): never tried
-// again and again for ever.
-TEST(MeetingWriteSpillTest, ALargeHeldRecordGoesBackAsItIs)
+// whose stored, indented form is past the reader's limit); merged into a
+// record changed since, past the limit, it is kept aside and told. Never
+// tried again and again for ever.
+TEST(MeetingWriteSpillTest, ALargeHeldRecordGoesBackAsItIsOrIsKeptAside)
 {
-    HeldMeeting m;
-    m.make();
-    RecordingMetadata held = m.recordA();
+    RecordingMetadata held = HeldMeeting().recordA();
     held.privateNotes = QStringLiteral("A B");
     held.result = QString(38 << 20, QLatin1Char('w'));
     RecordingSegment segment{QStringLiteral("w"), 0.5f, 1.0f, {}, {}, std::vector<RecordingWordTiming>(), {}};
@@ -478,15 +478,41 @@ TEST(MeetingWriteSpillTest, ALargeHeldRecordGoesBackAsItIs)
     ASSERT_GE(compact.size(), qint64(45) << 20);
     ASSERT_LE(compact.size(), FileSizeLimit::recordingMetadata);
     ASSERT_GT(held.toJson().size(), FileSizeLimit::recordingMetadata) << "written out again it is past the limit";
-    put(m.inCopy("meta.json"), compact);
+    held = {};
 
-    const std::vector<MeetingWriteSpill::Restored> found = m.restore();
+    for (const bool changedSince : {false, true}) {
+        SCOPED_TRACE(changedSince ? "renamed since" : "unchanged since");
+        HeldMeeting m;
+        m.make();
+        put(m.inCopy("meta.json"), compact);
+        if (changedSince) {
+            // The copy changes the transcript too, which the record still has as it was.
+            const QJsonObject base = QJsonDocument::fromJson(m.meta()).object();
+            m.editLedger([&](QJsonObject& ledger) {
+                QJsonObject members = ledger.value(spill::kHeldMembersKey).toObject();
+                members.insert("segments", QString::fromLatin1(spill::memberHash(base, "segments")));
+                ledger.insert(spill::kHeldMembersKey, members);
+            });
+            m.writer.update(m.folder, [](RecordingMetadata& r) { r.title = QStringLiteral("Renamed"); });
+        }
+        const QByteArray before = m.meta();
 
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_FALSE(found[0].stillHeld) << found[0].problem.toStdString();
-    EXPECT_TRUE(m.meta() == compact) << "the copy is the meeting's record, byte for byte";
-    EXPECT_FALSE(QFileInfo::exists(m.copy));
-    EXPECT_TRUE(m.restore().empty()) << "nothing is left to try again";
+        const std::vector<MeetingWriteSpill::Restored> found = m.restore();
+
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_FALSE(found[0].stillHeld) << found[0].problem.toStdString();
+        if (changedSince) {
+            EXPECT_TRUE(m.meta() == before) << "the record is left as it is";
+            EXPECT_TRUE(found[0].recordKeptAside);
+            EXPECT_TRUE(found[0].problem.contains("larger than can be read")) << found[0].problem.toStdString();
+            EXPECT_TRUE(contents(QDir(m.keptAside()).filePath("meta.json")) == compact) << "the held record is kept";
+        } else {
+            EXPECT_TRUE(m.meta() == compact) << "the copy is the meeting's record, byte for byte";
+            EXPECT_FALSE(QFileInfo::exists(m.keptAside()));
+        }
+        EXPECT_FALSE(QFileInfo::exists(m.copy));
+        EXPECT_TRUE(m.restore().empty()) << "nothing is left to try again";
+    }
 }
 
 /// Runs a command; false, with what it said in `why`, when it failed.
