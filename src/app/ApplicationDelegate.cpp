@@ -156,6 +156,7 @@ void ApplicationDelegate::buildDictation()
         notices.show({QStringLiteral("Some calendar files were not read"), problems.join(u'\n'), {}});
     };
     tellUnreadableModeFiles(*m_modes->modes, m_views->desktopNotifications);
+    tellUnreadableSettingsFiles(*m_modes->settings, core.defaults, m_views->desktopNotifications);
     tellRuntimeFolderFallback(m_views->desktopNotifications, qEnvironmentVariable("XDG_RUNTIME_DIR"), ::geteuid());
     tellLinkEndpointProblems(m_views->desktopNotifications, m_context.singleInstance, this);
     m_diarization = std::make_unique<DiarizationServices>(*m_modes->models, core.folders);

@@ -18,13 +18,15 @@ namespace {
 const QStringList& recordingFileNames()
 {
     // ".meeting-in-progress": the mark of a meeting still recording;
-    // ".held-writes": its reserve naming what a full disk held in memory.
+    // ".held-writes": its reserve naming what a full disk held in memory,
+    // and the spare room freed to write it on a copy-on-write disk.
     static const QStringList kNames{QStringLiteral("meta.json"),
                                     QStringLiteral("output.ogg"),
                                     QStringLiteral("output.wav"),
                                     QStringLiteral("output-converted.wav"),
                                     QStringLiteral(".meeting-in-progress"),
-                                    QStringLiteral(".held-writes")};
+                                    QStringLiteral(".held-writes"),
+                                    QStringLiteral(".held-writes.spare")};
     return kNames;
 }
 

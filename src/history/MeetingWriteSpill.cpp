@@ -26,23 +26,101 @@ namespace velm {
 
 using namespace spill;
 
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+Descriptor openMeetingFolder(const QString& folder)
+{
+    return Descriptor(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+/// The reserve as the meeting's start writes it: "{}" padded to its size.
+QByteArray blankReserve()
+{
+    QByteArray blank(MeetingWriteSpill::kReserveBytes, ' ');
+    blank.replace(0, 2, "{}");
+    blank[MeetingWriteSpill::kReserveBytes - 1] = '\n';
+    return blank;
+}
+
+bool putAt(int descriptor, const QByteArray& bytes)
+{
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t put = ::pwrite(descriptor, bytes.constData() + at, std::size_t(bytes.size() - at), off_t(at));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        at += put;
+    }
+    return ::fdatasync(descriptor) == 0;
+}
+
+/// Writes `note` into the reserve `descriptor` of the meeting's `folder`.
+/// Over its own bytes first, which needs no new block on ext4, XFS or a
+/// tmpfs; a copy-on-write filesystem (btrfs) needs new blocks even there,
+/// so on a full one the spare beside it is removed (removing a file goes
+/// through on a full disk) and the freed blocks committed, then the
+/// reserve's own blocks are freed and the note written alone.
+bool writeReserveNote(int folder, int descriptor, const QByteArray& note)
+{
+    QByteArray padded = note;
+    padded += QByteArray(MeetingWriteSpill::kReserveBytes - 1 - note.size(), ' ') + '\n';
+    if (putAt(descriptor, padded))
+        return true;
+    if (errno != ENOSPC && errno != EDQUOT)
+        return false;
+    if (::unlinkat(folder, MeetingWriteSpill::kReserveSpareFileName, 0) == 0) {
+        ::syncfs(descriptor);
+        if (putAt(descriptor, padded))
+            return true;
+    }
+    if (::ftruncate(descriptor, 0) != 0)
+        return false;
+    ::syncfs(descriptor);
+    return putAt(descriptor, note + '\n');
+}
+
+} // namespace
+
 MeetingWriteSpill::MeetingWriteSpill(QString root, QString meetingFolder, bool inMemory)
     : m_folder(root.isEmpty() ? QString() : QDir(root).filePath(QFileInfo(meetingFolder).fileName())),
       m_meetingFolder(std::move(meetingFolder)), m_inMemory(root.isEmpty() || inMemory)
 {
     // Written while there is room, so that a full disk can still be told
-    // (in place, no new block) what it holds in memory only.
+    // what it holds in memory only: over the reserve's own blocks, or into
+    // the spare's once it is removed.
     if (m_inMemory) {
-        const QByteArray path = QFile::encodeName(QDir(m_meetingFolder).filePath(kReserveFileName));
-        const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (descriptor >= 0) {
-            QByteArray blank(kReserveBytes, ' ');
-            blank.replace(0, 2, "{}");
-            blank[kReserveBytes - 1] = '\n';
-            if (writeAllBytes(descriptor, blank.constData(), blank.size()) != 0 || ::fsync(descriptor) != 0)
-                logErrorMessage("[IO] The meeting's reserve could not be written");
-            ::close(descriptor);
+        const Descriptor folder = openMeetingFolder(m_meetingFolder);
+        bool written = folder.valid();
+        for (const auto& [name, bytes] : {std::pair{kReserveFileName, blankReserve()},
+                                          std::pair{kReserveSpareFileName, QByteArray(kReserveSpareBytes, '\0')}}) {
+            const Descriptor file(folder.valid() ? ::openat(folder.get(), name,
+                                                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)
+                                                 : -1);
+            written = written && file.valid() && writeAllBytes(file.get(), bytes.constData(), bytes.size()) == 0 &&
+                      ::fsync(file.get()) == 0;
         }
+        if (written)
+            m_reserveNote = "{}";
+        else
+            logErrorMessage("[IO] The meeting's reserve could not be written");
     }
 }
 
@@ -65,19 +143,20 @@ void MeetingWriteSpill::writeReserve()
         if (!m_folder.isEmpty())
             mark.insert(QStringLiteral("copy"), m_folder);
     }
-    QByteArray bytes = QJsonDocument(mark).toJson(QJsonDocument::Compact);
-    if (bytes.size() >= kReserveBytes)
+    const QByteArray note = QJsonDocument(mark).toJson(QJsonDocument::Compact);
+    // Asked at each chunk of audio held: on a full copy-on-write disk each
+    // write frees blocks and flushes the filesystem, so only a change goes.
+    if (note.size() >= kReserveBytes || note == m_reserveNote)
         return;
-    bytes += QByteArray(kReserveBytes - 1 - bytes.size(), ' ') + '\n';
-    const QByteArray path = QFile::encodeName(QDir(m_meetingFolder).filePath(kReserveFileName));
-    const int descriptor = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0)
+    const Descriptor folder = openMeetingFolder(m_meetingFolder);
+    const Descriptor reserve(
+        folder.valid() ? ::openat(folder.get(), kReserveFileName, O_WRONLY | O_CLOEXEC | O_NOFOLLOW) : -1);
+    if (!reserve.valid())
         return;
-    // Over the bytes written at the start: the disk needs no new block.
-    if (::pwrite(descriptor, bytes.constData(), std::size_t(bytes.size()), 0) != bytes.size())
+    if (writeReserveNote(folder.get(), reserve.get(), note))
+        m_reserveNote = note;
+    else
         logErrorMessage("[IO] The meeting's reserve could not be marked");
-    ::fdatasync(descriptor);
-    ::close(descriptor);
 }
 
 void MeetingWriteSpill::audioRefused(qint64 offset, const void* data, std::size_t length)
@@ -363,10 +442,8 @@ std::vector<MeetingWriteSpill::LostInMemory> MeetingWriteSpill::lostInMemory(con
         // A copy still there is put back by its own rules.
         if ((record || audio) && !copyLeft) {
             lost.push_back({folder, record, audio});
-            QByteArray blank(kReserveBytes, ' ');
-            blank.replace(0, 2, "{}");
-            blank[kReserveBytes - 1] = '\n';
-            if (::pwrite(descriptor, blank.constData(), std::size_t(blank.size()), 0) != blank.size())
+            const Descriptor meeting = openMeetingFolder(folder);
+            if (!meeting.valid() || !writeReserveNote(meeting.get(), descriptor, "{}"))
                 logErrorMessage("[IO] A meeting's reserve could not be cleared");
         }
         ::close(descriptor);

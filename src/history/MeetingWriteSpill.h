@@ -37,6 +37,12 @@ public:
     /// is held in memory only; written at the meeting's start.
     static constexpr auto kReserveFileName = ".held-writes";
     static constexpr qint64 kReserveBytes = 4096;
+    /// Room set aside beside the reserve, freed when the full disk refuses to
+    /// write the reserve over itself (copy-on-write filesystems such as
+    /// btrfs need new blocks even there); removing a file goes through even
+    /// where nothing else does.
+    static constexpr auto kReserveSpareFileName = ".held-writes.spare";
+    static constexpr qint64 kReserveSpareBytes = 64 * 1024;
 
     /// `root` empty or `inMemory` (a tmpfs, lost at logout or restart): what
     /// is held is in memory only, and the reserve in the meeting's folder
@@ -84,13 +90,29 @@ public:
         /// The held record (notes, name, transcript) is among what is kept aside.
         bool recordKeptAside = false;
     };
+    /// Writes what the put-back puts into a meeting's folder, through the
+    /// descriptor of the folder it checked, never by its path again (another
+    /// user who can rename in the recordings folder may have put a link in
+    /// its place meanwhile). Tests put faults in between.
+    class FolderFileWriter {
+    public:
+        virtual ~FolderFileWriter() = default;
+        /// Replaces `name` in the folder open as `folder` with `bytes`, then
+        /// the first `size` bytes of the file open as `source` (none: -1),
+        /// copied a piece at a time: a temporary file made there without
+        /// following links, synced, renamed over it. Throws a file write
+        /// error, `name` left as it was.
+        virtual void replace(int folder, const char* name, const QByteArray& bytes, int source = -1,
+                             qint64 size = 0) const;
+    };
     /// Puts every copy under `root` back into its meeting's folder under
     /// `recordingsFolder`, by the rules beside its definition. `only`: the
     /// meeting ids to try (the copies found at start; a running meeting's own
-    /// copy is never touched); none: all.
+    /// copy is never touched); none: all. `files`: none, the real files.
     static std::vector<Restored> restore(const QString& root, const QString& recordingsFolder,
                                          const RecordingMetadataWriter& writer,
-                                         const std::optional<QSet<QString>>& only = std::nullopt);
+                                         const std::optional<QSet<QString>>& only = std::nullopt,
+                                         const FolderFileWriter* files = nullptr);
     /// Why `folder` is no private folder of this user's (a link, not a
     /// folder, another user's, writable by others); empty when it is one.
     static QString privateFolderProblem(const QString& folder);
@@ -139,6 +161,8 @@ private:
     bool m_recordCopied = true;
     bool m_ended = false;
     bool m_inMemory = false;
+    /// What the reserve says now, as last written.
+    QByteArray m_reserveNote;
     // meta.json as it stood when the record's copy began.
     bool m_baseNoted = false;
     bool m_baseExists = false;

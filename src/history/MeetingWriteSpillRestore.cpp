@@ -21,8 +21,9 @@
 // | meta.json copy over the record reader's 64 MB           | kept aside, told: too large                     |
 // | meta.json copy of another meeting ({}, another kind or  | kept aside, told; the record left as it is      |
 // |   start than the record on disk)                        |                                                 |
-// | meta.json on disk unchanged since the copy was made     | replaced by the copy                            |
+// | meta.json on disk unchanged since the copy was made     | replaced by the copy, byte for byte             |
 // | meta.json changed since, not in the members held        | the held members merged into it                 |
+// |   ... and the merged record past the reader's 64 MB     | the record left as it is; kept aside, told      |
 // | meta.json changed since in a member held too (an older  | the record left as it is; kept aside, told      |
 // |   copy), or it cannot be read                           |                                                 |
 // | audio.part whose pages continue output.ogg ("OggS",     | those pages appended; a page cut off at its end |
@@ -34,12 +35,15 @@
 // | a write refused for another reason                      | the copy stays, tried again; told that reason   |
 //
 // Files are opened without following links and without blocking (a FIFO
-// opens at once and is refused by its type); every read is bounded.
+// opens at once and is refused by its type); every read is bounded. What
+// goes into a meeting's folder goes through the descriptor of the folder
+// checked, never by its path again.
 #include "history/MeetingWriteSpill.h"
 
 #include "audio/OggPageChain.h"
 #include "audio/RecordingAudioFormat.h"
 #include "history/MeetingWriteSpillLedger.h"
+#include "history/MetaJsonLayoutCache.h"
 #include "history/RecordingMetadataWriter.h"
 #include "history/RecordingSession.h"
 #include "util/Error.h"
@@ -51,6 +55,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <dirent.h>
@@ -367,7 +372,8 @@ enum class HeldRecord { notHeld, putBack, lost, keptAside, held };
 /// What became of one copy; none when there is nothing to say (the meeting was deleted).
 std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& rootPath, const QString& name,
                                                        const QString& recordingsFolder,
-                                                       const RecordingMetadataWriter& writer)
+                                                       const RecordingMetadataWriter& writer,
+                                                       const MeetingWriteSpill::FolderFileWriter& files)
 {
     MeetingWriteSpill::Restored restored;
     restored.folderPath = QDir::cleanPath(QDir(recordingsFolder).filePath(name));
@@ -419,14 +425,33 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
     }
 
     if (record == HeldRecord::notHeld && ledger.value(kRecordHeldKey).toBool()) {
+        // Read through the descriptor it is then copied from, so that what
+        // goes back is the copy that was checked, byte for byte: read back
+        // and written again, a copy could grow past what can be read.
+        qint64 heldSize = 0;
+        HeldDescriptor heldFile;
         std::optional<QByteArray> bytes;
-        if (ledger.value(kRecordCopiedKey).toBool())
-            bytes =
-                readHeldFile(copy.get(), MeetingWriteSpill::kRecordFileName, FileSizeLimit::recordingMetadata, refusal);
-        std::optional<RecordingMetadata> held;
+        if (ledger.value(kRecordCopiedKey).toBool()) {
+            heldFile = openHeldFile(copy.get(), MeetingWriteSpill::kRecordFileName, O_RDONLY, heldSize, refusal);
+            if (heldFile.valid() && heldSize > FileSizeLimit::recordingMetadata) {
+                refusal = HeldRefusal::tooLarge;
+            } else if (heldFile.valid()) {
+                bytes.emplace();
+                if (!readAt(heldFile.get(), *bytes, 0, heldSize)) {
+                    bytes.reset();
+                    refusal = HeldRefusal::unreadable;
+                }
+            }
+        }
+        std::optional<RecordingKind> heldKind;
+        QString heldDatetime;
+        bool readable = false;
         if (bytes) {
             try {
-                held = RecordingMetadata::fromJson(*bytes);
+                const RecordingMetadata held = RecordingMetadata::fromJson(*bytes);
+                readable = true;
+                heldKind = held.kind;
+                heldDatetime = held.datetime;
             } catch (const std::exception&) {
             }
         }
@@ -436,75 +461,101 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
         } else if (!bytes && refusal == HeldRefusal::tooLarge) {
             record = HeldRecord::keptAside;
             problems << spillText("its copy is larger than can be read");
-        } else if (!held) {
+        } else if (!readable) {
             record = HeldRecord::keptAside;
             problems << spillText("its copy is damaged");
-        } else if (held->kind != RecordingKind::meeting) {
+        } else if (heldKind != RecordingKind::meeting) {
             record = HeldRecord::keptAside;
             problems << spillText("its copy is not a record of this meeting");
         } else {
-            enum class Verdict { none, otherMeeting, changedSince } verdict = Verdict::none;
+            enum class Verdict { none, otherMeeting, changedSince, tooLarge } verdict = Verdict::none;
             bool decided = false;
-            const QJsonObject heldObject = QJsonDocument::fromJson(*bytes).object();
-            const auto decide = [&](const std::optional<QByteArray>& current) -> std::optional<RecordingMetadata> {
+            const QString metaPath = QDir(restored.folderPath).filePath(MeetingWriteSpill::kRecordFileName);
+            // Under the folder's lock, read and written through the folder
+            // checked above.
+            const auto putBack = [&] {
+                HeldRefusal onDiskRefusal = HeldRefusal::none;
+                const std::optional<QByteArray> current = readHeldFile(
+                    meeting.get(), MeetingWriteSpill::kRecordFileName, FileSizeLimit::recordingMetadata, onDiskRefusal);
+                if (!current && onDiskRefusal != HeldRefusal::missing)
+                    throw fileReadError(metaPath, onDiskRefusal == HeldRefusal::tooLarge  ? EFBIG
+                                                  : onDiskRefusal == HeldRefusal::notOurs ? EINVAL
+                                                                                          : EIO);
                 decided = true;
-                if (!current)
-                    return held;
-                const QJsonObject base = ledger.value(kRecordBaseKey).toObject();
-                const bool unchanged = base.value("exists").toBool() &&
-                                       qint64(base.value("size").toDouble(-1)) == current->size() &&
-                                       base.value("sha256").toString().toLatin1() == fileHash(*current);
-                std::optional<RecordingMetadata> onDisk;
-                try {
-                    onDisk = RecordingMetadata::fromJson(*current);
-                } catch (const std::exception&) {
-                }
-                if (onDisk &&
-                    (onDisk->datetime != held->datetime || (onDisk->kind && onDisk->kind != RecordingKind::meeting))) {
-                    verdict = Verdict::otherMeeting;
-                    return std::nullopt;
-                }
-                if (unchanged)
-                    return held;
-                if (!onDisk || !ledger.value(kHeldMembersKey).isObject()) {
-                    verdict = Verdict::changedSince;
-                    return std::nullopt;
-                }
-                // Changed since the copy was made: each member the copy
-                // changes goes in only where the record still has what it
-                // had then.
-                const QJsonObject now = QJsonDocument::fromJson(*current).object();
-                QJsonObject merged = now;
-                const QJsonObject members = ledger.value(kHeldMembersKey).toObject();
-                for (auto member = members.begin(); member != members.end(); ++member) {
-                    const QByteArray then = member.value().toString().toLatin1();
-                    const QByteArray mine = memberHash(heldObject, member.key());
-                    const QByteArray theirs = memberHash(now, member.key());
-                    if (theirs == mine)
-                        continue;
-                    if (theirs != then) {
-                        verdict = Verdict::changedSince;
-                        return std::nullopt;
+                // None: the copy goes back as it is.
+                std::optional<QByteArray> merged;
+                if (current) {
+                    const QJsonObject base = ledger.value(kRecordBaseKey).toObject();
+                    const bool unchanged = base.value("exists").toBool() &&
+                                           qint64(base.value("size").toDouble(-1)) == current->size() &&
+                                           base.value("sha256").toString().toLatin1() == fileHash(*current);
+                    std::optional<RecordingMetadata> onDisk;
+                    try {
+                        onDisk = RecordingMetadata::fromJson(*current);
+                    } catch (const std::exception&) {
                     }
-                    if (heldObject.contains(member.key()))
-                        merged.insert(member.key(), heldObject.value(member.key()));
-                    else
-                        merged.remove(member.key());
+                    if (onDisk && (onDisk->datetime != heldDatetime ||
+                                   (onDisk->kind && onDisk->kind != RecordingKind::meeting))) {
+                        verdict = Verdict::otherMeeting;
+                        return;
+                    }
+                    if (!unchanged) {
+                        if (!onDisk || !ledger.value(kHeldMembersKey).isObject()) {
+                            verdict = Verdict::changedSince;
+                            return;
+                        }
+                        // Changed since the copy was made: each member the
+                        // copy changes goes in only where the record still
+                        // has what it had then.
+                        const QJsonObject heldObject = QJsonDocument::fromJson(*bytes).object();
+                        const QJsonObject now = QJsonDocument::fromJson(*current).object();
+                        QJsonObject mergedObject = now;
+                        const QJsonObject members = ledger.value(kHeldMembersKey).toObject();
+                        for (auto member = members.begin(); member != members.end(); ++member) {
+                            const QByteArray then = member.value().toString().toLatin1();
+                            const QByteArray mine = memberHash(heldObject, member.key());
+                            const QByteArray theirs = memberHash(now, member.key());
+                            if (theirs == mine)
+                                continue;
+                            if (theirs != then) {
+                                verdict = Verdict::changedSince;
+                                return;
+                            }
+                            if (heldObject.contains(member.key()))
+                                mergedObject.insert(member.key(), heldObject.value(member.key()));
+                            else
+                                mergedObject.remove(member.key());
+                        }
+                        try {
+                            merged =
+                                RecordingMetadata::fromJson(QJsonDocument(mergedObject).toJson(QJsonDocument::Compact))
+                                    .toJson();
+                        } catch (const std::exception&) {
+                            verdict = Verdict::changedSince;
+                            return;
+                        }
+                        // Never a record the reader would refuse: the copy is kept instead.
+                        if (merged->size() > FileSizeLimit::recordingMetadata) {
+                            verdict = Verdict::tooLarge;
+                            return;
+                        }
+                    }
                 }
-                try {
-                    return RecordingMetadata::fromJson(QJsonDocument(merged).toJson(QJsonDocument::Compact));
-                } catch (const std::exception&) {
-                    verdict = Verdict::changedSince;
-                    return std::nullopt;
-                }
+                if (merged)
+                    files.replace(meeting.get(), MeetingWriteSpill::kRecordFileName, *merged);
+                else
+                    files.replace(meeting.get(), MeetingWriteSpill::kRecordFileName, {}, heldFile.get(), heldSize);
+                MetaJsonLayoutCache::shared().forget(metaPath);
             };
             try {
-                writer.writeIfStill(restored.folderPath, decide);
+                writer.withFolderLocked(restored.folderPath, putBack);
                 record = verdict == Verdict::none ? HeldRecord::putBack : HeldRecord::keptAside;
                 if (verdict == Verdict::otherMeeting)
                     problems << spillText("its copy is not a record of this meeting");
                 else if (verdict == Verdict::changedSince)
                     problems << spillText("the meeting was changed after the copy was made");
+                else if (verdict == Verdict::tooLarge)
+                    problems << spillText("the meeting's record with its changes would be larger than can be read");
             } catch (const std::exception& error) {
                 if (!decided) {
                     record = HeldRecord::keptAside;
@@ -596,6 +647,42 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
 
 } // namespace
 
+void MeetingWriteSpill::FolderFileWriter::replace(int folder, const char* name, const QByteArray& bytes, int source,
+                                                  qint64 size) const
+{
+    const QString path = QFile::decodeName(name);
+    QByteArray temporary;
+    HeldDescriptor out;
+    for (int attempt = 0; attempt < 16 && !out.valid(); ++attempt) {
+        temporary =
+            QByteArray(".") + name + ".put-back-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        out = HeldDescriptor(
+            ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid() && errno != EEXIST)
+            throw fileWriteError(path, errno);
+    }
+    if (!out.valid())
+        throw fileWriteError(path, EEXIST);
+    int error = writeAllBytes(out.get(), bytes.constData(), bytes.size());
+    QByteArray piece;
+    for (qint64 at = 0; !error && source >= 0 && at < size; at += piece.size()) {
+        piece.clear();
+        if (!readAt(source, piece, at, std::min(kAppendChunkBytes, size - at)))
+            error = EIO;
+        else
+            error = writeAllBytes(out.get(), piece.constData(), piece.size());
+    }
+    if (!error && ::fsync(out.get()) != 0)
+        error = errno;
+    if (!error && ::renameat(folder, temporary.constData(), folder, name) != 0)
+        error = errno;
+    if (error) {
+        ::unlinkat(folder, temporary.constData(), 0);
+        throw fileWriteError(path, error);
+    }
+    ::fsync(folder);
+}
+
 bool MeetingWriteSpill::isMeetingId(const QString& name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
@@ -612,11 +699,11 @@ QString MeetingWriteSpill::privateFolderProblem(const QString& folder)
     return folderProblem(status);
 }
 
-std::vector<MeetingWriteSpill::Restored> MeetingWriteSpill::restore(const QString& root,
-                                                                    const QString& recordingsFolder,
-                                                                    const RecordingMetadataWriter& writer,
-                                                                    const std::optional<QSet<QString>>& only)
+std::vector<MeetingWriteSpill::Restored>
+MeetingWriteSpill::restore(const QString& root, const QString& recordingsFolder, const RecordingMetadataWriter& writer,
+                           const std::optional<QSet<QString>>& only, const FolderFileWriter* files)
 {
+    static const FolderFileWriter realFiles;
     std::vector<Restored> found;
     struct stat status {};
     QString problem;
@@ -653,7 +740,8 @@ std::vector<MeetingWriteSpill::Restored> MeetingWriteSpill::restore(const QStrin
                 logErrorMessage(QStringLiteral("[IO] Left alone in %1, not a meeting's copy: %2").arg(root, name));
             continue;
         }
-        if (std::optional<Restored> restored = restoreCopy(rootFd.get(), root, name, recordingsFolder, writer))
+        if (std::optional<Restored> restored =
+                restoreCopy(rootFd.get(), root, name, recordingsFolder, writer, files ? *files : realFiles))
             found.push_back(*restored);
     }
     return found;

@@ -194,6 +194,7 @@ void RecordingSession::removeMarkerIfWhole()
     }
     QFile::remove(marker);
     QFile::remove(QDir(*m_folderPath).filePath(MeetingWriteSpill::kReserveFileName));
+    QFile::remove(QDir(*m_folderPath).filePath(MeetingWriteSpill::kReserveSpareFileName));
 }
 
 } // namespace velm

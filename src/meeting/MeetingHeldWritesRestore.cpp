@@ -114,7 +114,7 @@ void MeetingHeldWritesRestore::putBack(const QString& root, const QSet<QString>*
 {
     const std::optional<QSet<QString>> ids = only ? std::optional<QSet<QString>>(*only) : std::nullopt;
     const std::vector<MeetingWriteSpill::Restored> found =
-        MeetingWriteSpill::restore(root, m_deps.recordingsFolder(), m_deps.writer, ids);
+        MeetingWriteSpill::restore(root, m_deps.recordingsFolder(), m_deps.writer, ids, m_deps.files);
     QSet<QString> stillHeld;
     for (const MeetingWriteSpill::Restored& restored : found) {
         const QString id = QFileInfo(restored.copyPath).fileName();

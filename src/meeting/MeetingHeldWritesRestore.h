@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/MeetingWriteSpill.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -36,6 +38,8 @@ public:
         MeetingScheduler& scheduler;
         /// A recording saved (recordingSaved) means room again: tried at once.
         NotificationCenter* notifications = nullptr;
+        /// How what is held goes into a meeting's folder; null: the real files.
+        const MeetingWriteSpill::FolderFileWriter* files = nullptr;
     };
     explicit MeetingHeldWritesRestore(Dependencies dependencies);
     ~MeetingHeldWritesRestore();

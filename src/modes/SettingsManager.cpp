@@ -101,8 +101,15 @@ void SettingsManager::loadSettings()
 void SettingsManager::keepUnreadableSettings(const QString& path)
 {
     // Keep the user's file: the defaults must never be saved over it.
-    if (const auto kept = keepUnreadableFile(m_files, path))
+    const auto kept = keepUnreadableFile(m_files, path);
+    if (kept)
         logErrorMessage("Unreadable settings file kept as " + *kept);
+    const UnreadableSettingsFile file{path, kept.value_or(QString())};
+    // Told once per file, however often it is read again.
+    if (!m_unreadableFiles.contains(file)) {
+        m_unreadableFiles.append(file);
+        emit unreadableFileKept(file);
+    }
     setActiveSettings(Settings::defaults());
     m_savedSettings = m_activeSettings;
     m_notifications.postOnMain(notifications::settingsUpdated);

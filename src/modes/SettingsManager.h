@@ -1,8 +1,10 @@
 #pragma once
 
 #include "modes/Settings.h"
+#include "util/UnreadableSettingsFile.h"
 
 #include <QFuture>
+#include <QList>
 #include <QObject>
 
 #include <deque>
@@ -94,8 +96,13 @@ public:
     void addFavoriteModel(const QString& id);
     void removeFavoriteModel(const QString& id);
 
+    /// Every settings file that could not be read since launch, in the order found.
+    const QList<UnreadableSettingsFile>& unreadableFiles() const { return m_unreadableFiles; }
+
 signals:
     void activeSettingsChanged();
+    /// settings.json could not be read; the user should know where it went.
+    void unreadableFileKept(const velm::UnreadableSettingsFile& file);
     /// A save could not be written; `reason` as the user reads it.
     void saveFailed(const QString& reason);
 
@@ -120,6 +127,7 @@ private:
     quint64 m_changeCount = 0;
     std::deque<std::unique_ptr<BackgroundWrite>> m_backgroundWrites;
     std::unique_ptr<SettingsFileWriter> m_writer;
+    QList<UnreadableSettingsFile> m_unreadableFiles;
 };
 
 } // namespace velm

@@ -1,7 +1,18 @@
 #include "util/UserDefaults.h"
 
+#include "util/Logger.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 
 namespace velm {
 
@@ -33,31 +44,66 @@ QVariant unwrapShortList(const QVariant& stored)
     }
     return QVariant(map.value(kShortListKey).toStringList());
 }
+
+/// Moves what stands at `path` aside when it is there and no regular file
+/// (lstat: a link is not followed, a FIFO not opened); none when the path
+/// may be read as it is.
+std::optional<UnreadableSettingsFile> setAsideUnlessRegular(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::nullopt;
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString target = path + QStringLiteral(".unreadable-") + stamp +
+                               (attempt > 1 ? QLatin1Char('-') + QString::number(attempt) : QString());
+        if (::renameat2(AT_FDCWD, native.constData(), AT_FDCWD, QFile::encodeName(target).constData(),
+                        RENAME_NOREPLACE) == 0) {
+            logErrorMessage("Settings file that is not a regular file kept as " + target);
+            return UnreadableSettingsFile{path, target};
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    logErrorMessage("Settings file that is not a regular file left unread: " + path);
+    return UnreadableSettingsFile{path, {}};
+}
 } // namespace
 
 struct SettingsFileDefaultsBackend::Impl {
+    /// Null when the file's place holds something else that could not be moved.
     std::unique_ptr<QSettings> settings;
+    QVariantMap inMemory;
+    std::optional<UnreadableSettingsFile> unreadable;
 };
 
 SettingsFileDefaultsBackend::SettingsFileDefaultsBackend(const QString& filePath) : m_impl(std::make_unique<Impl>())
 {
-    if (filePath.isEmpty())
-        m_impl->settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                       QStringLiteral("velmorandine"), QStringLiteral("velmorandine"));
-    else
-        m_impl->settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    // QSettings reads the file as it is made: it is checked before.
+    const QString path = filePath.isEmpty()
+                             ? QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                                   .filePath(QStringLiteral("velmorandine/velmorandine.ini"))
+                             : filePath;
+    m_impl->unreadable = setAsideUnlessRegular(path);
+    if (!m_impl->unreadable || !m_impl->unreadable->keptAs.isEmpty())
+        m_impl->settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 SettingsFileDefaultsBackend::~SettingsFileDefaultsBackend() = default;
 
 QVariant SettingsFileDefaultsBackend::value(const QString& key) const
 {
+    if (!m_impl->settings)
+        return m_impl->inMemory.value(key);
     return unwrapShortList(m_impl->settings->value(key));
 }
 
 void SettingsFileDefaultsBackend::setValue(const QString& key, const QVariant& value)
 {
-    if (isList(value) && value.toList().size() <= 1)
+    if (!m_impl->settings)
+        m_impl->inMemory.insert(key, value);
+    else if (isList(value) && value.toList().size() <= 1)
         m_impl->settings->setValue(key, QVariantMap{{kShortListKey, value.toList()}});
     else
         m_impl->settings->setValue(key, value);
@@ -65,17 +111,26 @@ void SettingsFileDefaultsBackend::setValue(const QString& key, const QVariant& v
 
 void SettingsFileDefaultsBackend::remove(const QString& key)
 {
-    m_impl->settings->remove(key);
+    if (!m_impl->settings)
+        m_impl->inMemory.remove(key);
+    else
+        m_impl->settings->remove(key);
 }
 
 QStringList SettingsFileDefaultsBackend::keys() const
 {
-    return m_impl->settings->allKeys();
+    return m_impl->settings ? m_impl->settings->allKeys() : m_impl->inMemory.keys();
 }
 
 void SettingsFileDefaultsBackend::sync()
 {
-    m_impl->settings->sync();
+    if (m_impl->settings)
+        m_impl->settings->sync();
+}
+
+std::optional<UnreadableSettingsFile> SettingsFileDefaultsBackend::unreadableFile() const
+{
+    return m_impl->unreadable;
 }
 
 UserDefaults::UserDefaults(std::unique_ptr<UserDefaultsBackend> backend, QObject* parent)
@@ -125,6 +180,12 @@ bool UserDefaults::holdsNothing() const
 {
     std::lock_guard lock(m_mutex);
     return m_backend->keys().isEmpty();
+}
+
+std::optional<UnreadableSettingsFile> UserDefaults::unreadableFile() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_backend->unreadableFile();
 }
 
 bool UserDefaults::contains(const QString& key) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/UnreadableSettingsFile.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -7,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace velm {
 
@@ -19,12 +22,17 @@ public:
     virtual void remove(const QString& key) = 0;
     virtual QStringList keys() const = 0;
     virtual void sync() {}
+    /// The file found in the store's place at start that was not read.
+    virtual std::optional<UnreadableSettingsFile> unreadableFile() const { return std::nullopt; }
 };
 
-/// QSettings in INI format under the XDG config folder.
+/// QSettings in INI format under the XDG config folder. The file is read
+/// only when it is a regular file, not a link: anything else in its place
+/// (a FIFO would hang the read, a device feed it for ever) is moved aside
+/// unread first, or, when it cannot be, the values are kept in memory only.
 class SettingsFileDefaultsBackend final : public UserDefaultsBackend {
 public:
-    /// Empty path: ~/.config/velmorandine/velmorandine.conf.
+    /// Empty path: velmorandine/velmorandine.ini in the XDG config folder.
     explicit SettingsFileDefaultsBackend(const QString& filePath = {});
     ~SettingsFileDefaultsBackend() override;
     QVariant value(const QString& key) const override;
@@ -32,6 +40,7 @@ public:
     void remove(const QString& key) override;
     QStringList keys() const override;
     void sync() override;
+    std::optional<UnreadableSettingsFile> unreadableFile() const override;
 
 private:
     struct Impl;
@@ -70,6 +79,8 @@ public:
     /// The registered default alone, whatever is stored; invalid when none.
     QVariant registeredValue(const QString& key) const;
     bool contains(const QString& key) const; ///< Stored, not registered.
+    /// The file found in the store's place at start that was not read.
+    std::optional<UnreadableSettingsFile> unreadableFile() const;
     /// Nothing is stored (a new account's first launch).
     bool holdsNothing() const;
     bool boolValue(const QString& key) const;

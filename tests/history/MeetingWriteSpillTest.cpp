@@ -6,8 +6,10 @@
 // to it; as root, permissions deny nothing, so ownership is what counts).
 #include "history/MeetingWriteSpill.h"
 
+#include "history/MeetingWriteSpillLedger.h"
 #include "history/RecordingMetadataWriter.h"
 #include "history/RecordingSession.h"
+#include "support/SkipOrFail.h"
 #include "support/TempDir.h"
 #include "util/Error.h"
 #include "util/FileUtilities.h"
@@ -17,7 +19,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
@@ -26,8 +30,11 @@
 #include <cerrno>
 #include <functional>
 #include <iostream>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace velm {
@@ -93,11 +100,37 @@ struct HeldMeeting {
     std::vector<QByteArray> pages = oggPages(0x5eed, 6);
     /// The errno a meta.json write fails with (0: none).
     std::atomic<int> refusal{0};
+    /// Run once, at the first write of meta.json after make(), however it is written.
+    std::function<void()> beforeWrite;
+    bool made = false;
+    void aboutToWrite()
+    {
+        if (made && beforeWrite)
+            std::exchange(beforeWrite, nullptr)();
+    }
     RecordingMetadataWriter writer{[this](const QString& path, const QByteArray& data) {
+        aboutToWrite();
         if (refusal.load() != 0)
             throw fileWriteError(path, refusal.load());
         writePrivateFileAtomically(path, data);
     }};
+    /// The put-back's writes into the meeting's folder, with `refusal` and
+    /// `beforeWrite` (run once the folder is checked, before it is written).
+    struct Files : MeetingWriteSpill::FolderFileWriter {
+        explicit Files(HeldMeeting* owner) : meeting(owner) {}
+        HeldMeeting* meeting;
+        void replace(int folder, const char* name, const QByteArray& bytes, int source, qint64 size) const override
+        {
+            meeting->aboutToWrite();
+            if (meeting->refusal.load() != 0)
+                throw fileWriteError(QString::fromLatin1(name), meeting->refusal.load());
+            FolderFileWriter::replace(folder, name, bytes, source, size);
+        }
+    } files{this};
+    std::vector<MeetingWriteSpill::Restored> restore()
+    {
+        return MeetingWriteSpill::restore(root, recordings, writer, std::nullopt, &files);
+    }
 
     RecordingMetadata recordA()
     {
@@ -122,6 +155,7 @@ struct HeldMeeting {
         held.result = QStringLiteral("We open the budget.");
         spill.recordRefused(held.toJson(), true);
         ASSERT_TRUE(QFileInfo(QDir(copy).filePath("held.json")).isFile());
+        made = true;
     }
     QString inCopy(const char* name) const { return QDir(copy).filePath(name); }
     QString keptAside() const { return copy + ".kept-1"; }
@@ -359,8 +393,7 @@ TEST(MeetingWriteSpillTest, ThePutBackTakesOnlyWhatBelongsAndNeverGoesOverNewerW
             continue;
         }
         const QByteArray recordArranged = m.meta();
-        const std::vector<MeetingWriteSpill::Restored> found =
-            MeetingWriteSpill::restore(m.root, m.recordings, m.writer);
+        const std::vector<MeetingWriteSpill::Restored> found = m.restore();
 
         if (QFileInfo::exists(m.folder)) {
             if (c.recordPutBack) {
@@ -396,13 +429,225 @@ TEST(MeetingWriteSpillTest, ThePutBackTakesOnlyWhatBelongsAndNeverGoesOverNewerW
         // What was kept aside, or refused, is never tried again.
         if (c.copy == Copy::keptAside || c.rootRefused) {
             const QByteArray now = m.meta();
-            const std::vector<MeetingWriteSpill::Restored> again =
-                MeetingWriteSpill::restore(m.root, m.recordings, m.writer);
+            const std::vector<MeetingWriteSpill::Restored> again = m.restore();
             EXPECT_EQ(m.meta(), now);
             EXPECT_TRUE(c.rootRefused || again.empty());
         }
     }
 }
+
+// Another user who may rename entries in the recordings folder swaps the
+// meeting's folder for a link to elsewhere once the put-back has checked
+// it: what is held goes into the meeting's own folder, wherever it went,
+// and nothing is written where the link points.
+TEST(MeetingWriteSpillTest, AMeetingFolderSwappedForALinkAfterItsCheckGetsNothingWrittenThroughTheLink)
+{
+    HeldMeeting m;
+    m.make();
+    const QString documents = m.dir.filePath("Documents");
+    const QString moved = m.dir.filePath("moved");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    bool swapped = false;
+    m.beforeWrite = [&] { swapped = QDir().rename(m.folder, moved) && QFile::link(documents, m.folder); };
+
+    const std::vector<MeetingWriteSpill::Restored> found = m.restore();
+
+    ASSERT_TRUE(swapped) << "the folder was swapped between the check and the write";
+    EXPECT_EQ(QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+        << "nothing lands where the link points";
+    EXPECT_EQ(RecordingMetadataWriter::read(moved).privateNotes, "A B") << "the held record is in its own folder";
+    EXPECT_EQ(contents(QDir(moved).filePath("output.ogg")), joined(m.pages, 0, 6));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(found[0].stillHeld);
+}
+
+// A held record within what can be read goes back as it is, however much
+// larger writing it out again would make it (here a copy written compact,
+// whose stored, indented form is past the reader's limit); merged into a
+// record changed since, past the limit, it is kept aside and told. Never
+// tried again and again for ever.
+TEST(MeetingWriteSpillTest, ALargeHeldRecordGoesBackAsItIsOrIsKeptAside)
+{
+    RecordingMetadata held = HeldMeeting().recordA();
+    held.privateNotes = QStringLiteral("A B");
+    held.result = QString(38 << 20, QLatin1Char('w'));
+    RecordingSegment segment{QStringLiteral("w"), 0.5f, 1.0f, {}, {}, std::vector<RecordingWordTiming>(), {}};
+    segment.words->assign(500, RecordingWordTiming{QStringLiteral("w"), 0.5f, 1.0f});
+    held.segments.assign(500, segment);
+    const QByteArray compact = QJsonDocument(held.toJsonObject()).toJson(QJsonDocument::Compact);
+    ASSERT_GE(compact.size(), qint64(45) << 20);
+    ASSERT_LE(compact.size(), FileSizeLimit::recordingMetadata);
+    ASSERT_GT(held.toJson().size(), FileSizeLimit::recordingMetadata) << "written out again it is past the limit";
+    held = {};
+
+    for (const bool changedSince : {false, true}) {
+        SCOPED_TRACE(changedSince ? "renamed since" : "unchanged since");
+        HeldMeeting m;
+        m.make();
+        put(m.inCopy("meta.json"), compact);
+        if (changedSince) {
+            // The copy changes the transcript too, which the record still has as it was.
+            const QJsonObject base = QJsonDocument::fromJson(m.meta()).object();
+            m.editLedger([&](QJsonObject& ledger) {
+                QJsonObject members = ledger.value(spill::kHeldMembersKey).toObject();
+                members.insert("segments", QString::fromLatin1(spill::memberHash(base, "segments")));
+                ledger.insert(spill::kHeldMembersKey, members);
+            });
+            m.writer.update(m.folder, [](RecordingMetadata& r) { r.title = QStringLiteral("Renamed"); });
+        }
+        const QByteArray before = m.meta();
+
+        const std::vector<MeetingWriteSpill::Restored> found = m.restore();
+
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_FALSE(found[0].stillHeld) << found[0].problem.toStdString();
+        if (changedSince) {
+            EXPECT_TRUE(m.meta() == before) << "the record is left as it is";
+            EXPECT_TRUE(found[0].recordKeptAside);
+            EXPECT_TRUE(found[0].problem.contains("larger than can be read")) << found[0].problem.toStdString();
+            EXPECT_TRUE(contents(QDir(m.keptAside()).filePath("meta.json")) == compact) << "the held record is kept";
+        } else {
+            EXPECT_TRUE(m.meta() == compact) << "the copy is the meeting's record, byte for byte";
+            EXPECT_FALSE(QFileInfo::exists(m.keptAside()));
+        }
+        EXPECT_FALSE(QFileInfo::exists(m.copy));
+        EXPECT_TRUE(m.restore().empty()) << "nothing is left to try again";
+    }
+}
+
+/// Runs a command; false, with what it said in `why`, when it failed.
+bool runCommand(const QString& program, const QStringList& arguments, QString& why)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        why = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") +
+              QString::fromLocal8Bit(process.readAll()).trimmed() + process.errorString();
+        return false;
+    }
+    return true;
+}
+
+/// Takes every block left on the filesystem of `folder`: reserved in bulk,
+/// then written a block and a byte at a time until the disk refuses, with
+/// what a flush gives back taken too.
+void fillToFull(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath("filler"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    struct statvfs space {};
+    ASSERT_EQ(::fstatvfs(fd, &space), 0);
+    off_t end = 0;
+    for (off_t chunk = off_t(space.f_bavail * space.f_frsize); chunk >= 4096;) {
+        if (::fallocate(fd, 0, end, chunk) == 0)
+            end += chunk;
+        else
+            chunk /= 2;
+    }
+    const QByteArray block(4096, 'x');
+    for (int round = 0; round < 3; ++round) {
+        ::lseek(fd, 0, SEEK_END);
+        for (const qsizetype size : {qsizetype(4096), qsizetype(1)})
+            while (::write(fd, block.constData(), std::size_t(size)) > 0) {
+            }
+        ::fsync(fd);
+    }
+    ::close(fd);
+}
+
+/// A filesystem made for the test: a loop image of a kind, or a tmpfs.
+class FullDiskReserveTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override
+    {
+        if (m_mounted) {
+            EXPECT_EQ(QProcess::execute("umount", {m_mount}), 0);
+        }
+    }
+    /// Mounts the filesystem; false (the reason in `why`) when it cannot be here.
+    bool mount(QString& why)
+    {
+        const QString kind = QString::fromLatin1(GetParam());
+        if (!QDir().mkpath(m_mount))
+            return false;
+        if (kind == QLatin1String("tmpfs"))
+            return (m_mounted = runCommand("mount", {"-t", "tmpfs", "-o", "size=4m,mode=0700", "tmpfs", m_mount}, why));
+        // XFS and btrfs refuse smaller filesystems; the image is sparse and
+        // filled by reserving, so it costs no writes of its size.
+        const QString size = kind == QLatin1String("ext4") ? QStringLiteral("32M") : QStringLiteral("320M");
+        QFile image(m_image);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(size.chopped(1).toLongLong() << 20))
+            return false;
+        image.close();
+        if (!runCommand(QStringLiteral("mkfs.") + kind, {"-q", "-f", m_image}, why) &&
+            !runCommand(QStringLiteral("mkfs.") + kind, {"-q", "-F", m_image}, why))
+            return false;
+        return (m_mounted = runCommand("mount", {"-o", "loop", m_image, m_mount}, why));
+    }
+    /// The image mounted again: what the next start finds on the disk.
+    bool remount(QString& why)
+    {
+        if (!runCommand("umount", {m_mount}, why))
+            return false;
+        m_mounted = false;
+        return (m_mounted = runCommand("mount", {"-o", "loop", m_image, m_mount}, why));
+    }
+
+    test::TempDir m_dir;
+    QString m_image = m_dir.filePath("disk.img");
+    QString m_mount = m_dir.filePath("disk");
+    bool m_mounted = false;
+};
+
+// The reserve names what a full disk held in memory only, so that the next
+// start can say so: on a copy-on-write filesystem writing it over itself
+// needs new blocks, which a full disk does not have.
+TEST_P(FullDiskReserveTest, TheReserveNamesTheWritesHeldInMemoryOnAFullDisk)
+{
+    const QString kind = QString::fromLatin1(GetParam());
+    if (kind != QLatin1String("tmpfs") &&
+        QStandardPaths::findExecutable(QStringLiteral("mkfs.") + kind, {"/usr/sbin", "/sbin", "/usr/bin"}).isEmpty())
+        SKIP_OR_FAIL_UNDER_CI("mkfs." << kind.toStdString() << " is not installed (scripts/install-deps)");
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a " << kind.toStdString() << " filesystem needs root";
+    }
+    QString why;
+    if (!mount(why)) {
+        GTEST_SKIP() << "no " << kind.toStdString() << " filesystem can be mounted here: " << why.toStdString();
+    }
+
+    const QString folder = QDir(m_mount).filePath("1714554000");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    MeetingWriteSpill spill({}, folder);
+    ASSERT_NO_FATAL_FAILURE(fillToFull(m_mount));
+    {
+        QFile more(QDir(m_mount).filePath("one-more"));
+        ASSERT_FALSE(more.open(QIODevice::WriteOnly) && more.write(QByteArray(8192, 'x')) == 8192 && more.flush())
+            << "the disk is full";
+    }
+    RecordingMetadata held;
+    held.kind = RecordingKind::meeting;
+    held.privateNotes = QStringLiteral("typed while the disk was full");
+    spill.recordRefused(held.toJson(), false);
+    const QByteArray audio(4096, 'a');
+    spill.audioRefused(0, audio.constData(), std::size_t(audio.size()));
+
+    if (kind != QLatin1String("tmpfs")) {
+        ASSERT_TRUE(remount(why)) << why.toStdString();
+    }
+    const std::vector<MeetingWriteSpill::LostInMemory> lost = MeetingWriteSpill::lostInMemory({folder});
+    ASSERT_EQ(lost.size(), 1u) << "the next start names what was held";
+    EXPECT_EQ(lost[0].folderPath, folder);
+    EXPECT_TRUE(lost[0].record);
+    EXPECT_TRUE(lost[0].audio);
+    EXPECT_TRUE(MeetingWriteSpill::lostInMemory({folder}).empty())
+        << "told once: the reserve is cleared, disk still full";
+}
+
+INSTANTIATE_TEST_SUITE_P(Filesystems, FullDiskReserveTest, ::testing::Values("ext4", "btrfs", "xfs", "tmpfs"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
 } // namespace velm

@@ -74,8 +74,13 @@ TEST_F(MeetingHeldWritesRestoreTest, HeldNotesGoBackOnceThereIsRoomAndNeverOverW
             });
         };
         {
-            MeetingHeldWritesRestore restore(
-                {{m_heldWritesFolder}, [this] { return m_recordings; }, m_writer, &m_notices, m_scheduler, &m_center});
+            MeetingHeldWritesRestore restore({{m_heldWritesFolder},
+                                              [this] { return m_recordings; },
+                                              m_writer,
+                                              &m_notices,
+                                              m_scheduler,
+                                              &m_center,
+                                              &m_heldFiles});
             restore.restore();
             EXPECT_EQ(notes(), QStringLiteral("A")) << "the disk is still full";
             ASSERT_EQ(shown(QStringLiteral("A meeting is not saved yet")), 1);
@@ -107,8 +112,13 @@ TEST_F(MeetingHeldWritesRestoreTest, HeldNotesGoBackOnceThereIsRoomAndNeverOverW
         }
         // Quit, and started again.
         const qsizetype before = m_notices.shown.size();
-        MeetingHeldWritesRestore again(
-            {{m_heldWritesFolder}, [this] { return m_recordings; }, m_writer, &m_notices, m_scheduler, &m_center});
+        MeetingHeldWritesRestore again({{m_heldWritesFolder},
+                                        [this] { return m_recordings; },
+                                        m_writer,
+                                        &m_notices,
+                                        m_scheduler,
+                                        &m_center,
+                                        &m_heldFiles});
         again.restore();
         EXPECT_EQ(notes(), putBackFirst ? QStringLiteral("A B C") : QStringLiteral("A C"));
         EXPECT_EQ(m_notices.shown.size(), before) << "nothing more to say";
@@ -161,16 +171,26 @@ TEST_F(MeetingHeldWritesRestoreTest, WritesHeldInMemoryOnlyAreSaidSoAndNamedAfte
         m_failMetadataWrites = false;
         m_failAudioWrites = false;
 
-        MeetingHeldWritesRestore restore(
-            {{m_heldWritesFolder}, [this] { return m_recordings; }, m_writer, &m_notices, m_scheduler, &m_center});
+        MeetingHeldWritesRestore restore({{m_heldWritesFolder},
+                                          [this] { return m_recordings; },
+                                          m_writer,
+                                          &m_notices,
+                                          m_scheduler,
+                                          &m_center,
+                                          &m_heldFiles});
         restore.restore();
         ASSERT_EQ(shown(QStringLiteral("Part of a meeting could not be saved")), 1);
         const QString body = m_notices.shown.back().notice.body;
         EXPECT_TRUE(body.contains(QStringLiteral("notes"))) << body.toStdString();
         EXPECT_TRUE(body.contains(QStringLiteral("audio"))) << body.toStdString();
         // Told once: the next start has nothing to say.
-        MeetingHeldWritesRestore again(
-            {{m_heldWritesFolder}, [this] { return m_recordings; }, m_writer, &m_notices, m_scheduler, &m_center});
+        MeetingHeldWritesRestore again({{m_heldWritesFolder},
+                                        [this] { return m_recordings; },
+                                        m_writer,
+                                        &m_notices,
+                                        m_scheduler,
+                                        &m_center,
+                                        &m_heldFiles});
         again.restore();
         EXPECT_EQ(shown(QStringLiteral("Part of a meeting could not be saved")), 1);
         // The meeting's folder removes the reserve with it.

@@ -8,6 +8,7 @@
 #include "database/DatabaseManager.h"
 #include "database/DatabaseQueue.h"
 #include "database/RecordingRepository.h"
+#include "history/MeetingWriteSpill.h"
 #include "history/RecordingMetadataWriter.h"
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
@@ -408,6 +409,17 @@ public:
             throw DomainError(QStringLiteral("Test"), 28, QStringLiteral("No space left on device"));
         writePrivateFileAtomically(path, data);
     }};
+    /// The put-back's writes into a meeting's folder, refused as m_writer's are.
+    struct HeldFiles : MeetingWriteSpill::FolderFileWriter {
+        explicit HeldFiles(const std::atomic<bool>& fail) : m_fail(fail) {}
+        void replace(int folder, const char* name, const QByteArray& bytes, int source, qint64 size) const override
+        {
+            if (m_fail)
+                throw DomainError(QStringLiteral("Test"), 28, QStringLiteral("No space left on device"));
+            FolderFileWriter::replace(folder, name, bytes, source, size);
+        }
+        const std::atomic<bool>& m_fail;
+    } m_heldFiles{m_failMetadataWrites};
     RecordingSessionRegistry m_registry{[this](RecordingSession::Kind kind) { return makeSession(kind); }};
     FakeMeetingScheduler m_scheduler;
     FakeModes m_modes;

@@ -92,6 +92,19 @@ TEST_F(SettingsStore, UndecodableFileIsKeptAsideNeverOverwritten)
     settings().addFavoriteModel("kv-4");
     keptFile.seek(0);
     EXPECT_EQ(keptFile.readAll(), original);
+    // Said where it went, as a damaged mode file is: found at start, and each one after.
+    ASSERT_EQ(settings().unreadableFiles().size(), 1);
+    EXPECT_EQ(settings().unreadableFiles()[0].path, settingsPath(settingsDir()));
+    EXPECT_EQ(settings().unreadableFiles()[0].keptAs, keptFile.fileName());
+    QList<UnreadableSettingsFile> told;
+    QObject context;
+    QObject::connect(&settings(), &SettingsManager::unreadableFileKept, &context,
+                     [&](const UnreadableSettingsFile& file) { told.append(file); });
+    writeText(settingsPath(settingsDir()), "{\"vocabulary\": [");
+    settings().loadSettings();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(settings().unreadableFiles().size(), 2);
+    EXPECT_TRUE(QFileInfo(told[0].keptAs).isFile());
 }
 
 TEST_F(SettingsStore, ASettingsFileThatIsNotARegularFileIsKeptAsideUnread)

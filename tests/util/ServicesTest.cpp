@@ -5,12 +5,20 @@
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velm;
 
@@ -94,6 +102,83 @@ TEST(UserDefaultsTest, SettingsFileKeepsValuesAcrossInstances)
     UserDefaults reopened(std::make_unique<SettingsFileDefaultsBackend>(path));
     EXPECT_EQ(reopened.stringValue(QStringLiteral("appFolderDirectory")), QStringLiteral("/home/u/Documents"));
     EXPECT_TRUE(reopened.boolValue(QStringLiteral("hasLaunchedBefore")));
+}
+
+// What stands in the preferences file's place at start and is no regular
+// file is moved aside unread (a FIFO hung the start inside QSettings, a link
+// was followed elsewhere), the preferences start empty and are written to a
+// new file, and the store says what it found so that the user is told.
+TEST(UserDefaultsTest, APreferencesFileThatIsNoRegularFileIsMovedAsideUnread)
+{
+    enum class Kind { fifo, link, folder };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool defaultPath;
+    } cases[] = {
+        {"a FIFO", Kind::fifo, false},
+        {"a FIFO where the program looks by default", Kind::fifo, true},
+        {"a link to another file", Kind::link, false},
+        {"a folder", Kind::folder, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+        const auto restoreEnvironment = qScopeGuard([&] {
+            if (configHome.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", configHome);
+        });
+        const QString path =
+            c.defaultPath ? dir.filePath("config/velmorandine/velmorandine.ini") : dir.filePath("velmorandine.ini");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        const QString elsewhere = dir.write("elsewhere.ini", "[General]\nsecret=kept\n");
+        switch (c.kind) {
+        case Kind::fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
+        case Kind::link: ASSERT_TRUE(QFile::link(elsewhere, path)); break;
+        case Kind::folder: ASSERT_TRUE(QDir().mkpath(path)); break;
+        }
+        // Made off this thread, so that a read stuck on the FIFO is seen and let go.
+        std::unique_ptr<SettingsFileDefaultsBackend> backend;
+        std::atomic<bool> made{false};
+        std::thread maker([&] {
+            backend = std::make_unique<SettingsFileDefaultsBackend>(c.defaultPath ? QString() : path);
+            made = true;
+        });
+        const bool madeInTime = test::waitUntil([&] { return made.load(); }, 10000);
+        if (!madeInTime) {
+            // Its writer end opened and closed: the stuck read sees the end.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        maker.join();
+        ASSERT_TRUE(madeInTime) << "the start hung reading the preferences file";
+        const auto defaults = std::make_unique<UserDefaults>(std::move(backend));
+        EXPECT_FALSE(defaults->contains(QStringLiteral("secret"))) << "nothing is read through it";
+        const std::optional<UnreadableSettingsFile> found = defaults->unreadableFile();
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->path, path);
+        ASSERT_FALSE(found->keptAs.isEmpty());
+        EXPECT_EQ(QFileInfo(found->keptAs).path(), QFileInfo(path).path()) << "kept beside it";
+        struct stat kept {};
+        ASSERT_EQ(::lstat(QFile::encodeName(found->keptAs).constData(), &kept), 0);
+        EXPECT_EQ(kept.st_mode & S_IFMT, mode_t(c.kind == Kind::fifo   ? S_IFIFO
+                                                : c.kind == Kind::link ? S_IFLNK
+                                                                       : S_IFDIR))
+            << "kept as it was";
+
+        defaults->setValue(QStringLiteral("hasLaunchedBefore"), true);
+        defaults->sync();
+        const QFileInfo written(path);
+        EXPECT_TRUE(written.isFile() && !written.isSymLink()) << "the preferences are written to a file of their own";
+        QFile other(elsewhere);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_EQ(other.readAll(), "[General]\nsecret=kept\n") << "the link's target is left as it was";
+    }
 }
 
 TEST(UserDefaultsTest, SettingsFileKeepsListsOfAnyLengthAsLists)
