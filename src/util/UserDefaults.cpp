@@ -46,13 +46,17 @@ QVariant unwrapShortList(const QVariant& stored)
 }
 
 /// Moves what stands at `path` aside when it is there and no regular file
-/// (lstat: a link is not followed, a FIFO not opened); none when the path
-/// may be read as it is.
+/// (nothing is opened to tell: a FIFO would block the read); none when the
+/// path may be read as it is. A link to a regular file, as dotfile managers
+/// make, is read through.
 std::optional<UnreadableSettingsFile> setAsideUnlessRegular(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat status {};
     if (::lstat(native.constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::nullopt;
+    struct stat target {};
+    if (S_ISLNK(status.st_mode) && ::stat(native.constData(), &target) == 0 && S_ISREG(target.st_mode))
         return std::nullopt;
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int attempt = 1; attempt < 100; ++attempt) {

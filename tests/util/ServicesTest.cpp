@@ -105,12 +105,12 @@ TEST(UserDefaultsTest, SettingsFileKeepsValuesAcrossInstances)
 }
 
 // What stands in the preferences file's place at start and is no regular
-// file is moved aside unread (a FIFO hung the start inside QSettings, a link
-// was followed elsewhere), the preferences start empty and are written to a
+// file is moved aside unread (a FIFO hung the start inside QSettings, also
+// behind a link), the preferences start empty and are written to a
 // new file, and the store says what it found so that the user is told.
 TEST(UserDefaultsTest, APreferencesFileThatIsNoRegularFileIsMovedAsideUnread)
 {
-    enum class Kind { fifo, link, folder };
+    enum class Kind { fifo, linkToFifo, folder };
     const struct {
         const char* name;
         Kind kind;
@@ -118,7 +118,7 @@ TEST(UserDefaultsTest, APreferencesFileThatIsNoRegularFileIsMovedAsideUnread)
     } cases[] = {
         {"a FIFO", Kind::fifo, false},
         {"a FIFO where the program looks by default", Kind::fifo, true},
-        {"a link to another file", Kind::link, false},
+        {"a link to a FIFO", Kind::linkToFifo, false},
         {"a folder", Kind::folder, false},
     };
     for (const auto& c : cases) {
@@ -138,7 +138,10 @@ TEST(UserDefaultsTest, APreferencesFileThatIsNoRegularFileIsMovedAsideUnread)
         const QString elsewhere = dir.write("elsewhere.ini", "[General]\nsecret=kept\n");
         switch (c.kind) {
         case Kind::fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
-        case Kind::link: ASSERT_TRUE(QFile::link(elsewhere, path)); break;
+        case Kind::linkToFifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("elsewhere.fifo")).constData(), 0600), 0);
+            ASSERT_TRUE(QFile::link(dir.filePath("elsewhere.fifo"), path));
+            break;
         case Kind::folder: ASSERT_TRUE(QDir().mkpath(path)); break;
         }
         // Made off this thread, so that a read stuck on the FIFO is seen and let go.
@@ -167,7 +170,7 @@ TEST(UserDefaultsTest, APreferencesFileThatIsNoRegularFileIsMovedAsideUnread)
         struct stat kept {};
         ASSERT_EQ(::lstat(QFile::encodeName(found->keptAs).constData(), &kept), 0);
         EXPECT_EQ(kept.st_mode & S_IFMT, mode_t(c.kind == Kind::fifo   ? S_IFIFO
-                                                : c.kind == Kind::link ? S_IFLNK
+                                                : c.kind == Kind::linkToFifo ? S_IFLNK
                                                                        : S_IFDIR))
             << "kept as it was";
 
@@ -179,6 +182,27 @@ TEST(UserDefaultsTest, APreferencesFileThatIsNoRegularFileIsMovedAsideUnread)
         ASSERT_TRUE(other.open(QIODevice::ReadOnly));
         EXPECT_EQ(other.readAll(), "[General]\nsecret=kept\n") << "the link's target is left as it was";
     }
+}
+
+// Dotfile managers keep the preferences file as a link into their own tree:
+// it is read and written through, the link left in place.
+TEST(UserDefaultsTest, APreferencesFileThatLinksToARegularFileIsReadAndWrittenThrough)
+{
+    test::TempDir dir;
+    const QString target = dir.write("dotfiles/velmorandine.ini", "[General]\nhasLaunchedBefore=true\n");
+    const QString path = dir.filePath("velmorandine.ini");
+    ASSERT_TRUE(QFile::link(target, path));
+    {
+        UserDefaults defaults(std::make_unique<SettingsFileDefaultsBackend>(path));
+        EXPECT_FALSE(defaults.unreadableFile().has_value());
+        EXPECT_TRUE(defaults.value(QStringLiteral("hasLaunchedBefore")).toBool());
+        defaults.setValue(QStringLiteral("selectedLanguage"), QStringLiteral("de"));
+        defaults.sync();
+    }
+    EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link is left in place";
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("selectedLanguage=de"));
 }
 
 TEST(UserDefaultsTest, SettingsFileKeepsListsOfAnyLengthAsLists)
