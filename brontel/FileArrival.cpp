@@ -25,22 +25,18 @@ FileArrival::~FileArrival() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-void FileArrival::wait(int seconds) {
-    if (!watching()) {
-        timespec pause {seconds, 0};
-        // An interrupt cuts the sleep short; the caller then sees its flag.
-        ::nanosleep(&pause, nullptr);
-        return;
-    }
+void FileArrival::wait(int seconds, int wakeFd) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     alignas(inotify_event) char buffer[4096];
     while (true) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return;
-        pollfd entry {m_fd, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left > INT_MAX ? INT_MAX : left));
+        // Without inotify the wait is a plain sleep, still cut short by the wake.
+        pollfd entries[2] {{wakeFd, POLLIN, 0}, {m_fd, POLLIN, 0}};
+        const int ready = ::poll(entries, watching() ? 2 : 1, static_cast<int>(left > INT_MAX ? INT_MAX : left));
         if (ready <= 0) return;  // the time is up, or a signal came
+        if (entries[0].revents != 0 || !watching()) return;
         while (true) {
             const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
             if (count <= 0) break;

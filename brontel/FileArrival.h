@@ -18,8 +18,8 @@ public:
 
     bool watching() const { return m_watch >= 0; }
     // Returns once the file was created, moved in or closed after writing,
-    // after `seconds` at most, or at once on a signal.
-    void wait(int seconds);
+    // after `seconds` at most, or at once when `wakeFd` (if any) is readable.
+    void wait(int seconds, int wakeFd = -1);
 
 private:
     std::string m_name;

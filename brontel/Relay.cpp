@@ -1,6 +1,7 @@
 #include "brontel/Relay.h"
 
 #include "brontel/AgentInboxPayload.h"
+#include "brontel/EndSignals.h"
 #include "brontel/FileArrival.h"
 #include "brontel/Files.h"
 #include "brontel/Log.h"
@@ -18,21 +19,13 @@
 namespace brontel {
 namespace {
 
-void onSigint(int) { FileRelay::sigintCaught = 1; }
-
-void installSigintHandler() {
-    struct sigaction action {};
-    action.sa_handler = onSigint;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a sleeping wait wakes up at once
-    sigaction(SIGINT, &action, nullptr);
-}
-
-void restoreSigintHandler() {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+const char* signalName(int signal) {
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    }
+    return "signal";
 }
 
 bool isValidScheme(const std::string& scheme) {
@@ -47,8 +40,6 @@ bool isValidScheme(const std::string& scheme) {
 }
 
 }  // namespace
-
-volatile std::sig_atomic_t FileRelay::sigintCaught = 0;
 
 std::string agentText(Agent agent) {
     switch (agent) {
@@ -99,17 +90,37 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
     std::unique_ptr<FileArrival> arrival;
     if (!m_hooks.sleep) arrival = std::make_unique<FileArrival>(m_paths.agentFolder, responseFile.filename().string());
 
+    // From the first file on, an agent that ends the hook (its timeout, its
+    // terminal closing) finds the files gone with it. Files of a fixed key
+    // are shared with the next request of that key, which overwrites them:
+    // they are never removed here.
+    EndSignals signals {SIGTERM, SIGHUP};
+    const auto removeOwnFiles = [&] {
+        if (request.fileKey) return;
+        files::remove(messageFile);
+        files::remove(responseFile);
+    };
+    const auto endIfSignalled = [&] {
+        if (const int signal = signals.caught(); signal != 0 && signal != SIGINT) {
+            log(std::string(signalName(signal)) + " received \xE2\x80\x94 ending requestId=" + key + " and exiting");
+            removeOwnFiles();
+            EndSignals::endBy(signal);
+        }
+    };
+
     // Without both files in order the application could never answer: say so
     // now instead of announcing the request and waiting for nothing.
     std::string error;
     if (!files::writeAtomic(messageFile, request.fullMessage, 0600, &error)) {
         log("Relay failed: cannot write " + messageFile.string() + ": " + error);
+        endIfSignalled();
         m_failed = true;
         return {};
     }
     if (::unlink(responseFile.c_str()) != 0 && errno != ENOENT) {
         log("Relay failed: cannot clear " + responseFile.string() + ": " + std::strerror(errno));
         files::remove(messageFile);
+        endIfSignalled();
         m_failed = true;
         return {};
     }
@@ -138,12 +149,12 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
         // would only hold the agent for half an hour.
         log("Inbox write failed; deeplink fallback may be needed");
         files::remove(messageFile);
+        endIfSignalled();
         m_failed = true;
         return {};
     }
 
-    sigintCaught = 0;
-    installSigintHandler();
+    signals.catchAlso(SIGINT);
     const auto started = std::chrono::steady_clock::now();
     int waited = 0;
     while (true) {
@@ -152,13 +163,14 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
                 " requestId=" + key);
             dismissAgent(request.sessionId);
             if (!request.fileKey) files::remove(messageFile);
-            restoreSigintHandler();
+            endIfSignalled();
             return {};
         }
-        if (sigintCaught != 0) {
+        endIfSignalled();
+        if (signals.caught() == SIGINT) {
             log("SIGINT received \xE2\x80\x94 dismissing session=" + request.sessionId + " and exiting");
             dismissAgent(request.sessionId);
-            restoreSigintHandler();
+            removeOwnFiles();
             return {RelayReply::Outcome::Interrupted, {}};
         }
         if (files::exists(responseFile)) {
@@ -169,7 +181,7 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
                     files::remove(messageFile);
                     files::remove(responseFile);
                 }
-                restoreSigintHandler();
+                endIfSignalled();
                 return {RelayReply::Outcome::Answered, std::move(*answer)};
             }
         }
@@ -180,7 +192,7 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
         } else {
             // The answer usually ends the wait at once; the interval is the
             // fallback poll, and the time waited is the clock's.
-            arrival->wait(interval);
+            arrival->wait(interval, signals.wakeFd());
             waited = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
         }

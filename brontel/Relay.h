@@ -3,7 +3,6 @@
 #include "brontel/Environment.h"
 #include "brontel/Paths.h"
 
-#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,9 +68,6 @@ public:
     void dismissAgent(const std::string& sessionId) override;
     // Opens <VELMORANDINE_SCHEME or velmorandine>://agent-wake.
     void fireAgentWake();
-
-    // Set by the interrupt handler while a request waits.
-    static volatile std::sig_atomic_t sigintCaught;
 
     // A request could not be handed over (its message or response file could
     // not be prepared); the hook then ends with an error status.

@@ -145,6 +145,27 @@ std::optional<QString> AgentExchangeFolder::responseFileOf(const QString& reques
     return QDir(m_path).filePath(expected);
 }
 
+int AgentExchangeFolder::removeRequestFiles(const QString& requestId) const
+{
+    if (m_path.isEmpty() || requestId.isEmpty() || !isSafeNamePart(requestId))
+        return 0;
+    const int folder = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return 0;
+    int removed = 0;
+    for (const QLatin1StringView suffix : {QLatin1StringView("-message.txt"), QLatin1StringView("-response.txt")}) {
+        const QByteArray name = QFile::encodeName(requestId + suffix);
+        struct stat status {};
+        if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(folder, name.constData(), 0) == 0)
+            ++removed;
+    }
+    ::close(folder);
+    return removed;
+}
+
 bool AgentExchangeFolder::isSafeNamePart(const QString& name)
 {
     return !name.contains(u'/') && !name.contains(QChar(0));

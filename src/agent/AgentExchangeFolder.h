@@ -36,6 +36,12 @@ public:
     /// None for any other file the payload may name.
     std::optional<QString> responseFileOf(const QString& requestId, const QString& named) const;
 
+    /// Removes the request's own "<requestId>-message.txt" and
+    /// "<requestId>-response.txt" directly inside this folder, each only when
+    /// it is a regular file of this user's; anything else standing under those
+    /// names stays. Returns how many were removed.
+    int removeRequestFiles(const QString& requestId) const;
+
     /// "<session>-bypass-perms" and "disabled-<session>"; none for a session
     /// id that cannot be part of a file name.
     std::optional<QString> bypassMarker(const QString& sessionId) const;

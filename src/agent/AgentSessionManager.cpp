@@ -291,7 +291,7 @@ void AgentSessionManager::watchHook(const QString& requestId, qint32 pid)
         return;
     }
     m_hookWatchers.insert(requestId, watcher);
-    connect(watcher, &HookProcessWatcher::exited, this, [this, requestId, watcher](qint32 exitedPid) {
+    connect(watcher, &HookProcessWatcher::exited, this, [this, requestId, watcher, pid](qint32 exitedPid) {
         if (m_hookWatchers.value(requestId) != watcher)
             return;
         m_hookWatchers.remove(requestId);
@@ -301,6 +301,11 @@ void AgentSessionManager::watchHook(const QString& requestId, qint32 pid)
         // The hook is gone (killed, or ended by the agent at its timeout): its
         // request is withdrawn as if the hook had said so, panel and all.
         logMessage("[PID Watch] Hook", exitedPid, "exited, dismissing session", requestId);
+        // A hook killed outright could not remove the files of its request.
+        // Only a request keyed by this hook's process is its alone; a fixed
+        // key's files belong to the next request of that key.
+        if (requestId.endsWith(u'-' + QString::number(pid)))
+            m_dependencies.exchange.removeRequestFiles(requestId);
         if (m_displayedId == requestId && isLastRequest(requestId))
             closeAgentUi();
         clearSessions({requestId});

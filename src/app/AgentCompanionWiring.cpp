@@ -92,8 +92,8 @@ AgentCompanionWiring::AgentCompanionWiring(std::unique_ptr<SystemReplyQueueClock
         if (m_warnings)
             m_warnings->show(undeliveredReply(agent), nullptr, {}, {});
     });
-    // An intent from a panel names the request it was drawn for; one without
-    // (a shortcut) is for whatever is shown when it runs.
+    // An intent from a panel or a shortcut names the request it was drawn
+    // for; one without is for whatever is shown when it runs.
     m_bus.addObserver(notifications::agentSendMessage, this, [&manager](const Notification& intent) {
         if (intent.object.isValid())
             manager.sendPendingMessage(intent.object.toULongLong());

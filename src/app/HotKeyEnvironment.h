@@ -81,6 +81,9 @@ public:
 
     // Coding-agent companion
     virtual bool canSendPendingMessage() const = 0;
+    /// The number of the agent request drawn now (0 when none): a cancel the
+    /// key asks for is meant for it alone.
+    virtual quint64 shownAgentRequest() const = 0;
 };
 
 /// Time for the handlers' hold rules and waits, so tests need not wait.

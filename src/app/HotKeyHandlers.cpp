@@ -385,7 +385,10 @@ void HotKeyHandlers::cancelKeyDown()
         if (!m_environment.isRecordingWindowKey() && !m_environment.isChatPanelKey())
             return;
         if (m_shortcuts.isDoubleTap(kCancel, kAgentCancelDoubleTapSeconds)) {
-            m_bus.postOnMain(QString(notifications::agentCancelSend));
+            // The cancel runs on a later turn, by when the request may have
+            // ended and another be drawn: it names the one shown now.
+            m_bus.postOnMain(QString(notifications::agentCancelSend),
+                             QVariant::fromValue(m_environment.shownAgentRequest()));
             return;
         }
         const RecordingState engineState = m_recording.engineState();

@@ -58,6 +58,11 @@ bool ServiceHotKeyEnvironment::canSendPendingMessage() const
     return m_agentWindows.agents && m_agentWindows.agents->hasReplyToSend();
 }
 
+quint64 ServiceHotKeyEnvironment::shownAgentRequest() const
+{
+    return m_agentWindows.agents ? m_agentWindows.agents->shownRequest() : 0;
+}
+
 void ServiceHotKeyEnvironment::closeRecordingWindow()
 {
     if (m_dependencies.closeRecordingWindow)

@@ -52,6 +52,7 @@ public:
     QStringList modeKeysWithShortcut() override;
     void activateMode(const QString& key, bool notify) override;
     bool canSendPendingMessage() const override;
+    quint64 shownAgentRequest() const override;
 
 private:
     ModeManager& m_modes;

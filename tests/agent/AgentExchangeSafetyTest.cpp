@@ -339,6 +339,54 @@ TEST_F(SafetyFixture, APayloadOfAnotherUserIsRefusedAndKept)
     EXPECT_TRUE(QFile::exists(sandbox.inbox() + "/other.json.rejected"));
 }
 
+// A killed hook's files are removed by the application by the names it derives
+// from the request id: only regular files of this user's, directly inside the
+// exchange folder, ever go.
+TEST_F(SafetyFixture, AnEndedRequestsFilesGoOnlyWhenTheyAreItsOwnRegularFiles)
+{
+    const QString outside = sandbox.root.write("outside.txt", "keep");
+    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        bool removed;
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases{
+        {"RegularFile", [&](const QString& path) { ASSERT_TRUE(writeFile(path, "request")); }, true},
+        {"Link", [&](const QString& path) { ASSERT_TRUE(QFile::link(outside, path)); }, false},
+        {"FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, false},
+        {"Folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }, false},
+        {"AnotherUsersFile",
+         [&](const QString& path) {
+             ASSERT_TRUE(writeFile(path, "theirs"));
+             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+         },
+         false, true},
+    };
+    const AgentExchangeFolder exchange(sandbox.exchange());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        const QString id = QStringLiteral("s1-%1").arg(c.name);
+        for (const char* suffix : {"-message.txt", "-response.txt"})
+            c.make(exchangeFile(id + suffix));
+        EXPECT_EQ(exchange.removeRequestFiles(id), c.removed ? 2 : 0);
+        for (const char* suffix : {"-message.txt", "-response.txt"})
+            EXPECT_EQ(entryExists(exchangeFile(id + suffix)), !c.removed) << suffix;
+    }
+    EXPECT_EQ(sandbox.root.read("outside.txt"), "keep");
+
+    // A request id naming another folder names nothing.
+    sandbox.root.write("run/victim-message.txt", "keep");
+    EXPECT_EQ(exchange.removeRequestFiles("../victim"), 0);
+    EXPECT_EQ(sandbox.root.read("run/victim-message.txt"), "keep");
+}
+
 TEST_F(SafetyFixture, AQueuedReplyReachesOnlyTheRequestItAnswers)
 {
     QProcess ended;

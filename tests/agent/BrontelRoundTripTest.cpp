@@ -2,6 +2,7 @@
 
 #include "support/EventLoop.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -138,6 +139,14 @@ void PrintTo(const KilledHookCase& c, std::ostream* os)
     *os << c.name;
 }
 
+/// The request files left in the exchange folder, by name.
+std::string requestFiles(const test::AgentSandbox& sandbox)
+{
+    const QStringList names =
+        QDir(sandbox.exchange()).entryList({"*-message.txt", "*-response.txt"}, QDir::AllEntries | QDir::System);
+    return names.join(u' ').toStdString();
+}
+
 class BrontelKilledHook : public ::testing::TestWithParam<KilledHookCase> {};
 
 // A permission request is shown; the agent kills its hook; a Stop comes next.
@@ -167,8 +176,11 @@ TEST_P(BrontelKilledHook, TheNextRequestIsDrawnAndAnsweredAsItself)
     const quint64 clickedRequest = manager.shownRequest();
     ASSERT_NE(clickedRequest, 0u);
 
+    ASSERT_NE(requestFiles(sandbox), "");
     ::kill(pid_t(permission.processId()), c.signal);
     ASSERT_TRUE(waitUntil([&] { return manager.activeSessionIds().isEmpty(); }, 15000));
+    // However the hook ended, its request's files went with it.
+    EXPECT_EQ(requestFiles(sandbox), "") << "the killed request's files stayed";
     EXPECT_EQ(c.minimized ? host.minimizedClosed : int(windowsDismissed.size()), 1) << "the panel stayed";
     EXPECT_FALSE(host.pendingSend);
     EXPECT_FALSE(manager.prompt().permission.has_value()) << "the killed request is still drawn";

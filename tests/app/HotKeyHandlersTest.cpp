@@ -158,6 +158,8 @@ public:
     QStringList modeKeysWithShortcut() override { return modeKeys; }
     void activateMode(const QString& key, bool) override { calls << "activate " + key; }
     bool canSendPendingMessage() const override { return canSend; }
+    quint64 shownRequest = 0;
+    quint64 shownAgentRequest() const override { return shownRequest; }
 };
 
 struct HotKeyHandlersTest : ::testing::Test {
@@ -417,11 +419,14 @@ TEST_F(HotKeyHandlersTest, CancelKeyInTheAgentReplyStateCancelsThenDoubleTapCanc
     EXPECT_TRUE(recording.calls.isEmpty());
 
     environment.chatPanelKey = true;
+    environment.shownRequest = 7;
     press(QStringLiteral("cancelRecording"));
     EXPECT_EQ(recording.calls, QStringList{"engine cancel"});
     clock.now += 2000;
     press(QStringLiteral("cancelRecording"));
-    EXPECT_EQ(posted, QStringList{"agentCancelSend"});
+    // The cancel names the request shown at the press: it runs on a later
+    // turn, when another may be drawn in its place.
+    EXPECT_EQ(posted, QStringList{"agentCancelSend 7"});
 
     // More than 3 s apart: the second press arms the window again.
     posted.clear();

@@ -165,12 +165,13 @@ BrontelProcess::BrontelProcess(const Sandbox& sandbox, std::vector<std::string> 
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    // The child must see the default interrupt handling, whatever the test runner set.
+    // The child must see the default handling of the signals that end a hook,
+    // whatever the test runner set.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     if (::posix_spawn(&m_pid, BRONTEL_BINARY, &actions, &attributes, argv.data(), envp.data()) != 0) m_pid = -1;

@@ -311,6 +311,72 @@ TEST(BrontelBinary, InterruptWhileWaitingDismissesAndExitsQuietly) {
     EXPECT_NE(readText(sandbox.agentFolder() / "debug.log").find("SIGINT received"), std::string::npos);
 }
 
+// True once the process catches `signal` (its handler is installed), as the
+// kernel reports it; false when that did not happen within 10 s.
+bool waitUntilCaught(pid_t pid, int signal) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string status = readText("/proc/" + std::to_string(pid) + "/status");
+        const auto at = status.find("SigCgt:");
+        if (at != std::string::npos) {
+            const unsigned long long mask = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+            if ((mask >> (signal - 1)) & 1u) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// The request's files in the exchange folder.
+std::vector<std::string> requestFiles(const Sandbox& sandbox) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(sandbox.agentFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("-message.txt") != std::string::npos || name.find("-response.txt") != std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
+struct EndingCase {
+    const char* name;
+    int signal;
+    int status;       // the exit status the agent sees
+    bool dismissed;   // a dismiss payload withdraws the session
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class BrontelEndedWhileWaiting : public ::testing::TestWithParam<EndingCase> {};
+
+// However the agent ends a waiting hook, the hook takes its request's files
+// with it; an interrupt withdraws the session and ends quietly, the others
+// end the hook as the signal does.
+TEST_P(BrontelEndedWhileWaiting, LeavesTheExchangeFolderClean) {
+    const EndingCase& c = GetParam();
+    Sandbox sandbox;
+    BrontelProcess brontel(sandbox, {"grok"}, fixture("grok/permission.json"));
+    const auto payload = waitForUpdatePayload(sandbox);
+    ASSERT_TRUE(payload.has_value());
+    ASSERT_TRUE(fs::exists(payload->at("messageFile").get<std::string>()));
+    ASSERT_TRUE(waitUntilCaught(brontel.pid(), c.signal));
+    ::kill(brontel.pid(), c.signal);
+    EXPECT_EQ(brontel.wait(), c.status);
+    EXPECT_EQ(brontel.output(), "");
+    EXPECT_EQ(requestFiles(sandbox), std::vector<std::string> {});
+    const auto payloads = sandbox.payloads();
+    ASSERT_EQ(payloads.size(), c.dismissed ? 2u : 1u);
+    if (c.dismissed) {
+        EXPECT_EQ(payloads[1].at("kind"), "dismiss");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BrontelEndedWhileWaiting,
+                         ::testing::Values(EndingCase {"Interrupt", SIGINT, 0, true},
+                                           EndingCase {"Terminate", SIGTERM, 128 + SIGTERM, false},
+                                           EndingCase {"HangUp", SIGHUP, 128 + SIGHUP, false}),
+                         [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
 TEST(BrontelBinary, GrokStopFromTheEnvironmentAlone) {
     Sandbox sandbox;
     writeText(sandbox.home / ".grok" / "sessions" / "2025" / "env-session" / "chat_history.jsonl",
