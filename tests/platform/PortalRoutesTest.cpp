@@ -150,6 +150,29 @@ TEST_F(PortalRoutesTest, RemoteDesktopSendsEachKeyOnlyOnceTheLastWasAnswered)
     EXPECT_EQ(sentKeys(), expected);
 }
 
+// GNOME hands a key that follows a Ctrl press at once to the field before
+// the Ctrl: a stray "v" instead of a paste. A modifier's press and release
+// each stand apart from the keys they hold; typed keys follow each other.
+TEST_F(PortalRoutesTest, RemoteDesktopLetsAModifiersChangeSettleBeforeTheNextKey)
+{
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    PortalKeyOutput output(client);
+    output.start();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
+
+    ASSERT_TRUE(output.postKeystroke(kVirtualKeyV, kControl));
+    ASSERT_TRUE(output.postTypingKey({/*X keycode of A*/ 38, 0}));
+    const QList<QPair<int, bool>> expected{{29, true}, {47, true}, {47, false}, {29, false}, {30, true}, {30, false}};
+    ASSERT_TRUE(velm::test::waitUntil([&] { return sentKeys().size() == expected.size(); }));
+    EXPECT_EQ(sentKeys(), expected);
+    const auto calls = m_portal->callsOf(QStringLiteral("NotifyKeyboardKeycode"));
+    const auto gapBefore = [&](int index) { return calls[index].receivedMs - calls[index - 1].receivedMs; };
+    // A lower bound only: a busy machine makes every gap longer.
+    EXPECT_GE(gapBefore(1), 9) << "V waits for the Ctrl press to settle";
+    EXPECT_GE(gapBefore(3), 9) << "the Ctrl release waits for V's";
+    EXPECT_GE(gapBefore(4), 9) << "the key after the chord waits for the Ctrl release";
+}
+
 TEST_F(PortalRoutesTest, RemoteDesktopKeyRefusedDropsThePressesBehindItButNotTheReleases)
 {
     const QDBusConnection client = startPortal({kRemoteDesktop});

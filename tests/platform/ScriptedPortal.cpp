@@ -6,6 +6,8 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 
+#include <chrono>
+
 namespace velm::test {
 
 namespace {
@@ -181,6 +183,9 @@ void ScriptedPortal::record(const Call& call)
 {
     QMutexLocker locker(&m_lock);
     m_calls.append(call);
+    m_calls.last().receivedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
 }
 
 QList<ScriptedPortal::Call> ScriptedPortal::calls() const

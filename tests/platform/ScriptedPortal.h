@@ -27,6 +27,8 @@ public:
         QString interface;
         QString member;
         QVariantList arguments;
+        /// When the portal took the call, in steady milliseconds.
+        qint64 receivedMs = 0;
         /// The options map of a portal call (its a{sv} argument), if any.
         QVariantMap options() const;
     };

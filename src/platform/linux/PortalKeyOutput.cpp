@@ -11,6 +11,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QTimer>
 
 namespace velm {
 
@@ -20,6 +21,11 @@ constexpr uint kRemoteKeyboardDevice = 1;
 constexpr uint kRemotePersistUntilRevoked = 2;
 /// A portal that does not answer a key within this long will not.
 constexpr int kKeyReplyTimeoutMs = 3000;
+/// The pause around a modifier's change: GNOME hands a key that follows a
+/// Ctrl press at once to the field before the Ctrl (a stray "v"); a few
+/// milliseconds between them pasted every time. Keys without a modifier's
+/// change between them (typed text) go at once.
+constexpr int kModifierSettleMs = 10;
 
 /// The left modifier keys of a Carbon mask, as input-event codes, in press order.
 struct ModifierInputCode {
@@ -32,6 +38,14 @@ constexpr ModifierInputCode kModifierInputCodes[] = {
     {512, 42},  // KEY_LEFTSHIFT
     {256, 125}, // KEY_LEFTMETA
 };
+
+bool isModifierKey(quint32 linuxKeyCode)
+{
+    for (const auto& modifier : kModifierInputCodes)
+        if (modifier.linuxKeyCode == linuxKeyCode)
+            return true;
+    return false;
+}
 
 QDBusMessage remoteDesktopCall(const QString& method)
 {
@@ -224,20 +238,28 @@ void PortalKeyOutput::sendNextKey()
     const QueuedKey key = m_keys.front();
     m_keys.pop_front();
     m_keyInFlight = true;
+    const bool modifierChanges = isModifierKey(key.linuxKeyCode);
     QDBusMessage call = remoteDesktopCall(QStringLiteral("NotifyKeyboardKeycode"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(key.linuxKeyCode)
          << uint(key.pressed ? 1 : 0);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kKeyReplyTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
-        answered->deleteLater();
-        if (answered->isError()) {
-            logErrorMessage(QStringLiteral("The desktop portal did not take a key: ") + answered->error().message());
-            // The presses after a lost key would type on their own; the
-            // releases still go, so that no key is left down.
-            std::erase_if(m_keys, [](const QueuedKey& queued) { return queued.pressed; });
-        }
-        sendNextKey();
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, modifierChanges](QDBusPendingCallWatcher* answered) {
+                answered->deleteLater();
+                if (answered->isError()) {
+                    logErrorMessage(QStringLiteral("The desktop portal did not take a key: ") +
+                                    answered->error().message());
+                    // The presses after a lost key would type on their own; the
+                    // releases still go, so that no key is left down.
+                    std::erase_if(m_keys, [](const QueuedKey& queued) { return queued.pressed; });
+                }
+                const bool settle =
+                    !m_keys.empty() && (modifierChanges != isModifierKey(m_keys.front().linuxKeyCode));
+                if (settle)
+                    QTimer::singleShot(kModifierSettleMs, this, &PortalKeyOutput::sendNextKey);
+                else
+                    sendNextKey();
+            });
 }
 
 } // namespace velm
