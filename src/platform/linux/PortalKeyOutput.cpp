@@ -253,8 +253,7 @@ void PortalKeyOutput::sendNextKey()
                     // releases still go, so that no key is left down.
                     std::erase_if(m_keys, [](const QueuedKey& queued) { return queued.pressed; });
                 }
-                const bool settle =
-                    !m_keys.empty() && (modifierChanges != isModifierKey(m_keys.front().linuxKeyCode));
+                const bool settle = !m_keys.empty() && (modifierChanges != isModifierKey(m_keys.front().linuxKeyCode));
                 if (settle)
                     QTimer::singleShot(kModifierSettleMs, this, &PortalKeyOutput::sendNextKey);
                 else
