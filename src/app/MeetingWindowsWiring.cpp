@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -286,6 +287,22 @@ void MeetingWindowsWiring::setStartError(const std::optional<QString>& message)
 
 void MeetingWindowsWiring::showReview(const Recording& recording, const QString& search)
 {
+    // One meeting, one window: the live window that shows this meeting (its
+    // end, with its notes) is raised, never a second window beside it whose
+    // typing the first one's would refuse.
+    if (MeetingViewModel* shown = m_live ? m_live->viewModel() : nullptr) {
+        const std::optional<Recording>& ended = shown->reviewRecording();
+        if (ended && (ended->id == recording.id ||
+                      QDir::cleanPath(ended->folderPath) == QDir::cleanPath(recording.folderPath))) {
+            showMeetingWindow(false);
+            if (!search.trimmed().isEmpty()) {
+                shown->setTranscriptSearchOpen(true);
+                shown->setTranscriptSearchText(search.trimmed());
+                shown->setFoundWords(search.trimmed());
+            }
+            return;
+        }
+    }
     review().showReview(recording, search);
 }
 

@@ -36,6 +36,10 @@ public:
         MeetingScheduler& scheduler;
         /// A recording saved (recordingSaved) means room again: tried at once.
         NotificationCenter* notifications = nullptr;
+        /// A meeting's folder got back what was held (its meta.json written
+        /// beside the history): the history reads it, and its row and the
+        /// windows showing it take what was put back. None: nobody follows.
+        std::function<void(const QString& folderPath)> putBackStored;
     };
     explicit MeetingHeldWritesRestore(Dependencies dependencies);
     ~MeetingHeldWritesRestore();

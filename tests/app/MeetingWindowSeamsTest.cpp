@@ -283,9 +283,10 @@ TEST_F(MeetingWindowSeamsTest, EditsAFullDiskRefusedInTheReviewOfAnEndedMeetingL
             },
             20000);
     };
+    // Opened from the Meetings page, the ended meeting is its own window.
     m_windows->showReview(Recording::fromMetadata(folder, RecordingMetadataWriter::read(folder)));
-    ASSERT_TRUE(settles([&] { return !m_windows->review().isLoading(); }));
-    MeetingViewModel& review = *m_windows->review().viewModel();
+    ASSERT_EQ(m_windows->review().window(), nullptr);
+    MeetingViewModel& review = *m_windows->live().viewModel();
     m_failMetadataWrites = true;
     review.setPrivateNotes(QStringLiteral("kestrel in the review"));
     ASSERT_TRUE(settles([&] { return review.editsSaveError().has_value(); }))
@@ -296,6 +297,51 @@ TEST_F(MeetingWindowSeamsTest, EditsAFullDiskRefusedInTheReviewOfAnEndedMeetingL
     EXPECT_TRUE(settles([&] { return !review.editsSaveError(); }))
         << review.editsSaveError().value_or(QStringLiteral("none")).toStdString();
     EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes, QStringLiteral("kestrel in the review"));
+}
+
+// A meeting's row, found by a search or not, while its ended window is open
+// raises that window with what the search found: one window, one set of
+// notes, where a review beside it had its typing refused and lost at close.
+TEST_F(MeetingWindowSeamsTest, TheRowOfAnEndedMeetingRaisesItsOpenWindowWithWhatTheSearchFound)
+{
+    m_windows->showMeetingWindow(true);
+    ASSERT_TRUE(advanceUntil([&] { return manager().state() == MeetingManager::State::recording; }));
+    test::FakeMeetingWindow* liveWindow = m_window;
+    const auto session = keepSession();
+    deliverSecond();
+    m_live.final = {QStringLiteral("We agreed on the plan."), {}};
+    manager().stopMeeting();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            m_scheduler.advance(0.01);
+            return manager().state() == MeetingManager::State::idle;
+        },
+        20000));
+    session->waitForWrites();
+    const QString folder = *session->folderPath();
+    MeetingViewModel& ended = *m_windows->live().viewModel();
+    ASSERT_TRUE(test::waitUntil([&] { return ended.reviewRecording().has_value(); }));
+    liveWindow->miniaturize();
+
+    for (const QString& search : {QStringLiteral("plan"), QString()}) {
+        SCOPED_TRACE(search.isEmpty() ? "a row" : "a search result");
+        const int activations = liveWindow->activations + liveWindow->presents;
+        m_windows->showReview(Recording::fromFolder(folder), search);
+        EXPECT_EQ(m_windows->review().window(), nullptr) << "a second window of the meeting";
+        EXPECT_TRUE(liveWindow->isShown());
+        EXPECT_GT(liveWindow->activations + liveWindow->presents, activations);
+        EXPECT_EQ(ended.foundWords(), QStringLiteral("plan"));
+    }
+
+    ended.setPrivateNotes(QStringLiteral("heron by the reeds"));
+    bool flushed = false;
+    QCoro::connect(ended.flushSummaryWrites(), &ended, [&] { flushed = true; });
+    ASSERT_TRUE(test::waitUntil([&] {
+        m_scheduler.advance(0.01);
+        return flushed;
+    }));
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes, QStringLiteral("heron by the reeds"));
+    EXPECT_FALSE(ended.editsSaveError().has_value());
 }
 
 // Once the window of an ended meeting is closed it is gone, and the

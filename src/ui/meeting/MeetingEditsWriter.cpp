@@ -118,6 +118,13 @@ void MeetingEditsWriter::setStoredNotes(const QString& folderPath, const Meeting
     m_storedNotes = std::pair(folderPath, stored);
 }
 
+std::optional<MeetingNotesDraft> MeetingEditsWriter::storedNotes(const QString& folderPath) const
+{
+    if (m_storedNotes && m_storedNotes->first == folderPath)
+        return m_storedNotes->second;
+    return std::nullopt;
+}
+
 void MeetingEditsWriter::refusedEditsStored()
 {
     m_refused.clear();

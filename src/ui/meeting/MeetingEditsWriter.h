@@ -85,6 +85,9 @@ public:
     /// a write then stores only what the window changed since, and never
     /// over what another view of the meeting stored meanwhile.
     void setStoredNotes(const QString& folderPath, const MeetingNotesDraft& stored);
+    /// What `setStoredNotes` (or this window's last stored write) says the
+    /// recording at `folderPath` holds; none for another recording.
+    std::optional<MeetingNotesDraft> storedNotes(const QString& folderPath) const;
     /// The record a failed write was meant for was written since (its own
     /// writer kept the edits and tried again): a failure told is over.
     void refusedEditsStored();

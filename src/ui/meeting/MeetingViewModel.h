@@ -362,6 +362,11 @@ public:
     /// that template are dropped.
     void settlePendingWriteForRegeneration(const std::optional<QString>& templateKey);
     void adoptReviewRecording(const Recording& recording);
+    /// Another writer stored the shown meeting's record (another view, a
+    /// put-back, a regeneration): the window takes each of its name, private
+    /// notes and notes that it has not changed itself since it showed them;
+    /// a field it changed keeps its text (its write then says so).
+    void takeStoredEdits(const QString& folderPath, const std::shared_ptr<const RecordingMetadata>& stored);
     /// "<UUID upper case>:<template key>".
     static QString persistKey(const QUuid& recordingID, const std::optional<QString>& templateKey);
     bool hasPendingWrites() const { return m_edits->hasPendingEdits(); }
