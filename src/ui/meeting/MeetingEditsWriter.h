@@ -92,6 +92,17 @@ public:
     /// writer kept the edits and tried again): a failure told is over.
     void refusedEditsStored();
 
+    /// A write of the name or private notes was refused because another
+    /// view stored that field since this window showed it: the window
+    /// still shows the typing that is not stored.
+    bool holdsRefusedTyping() const { return m_refusedTyping.has_value(); }
+    /// The user chose the refused typing: the next write of the window's
+    /// name and private notes starts from what the other stored, so it
+    /// replaces the fields both changed.
+    void takeRefusedTypingOverStored();
+    /// The user let the refused typing go: it is no longer told.
+    void dropRefusedTyping();
+
     bool hasPendingEdits() const { return m_pending.has_value(); }
     int writesInFlight() const { return m_writesInFlight; }
     /// Counts a write started elsewhere for the same model, so that a flush
@@ -143,6 +154,9 @@ private:
     std::shared_ptr<DelayScheduler::Handle> m_debounce;
     /// The folder path and the notes its window's copy started from.
     std::optional<std::pair<QString, MeetingNotesDraft>> m_storedNotes;
+    /// The folder path and what the file held when this window's typing
+    /// was refused over another view's.
+    std::optional<std::pair<QString, MeetingNotesDraft>> m_refusedTyping;
     /// The recording folder and template key whose notes a regeneration replaces.
     std::optional<std::pair<QString, QString>> m_held;
     int m_writesInFlight = 0;

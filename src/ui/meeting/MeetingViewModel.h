@@ -369,6 +369,13 @@ public:
     void takeStoredEdits(const QString& folderPath, const std::shared_ptr<const RecordingMetadata>& stored);
     /// "<UUID upper case>:<template key>".
     static QString persistKey(const QUuid& recordingID, const std::optional<QString>& templateKey);
+    /// The window shows typing of the name or private notes that is not
+    /// stored: another view stored the same field since it showed it.
+    bool holdsRefusedTyping() const { return m_edits->holdsRefusedTyping(); }
+    /// The user's answer to that typing at the window's close: with `keep`,
+    /// it is stored in place of the other view's text (the close's flush
+    /// writes it); otherwise it is let go.
+    void settleRefusedTyping(bool keep);
     bool hasPendingWrites() const { return m_edits->hasPendingEdits(); }
     int writesInFlight() const { return m_edits->writesInFlight(); }
 

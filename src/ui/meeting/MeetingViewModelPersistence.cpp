@@ -160,6 +160,19 @@ void MeetingViewModel::adoptReviewRecording(const Recording& recording)
     setReviewRecording(recording);
 }
 
+void MeetingViewModel::settleRefusedTyping(bool keep)
+{
+    if (!m_edits->holdsRefusedTyping())
+        return;
+    if (!keep) {
+        m_edits->dropRefusedTyping();
+        return;
+    }
+    m_edits->takeRefusedTypingOverStored();
+    if (m_reviewRecording && m_reviewRecording->metadata && m_services.history)
+        m_edits->editSaved(*m_reviewRecording, notesDraft());
+}
+
 void MeetingViewModel::takeStoredEdits(const QString& folderPath,
                                        const std::shared_ptr<const RecordingMetadata>& stored)
 {
