@@ -283,9 +283,12 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
                      });
     // What a full disk refused of a meeting and was copied off it goes back
     // into its folder first, so that the recovery finds the meeting whole.
-    MeetingHeldWritesRestore::Dependencies heldDependencies{
-        MeetingWriteSpill::roots(), [&core] { return core.recordingsFolder(); }, history.metadataWriter, notices,
-        *scheduler, &core.bus};
+    MeetingHeldWritesRestore::Dependencies heldDependencies{MeetingWriteSpill::roots(),
+                                                            [&core] { return core.recordingsFolder(); },
+                                                            history.metadataWriter,
+                                                            notices,
+                                                            *scheduler,
+                                                            &core.bus};
     heldDependencies.putBackStored = [historyManager = QPointer(history.history.get())](const QString& folderPath) {
         if (!historyManager)
             return;

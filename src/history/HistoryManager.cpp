@@ -510,7 +510,8 @@ QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::functi
     const RecordingMetadataWriter* writer = &m_writer;
     // The file work runs on the manager's metadata executor, one change at a
     // time; the writer's lock orders it with the recording session's writes.
-    auto storing = storeMetadata(folderPath, [writer, folderPath, change] { return writer->update(folderPath, change); });
+    auto storing =
+        storeMetadata(folderPath, [writer, folderPath, change] { return writer->update(folderPath, change); });
     co_return co_await storing;
 }
 

@@ -125,6 +125,12 @@ std::optional<MeetingNotesDraft> MeetingEditsWriter::storedNotes(const QString& 
     return std::nullopt;
 }
 
+void MeetingEditsWriter::retakePendingNotes(const QString& folderPath, const MeetingNotesDraft& notes)
+{
+    if (m_pending && m_pending->recording && m_pending->identity == folderPath && m_pending->notes)
+        m_pending->notes = notes;
+}
+
 void MeetingEditsWriter::takeRefusedTypingOverStored()
 {
     if (const auto refused = std::exchange(m_refusedTyping, std::nullopt))
@@ -239,25 +245,25 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
     };
     ++m_writesInFlight;
     auto writing = m_history->updateMeetingMetadata(*pending.recording, std::move(change));
-    QCoro::connect(std::move(writing), this,
-                   [this, folderPath, notes = pending.notes, overlapped, storedThen](bool stored) {
-        if (stored && *overlapped) {
-            m_refusedTyping = std::pair(folderPath, *storedThen);
-            // Nothing of it waits with the folder's owner: told until a write of this window's notes is stored.
-            finishWrite(false, QStringLiteral("notes:") + folderPath,
-                        tr("The meeting's name or private notes were changed in another window since this one "
-                           "showed them: what you typed here is not saved over them."));
-            return;
-        }
-        if (stored && notes && m_storedNotes && m_storedNotes->first == folderPath)
-            m_storedNotes->second = *notes;
-        if (stored && notes && m_refusedTyping && m_refusedTyping->first == folderPath)
-            m_refusedTyping.reset();
-        const QString why = m_failures.take(folderPath);
-        const QString failure = tr("Your edits of this meeting could not be saved.");
-        finishHistoryWrite(stored, QStringLiteral("notes:"), folderPath,
-                           why.isEmpty() ? failure : failure + QLatin1Char(' ') + why);
-    });
+    QCoro::connect(
+        std::move(writing), this, [this, folderPath, notes = pending.notes, overlapped, storedThen](bool stored) {
+            if (stored && *overlapped) {
+                m_refusedTyping = std::pair(folderPath, *storedThen);
+                // Nothing of it waits with the folder's owner: told until a write of this window's notes is stored.
+                finishWrite(false, QStringLiteral("notes:") + folderPath,
+                            tr("The meeting's name or private notes were changed in another window since this one "
+                               "showed them: what you typed here is not saved over them."));
+                return;
+            }
+            if (stored && notes && m_storedNotes && m_storedNotes->first == folderPath)
+                m_storedNotes->second = *notes;
+            if (stored && notes && m_refusedTyping && m_refusedTyping->first == folderPath)
+                m_refusedTyping.reset();
+            const QString why = m_failures.take(folderPath);
+            const QString failure = tr("Your edits of this meeting could not be saved.");
+            finishHistoryWrite(stored, QStringLiteral("notes:"), folderPath,
+                               why.isEmpty() ? failure : failure + QLatin1Char(' ') + why);
+        });
 }
 
 void MeetingEditsWriter::track(QCoro::Task<bool> write)

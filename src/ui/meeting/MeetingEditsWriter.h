@@ -103,6 +103,11 @@ public:
     /// The user let the refused typing go: it is no longer told.
     void dropRefusedTyping();
 
+    /// The window took fields another view stored: name and private notes
+    /// still waiting to be written are these now, so the waiting write does
+    /// not carry the window's older copy of what it took.
+    void retakePendingNotes(const QString& folderPath, const MeetingNotesDraft& notes);
+
     bool hasPendingEdits() const { return m_pending.has_value(); }
     int writesInFlight() const { return m_writesInFlight; }
     /// Counts a write started elsewhere for the same model, so that a flush

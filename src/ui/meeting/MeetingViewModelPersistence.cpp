@@ -231,6 +231,7 @@ void MeetingViewModel::takeStoredEdits(const QString& folderPath,
         if (body)
             session.summaryBody = *body;
     });
+    m_edits->retakePendingNotes(path, next);
 }
 
 void MeetingViewModel::storeTemplateSummary(Recording recording, const MeetingSummaryOutput& output,

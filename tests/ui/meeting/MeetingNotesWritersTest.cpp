@@ -80,8 +80,7 @@ protected:
                  MeetingHeldWritesRestore::Dependencies deps{
                      {root}, [this] { return m_recordings; }, m_writer, nullptr, scheduler, &m_center};
                  deps.putBackStored = [&](const QString& folderPath) {
-                     QCoro::connect(m_history.adoptWrittenMetadata(folderPath), &m_context,
-                                    [&](bool) { ++adopted; });
+                     QCoro::connect(m_history.adoptWrittenMetadata(folderPath), &m_context, [&](bool) { ++adopted; });
                  };
                  MeetingHeldWritesRestore restore(std::move(deps));
                  restore.restore();
@@ -115,42 +114,54 @@ protected:
     QObject m_context;
 };
 
-// Each window kind × each other writer, in both orders of fields: the other
-// stores one field while the window shows the meeting, the window then types
-// the other field. Both are on disk and in the window, nothing is told.
+// Each window kind × each other writer × both fields × whether the window
+// typed its field before or after the other stored: the window shows what
+// the other stored as it is stored; both are on disk, in the window and in
+// the row, and nothing is told.
 TEST_F(MeetingNotesWritersTest, AWindowShowsWhatAnotherWriterStoredAndItsNextWriteKeepsIt)
 {
     for (const bool ended : {false, true}) {
         for (const OtherWriter& writer : otherWriters()) {
             for (const bool otherRenames : {true, false}) {
-                SCOPED_TRACE(std::string(ended ? "the ended window, " : "the review, ") + writer.name +
-                             (otherRenames ? ", which renames" : ", which writes private notes"));
-                MeetingViewModel& window = openWindow(ended);
-                if (otherRenames)
-                    writer.store(QStringLiteral("Their name"), {});
-                else
-                    writer.store({}, QStringLiteral("their notes"));
-                if (::testing::Test::HasFatalFailure())
-                    return;
-                const QString theirField = otherRenames ? QStringLiteral("Their name") : QStringLiteral("their notes");
-                ASSERT_TRUE(waitUntil([&] {
-                    return (otherRenames ? window.session().name : window.session().privateNotes) == theirField;
-                })) << "the window shows " << window.session().name.toStdString() << " / "
-                    << window.session().privateNotes.toStdString();
-
-                if (otherRenames)
-                    window.setPrivateNotes(QStringLiteral("my notes"));
-                else
-                    window.setMeetingName(QStringLiteral("My name"));
-                finish(window.flushSummaryWrites());
-                ASSERT_TRUE(writesDone());
-                const RecordingMetadata onDisk = stored();
-                EXPECT_EQ(onDisk.title, otherRenames ? QStringLiteral("Their name") : QStringLiteral("My name"));
-                EXPECT_EQ(onDisk.privateNotes, otherRenames ? QStringLiteral("my notes") : QStringLiteral("their notes"));
-                EXPECT_FALSE(window.editsSaveError().has_value())
-                    << window.editsSaveError().value_or(QString()).toStdString();
-                EXPECT_TRUE(waitUntil([&] { return rowTitle() == onDisk.title; }))
-                    << "the row says " << rowTitle().toStdString();
+                for (const bool windowFirst : {false, true}) {
+                    SCOPED_TRACE(std::string(ended ? "the ended window, " : "the review, ") + writer.name +
+                                 (otherRenames ? ", which renames" : ", which writes private notes") +
+                                 (windowFirst ? ", after the window typed" : ", before the window typed"));
+                    MeetingViewModel& window = openWindow(ended);
+                    const auto type = [&] {
+                        if (otherRenames)
+                            window.setPrivateNotes(QStringLiteral("my notes"));
+                        else
+                            window.setMeetingName(QStringLiteral("My name"));
+                    };
+                    if (windowFirst)
+                        type();
+                    if (otherRenames)
+                        writer.store(QStringLiteral("Their name"), {});
+                    else
+                        writer.store({}, QStringLiteral("their notes"));
+                    if (::testing::Test::HasFatalFailure())
+                        return;
+                    const QString theirs = otherRenames ? QStringLiteral("Their name") : QStringLiteral("their notes");
+                    ASSERT_TRUE(waitUntil([&] {
+                        return (otherRenames ? window.session().name : window.session().privateNotes) == theirs;
+                    })) << "the window shows "
+                        << window.session().name.toStdString() << " / " << window.session().privateNotes.toStdString();
+                    if (!windowFirst)
+                        type();
+                    finish(window.flushSummaryWrites());
+                    ASSERT_TRUE(writesDone());
+                    const RecordingMetadata onDisk = stored();
+                    EXPECT_EQ(onDisk.title, otherRenames ? QStringLiteral("Their name") : QStringLiteral("My name"));
+                    EXPECT_EQ(onDisk.privateNotes,
+                              otherRenames ? QStringLiteral("my notes") : QStringLiteral("their notes"));
+                    EXPECT_EQ(window.session().name, onDisk.title.value_or(QString()));
+                    EXPECT_EQ(window.session().privateNotes, onDisk.privateNotes.value_or(QString()));
+                    EXPECT_FALSE(window.editsSaveError().has_value())
+                        << window.editsSaveError().value_or(QString()).toStdString();
+                    EXPECT_TRUE(waitUntil([&] { return rowTitle() == onDisk.title; }))
+                        << "the row says " << rowTitle().toStdString();
+                }
             }
         }
     }
