@@ -283,9 +283,19 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
                      });
     // What a full disk refused of a meeting and was copied off it goes back
     // into its folder first, so that the recovery finds the meeting whole.
-    heldWrites = std::make_unique<MeetingHeldWritesRestore>(
-        MeetingHeldWritesRestore::Dependencies{MeetingWriteSpill::roots(), [&core] { return core.recordingsFolder(); },
-                                               history.metadataWriter, notices, *scheduler, &core.bus});
+    MeetingHeldWritesRestore::Dependencies heldDependencies{MeetingWriteSpill::roots(),
+                                                            [&core] { return core.recordingsFolder(); },
+                                                            history.metadataWriter,
+                                                            notices,
+                                                            *scheduler,
+                                                            &core.bus};
+    heldDependencies.putBackStored = [historyManager = QPointer(history.history.get())](const QString& folderPath) {
+        if (!historyManager)
+            return;
+        auto adopting = historyManager->adoptWrittenMetadata(folderPath);
+        Q_UNUSED(adopting);
+    };
+    heldWrites = std::make_unique<MeetingHeldWritesRestore>(std::move(heldDependencies));
     heldWrites->restore();
     auto recovering = recovery->recover(MeetingRecovery::unfinishedMeetingFolders(core.recordingsFolder()));
     Q_UNUSED(recovering);

@@ -18,6 +18,7 @@
 #include "ui/meeting/window/MeetingReviewWindowController.h"
 #include "ui/meeting/window/MeetingWindowController.h"
 #include "ui/meeting/window/MeetingWindowGenie.h"
+#include "ui/meeting/window/MeetingWindowSurface.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 #include "ui/meeting/window/MotionGenieTransition.h"
 #include "util/Logger.h"
@@ -25,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -265,6 +267,25 @@ void MeetingWindowsWiring::showMeetingWindow(bool fresh)
 
 void MeetingWindowsWiring::requestQuit(std::function<void()> quit)
 {
+    // Typing another view's store refused is asked about over its window
+    // first, then the Quit goes on (and asks what else it must).
+    MeetingViewModel* liveModel = m_live ? m_live->viewModel() : nullptr;
+    MeetingViewModel* reviewModel = m_review ? m_review->viewModel() : nullptr;
+    const bool liveRefused = liveModel && liveModel->holdsRefusedTyping() && m_live->window();
+    if (liveRefused || (reviewModel && reviewModel->holdsRefusedTyping() && m_review->window())) {
+        MeetingWindowSurface* surface = liveRefused ? m_live->window() : m_review->window();
+        if (liveRefused)
+            showMeetingWindow(false);
+        else
+            surface->activate();
+        MeetingViewModel* asked = liveRefused ? liveModel : reviewModel;
+        m_refusedTyping.ask(surface->widget(), [this, model = QPointer(asked), quit = std::move(quit)](auto answer) {
+            if (model)
+                model->settleRefusedTyping(answer == MeetingRefusedTypingQuestion::Answer::keepMine);
+            requestQuit(quit);
+        });
+        return;
+    }
     using Question = MeetingQuitConfirmation::Question;
     const bool held = m_deps.manager.holdsRefusedWrites();
     if (!held && m_deps.manager.state() != MeetingManager::State::recording) {
@@ -286,6 +307,22 @@ void MeetingWindowsWiring::setStartError(const std::optional<QString>& message)
 
 void MeetingWindowsWiring::showReview(const Recording& recording, const QString& search)
 {
+    // One meeting, one window: the live window that shows this meeting (its
+    // end, with its notes) is raised, never a second window beside it whose
+    // typing the first one's would refuse.
+    if (MeetingViewModel* shown = m_live ? m_live->viewModel() : nullptr) {
+        const std::optional<Recording>& ended = shown->reviewRecording();
+        if (ended && (ended->id == recording.id ||
+                      QDir::cleanPath(ended->folderPath) == QDir::cleanPath(recording.folderPath))) {
+            showMeetingWindow(false);
+            if (!search.trimmed().isEmpty()) {
+                shown->setTranscriptSearchOpen(true);
+                shown->setTranscriptSearchText(search.trimmed());
+                shown->setFoundWords(search.trimmed());
+            }
+            return;
+        }
+    }
     review().showReview(recording, search);
 }
 

@@ -4,6 +4,7 @@
 #include "ui/history/RecordingDetailsSheet.h"
 #include "ui/history/RecordingFolderRevealer.h"
 #include "ui/meeting/window/MeetingQuitConfirmation.h"
+#include "ui/meeting/window/MeetingRefusedTypingQuestion.h"
 #include "ui/meeting/window/MeetingShareLayer.h"
 
 #include <QObject>
@@ -118,9 +119,10 @@ public:
     void showReview(const Recording& recording, const QString& search = {});
     /// The live window is on screen.
     bool isLiveWindowVisible() const;
-    /// A Quit from outside the meeting windows (the tray): while a meeting
-    /// records, or the disk still refuses a meeting's writes, the live
-    /// window asks first; `quit` runs once the user agrees, at once when
+    /// A Quit from outside the meeting windows (the tray): while a window
+    /// shows typing another view's store refused, that window asks what
+    /// becomes of it; while a meeting records, or the disk still refuses a
+    /// meeting's writes, the live window asks first; `quit` runs once the user agrees, at once when
     /// nothing records and nothing is held.
     void requestQuit(std::function<void()> quit);
 
@@ -155,6 +157,8 @@ private:
     /// Shared by both windows' editors; made with the wiring.
     std::unique_ptr<MeetingTemplatesEditorFactory> m_templatesEditor;
     MeetingQuitConfirmation m_quitConfirmation;
+    /// Asked at a Quit while a window shows typing another view's store refused.
+    MeetingRefusedTypingQuestion m_refusedTyping;
     /// Shows a damaged meeting's audio file in the file manager.
     RecordingFolderRevealer m_revealer;
 };

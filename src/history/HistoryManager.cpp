@@ -508,14 +508,29 @@ bool HistoryManager::keepsRefusedChanges(const QString& folderPath) const
 QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::function<void(RecordingMetadata&)> change)
 {
     const RecordingMetadataWriter* writer = &m_writer;
-    const RecordingRepository* repository = &m_repository;
     // The file work runs on the manager's metadata executor, one change at a
     // time; the writer's lock orders it with the recording session's writes.
+    auto storing =
+        storeMetadata(folderPath, [writer, folderPath, change] { return writer->update(folderPath, change); });
+    co_return co_await storing;
+}
+
+QCoro::Task<bool> HistoryManager::adoptWrittenMetadata(QString folderPath)
+{
+    // Read behind the writes queued before it: what it publishes is the file
+    // as the put-back left it, with whatever was stored since.
+    auto adopting = storeMetadata(folderPath, [folderPath] { return RecordingMetadataWriter::read(folderPath); });
+    co_return co_await adopting;
+}
+
+QCoro::Task<bool> HistoryManager::storeMetadata(QString folderPath, std::function<RecordingMetadata()> fileWork)
+{
+    const RecordingRepository* repository = &m_repository;
     using Updated = std::variant<std::shared_ptr<const RecordingMetadata>, QString>;
     std::optional<FileWork> work(std::in_place, *this, folderPath);
-    auto updating = m_metadataExecutor->run([writer, folderPath, change]() -> Updated {
+    auto updating = m_metadataExecutor->run([fileWork = std::move(fileWork)]() -> Updated {
         try {
-            return std::make_shared<const RecordingMetadata>(writer->update(folderPath, change));
+            return std::make_shared<const RecordingMetadata>(fileWork());
         } catch (const std::exception& error) {
             return localizedDescriptionOf(error);
         }
@@ -533,26 +548,28 @@ QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::functi
     }
     if (!self)
         co_return true;
+    const std::shared_ptr<const RecordingMetadata> metadata =
+        std::get<std::shared_ptr<const RecordingMetadata>>(std::move(updated));
+    // The windows showing the meeting take what they did not change themselves.
+    emit metadataStored(folderPath, metadata);
     // The row on a worker of its own: indexing a big meeting's texts takes
     // seconds, and the next meeting's file must not wait behind it.
-    auto saving = m_rowExecutor->run(
-        [repository, folderPath, metadata = std::get<std::shared_ptr<const RecordingMetadata>>(std::move(updated))]() {
-            try {
-                const QString folderName = QFileInfo(folderPath).fileName();
-                std::optional<RecordingTable> existing;
-                if (DatabaseQueue* queue = repository->database().queue())
-                    existing = queue->read([&folderName](SqlConnection& db) {
-                        return RecordingRepository::fetchRecording(folderName, db, false);
-                    });
-                const QUuid id = existing ? existing->id : QUuid::createUuid();
-                const bool fromFile = existing && existing->fromFile;
-                repository->saveRecording(metadata->makeTableRow(id, folderName, fromFile),
-                                          {id, folderPath, fromFile});
-            } catch (const std::exception& error) {
-                // meta.json holds the change; the next folder sync rebuilds the row.
-                logErrorMessage("Failed to save recording to database:", localizedDescriptionOf(error));
-            }
-        });
+    auto saving = m_rowExecutor->run([repository, folderPath, metadata]() {
+        try {
+            const QString folderName = QFileInfo(folderPath).fileName();
+            std::optional<RecordingTable> existing;
+            if (DatabaseQueue* queue = repository->database().queue())
+                existing = queue->read([&folderName](SqlConnection& db) {
+                    return RecordingRepository::fetchRecording(folderName, db, false);
+                });
+            const QUuid id = existing ? existing->id : QUuid::createUuid();
+            const bool fromFile = existing && existing->fromFile;
+            repository->saveRecording(metadata->makeTableRow(id, folderName, fromFile), {id, folderPath, fromFile});
+        } catch (const std::exception& error) {
+            // meta.json holds the change; the next folder sync rebuilds the row.
+            logErrorMessage("Failed to save recording to database:", localizedDescriptionOf(error));
+        }
+    });
     co_await saving;
     // Reading, changing and writing a meeting's file and its row copies its
     // texts several times over on the workers: a long note's copies, freed,

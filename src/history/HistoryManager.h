@@ -100,6 +100,11 @@ public:
     /// "recordingSaved". A missing or unwritable meta.json is logged and
     /// reported through `metadataUpdateFailed`, never announced as saved.
     QCoro::Task<bool> updateMetadata(QString folderPath, std::function<void(RecordingMetadata&)> change);
+    /// meta.json of a saved recording was written beside the history (a
+    /// put-back of what a full disk refused): read behind the changes queued
+    /// before it, its row and the views showing it follow, as after
+    /// `updateMetadata`. False when the file cannot be read (told as there).
+    QCoro::Task<bool> adoptWrittenMetadata(QString folderPath);
     /// A change refused for the folder now stays with the recording that
     /// owns it (a meeting's session) and is written with its next write.
     bool keepsRefusedChanges(const QString& folderPath) const;
@@ -217,6 +222,10 @@ signals:
     void metadataUpdateFailed(const QString& folderPath, const QString& message);
     /// A recording's meta.json was written, by whichever writer.
     void metadataSaved(const QString& folderPath);
+    /// The record of `folderPath` as stored by a change through the history
+    /// (or a put-back it adopted), before its row is saved: a window showing
+    /// the recording takes the members it did not change itself.
+    void metadataStored(const QString& folderPath, std::shared_ptr<const velm::RecordingMetadata> metadata);
     void recordingsChanged();
     void recentRecordingsChanged();
     /// A deletion failed part-way; the text says which folder.
@@ -236,6 +245,9 @@ private:
         QPointer<HistoryManager> m_manager;
         QString m_folderPath;
     };
+    /// Runs `fileWork` on the metadata executor, then saves the row of the
+    /// record it returns and announces it; a throw is told as a failed update.
+    QCoro::Task<bool> storeMetadata(QString folderPath, std::function<RecordingMetadata()> fileWork);
     /// True while file work for the folder (or every folder) is queued.
     bool hasFileWork(const QString& folderPath) const;
     /// Until every row save queued so far has run.

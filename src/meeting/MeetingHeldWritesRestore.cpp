@@ -125,6 +125,10 @@ void MeetingHeldWritesRestore::putBack(const QString& root, const QSet<QString>*
         } else {
             m_toldHeld.remove(restored.copyPath);
         }
+        // Put back while the windows may show the meeting: it reaches them
+        // as any save does, so that their next write keeps it.
+        if (!restored.stillHeld && !restored.rootRefused && m_deps.putBackStored)
+            m_deps.putBackStored(restored.folderPath);
         DesktopNotifications* notices = m_deps.notices;
         if (!notices)
             continue;

@@ -40,6 +40,10 @@ public:
         NotificationCenter* notifications = nullptr;
         /// How what is held goes into a meeting's folder; null: the real files.
         const MeetingWriteSpill::FolderFileWriter* files = nullptr;
+        /// A meeting's folder got back what was held (its meta.json written
+        /// beside the history): the history reads it, and its row and the
+        /// windows showing it take what was put back. None: nobody follows.
+        std::function<void(const QString& folderPath)> putBackStored;
     };
     explicit MeetingHeldWritesRestore(Dependencies dependencies);
     ~MeetingHeldWritesRestore();

@@ -20,6 +20,7 @@
 #include "ui/meetingtoasts/MeetingToastWindowController.h"
 #include "util/UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace velm {
@@ -283,9 +284,10 @@ TEST_F(MeetingWindowSeamsTest, EditsAFullDiskRefusedInTheReviewOfAnEndedMeetingL
             },
             20000);
     };
+    // Opened from the Meetings page, the ended meeting is its own window.
     m_windows->showReview(Recording::fromMetadata(folder, RecordingMetadataWriter::read(folder)));
-    ASSERT_TRUE(settles([&] { return !m_windows->review().isLoading(); }));
-    MeetingViewModel& review = *m_windows->review().viewModel();
+    ASSERT_EQ(m_windows->review().window(), nullptr);
+    MeetingViewModel& review = *m_windows->live().viewModel();
     m_failMetadataWrites = true;
     review.setPrivateNotes(QStringLiteral("kestrel in the review"));
     ASSERT_TRUE(settles([&] { return review.editsSaveError().has_value(); }))
@@ -296,6 +298,123 @@ TEST_F(MeetingWindowSeamsTest, EditsAFullDiskRefusedInTheReviewOfAnEndedMeetingL
     EXPECT_TRUE(settles([&] { return !review.editsSaveError(); }))
         << review.editsSaveError().value_or(QStringLiteral("none")).toStdString();
     EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes, QStringLiteral("kestrel in the review"));
+}
+
+// A meeting's row, found by a search or not, while its ended window is open
+// raises that window with what the search found: one window, one set of
+// notes, where a review beside it had its typing refused and lost at close.
+TEST_F(MeetingWindowSeamsTest, TheRowOfAnEndedMeetingRaisesItsOpenWindowWithWhatTheSearchFound)
+{
+    m_windows->showMeetingWindow(true);
+    ASSERT_TRUE(advanceUntil([&] { return manager().state() == MeetingManager::State::recording; }));
+    test::FakeMeetingWindow* liveWindow = m_window;
+    const auto session = keepSession();
+    deliverSecond();
+    m_live.final = {QStringLiteral("We agreed on the plan."), {}};
+    manager().stopMeeting();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            m_scheduler.advance(0.01);
+            return manager().state() == MeetingManager::State::idle;
+        },
+        20000));
+    session->waitForWrites();
+    const QString folder = *session->folderPath();
+    MeetingViewModel& ended = *m_windows->live().viewModel();
+    ASSERT_TRUE(test::waitUntil([&] { return ended.reviewRecording().has_value(); }));
+    liveWindow->miniaturize();
+
+    for (const QString& search : {QStringLiteral("plan"), QString()}) {
+        SCOPED_TRACE(search.isEmpty() ? "a row" : "a search result");
+        const int activations = liveWindow->activations + liveWindow->presents;
+        m_windows->showReview(Recording::fromFolder(folder), search);
+        EXPECT_EQ(m_windows->review().window(), nullptr) << "a second window of the meeting";
+        EXPECT_TRUE(liveWindow->isShown());
+        EXPECT_GT(liveWindow->activations + liveWindow->presents, activations);
+        EXPECT_EQ(ended.foundWords(), QStringLiteral("plan"));
+    }
+
+    ended.setPrivateNotes(QStringLiteral("heron by the reeds"));
+    bool flushed = false;
+    QCoro::connect(ended.flushSummaryWrites(), &ended, [&] { flushed = true; });
+    ASSERT_TRUE(test::waitUntil([&] {
+        m_scheduler.advance(0.01);
+        return flushed;
+    }));
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes, QStringLiteral("heron by the reeds"));
+    EXPECT_FALSE(ended.editsSaveError().has_value());
+}
+
+// Typing of the ended window that another view's store refused (both
+// changed the private notes) is asked about at its close and at a Quit,
+// over that window: "Save mine" stores it in the other's place before the
+// Quit goes on.
+TEST_F(MeetingWindowSeamsTest, AQuitAsksAboutTypingAnotherViewsStoreRefusedAndStoresItWhenKept)
+{
+    m_windows->showMeetingWindow(true);
+    ASSERT_TRUE(advanceUntil([&] { return manager().state() == MeetingManager::State::recording; }));
+    test::FakeMeetingWindow* liveWindow = m_window;
+    const auto session = keepSession();
+    deliverSecond();
+    m_live.final = {QStringLiteral("We agreed on the plan."), {}};
+    manager().stopMeeting();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            m_scheduler.advance(0.01);
+            return manager().state() == MeetingManager::State::idle;
+        },
+        20000));
+    session->waitForWrites();
+    const QString folder = *session->folderPath();
+    MeetingViewModel& ended = *m_windows->live().viewModel();
+    ASSERT_TRUE(test::waitUntil([&] { return ended.reviewRecording().has_value(); }));
+    const auto settled = [&](QCoro::Task<void> task) {
+        bool done = false;
+        QCoro::connect(std::move(task), &ended, [&] { done = true; });
+        return test::waitUntil([&] {
+            m_scheduler.advance(0.01);
+            return done;
+        });
+    };
+
+    ended.setPrivateNotes(QStringLiteral("typed here"));
+    std::optional<bool> theirs;
+    QCoro::connect(m_history.updateMeetingMetadata(
+                       Recording::fromFolder(folder),
+                       [](RecordingMetadata& metadata) { metadata.privateNotes = QStringLiteral("their notes"); }),
+                   &ended, [&](bool stored) { theirs = stored; });
+    ASSERT_TRUE(test::waitUntil([&] { return theirs.has_value(); }));
+    ASSERT_TRUE(settled(ended.flushSummaryWrites()));
+    ASSERT_TRUE(ended.holdsRefusedTyping());
+
+    // Its close asks too; Cancel keeps the window and the typing.
+    EXPECT_FALSE(liveWindow->userClose()) << "the ended window closed without asking";
+    ASSERT_TRUE(m_windows->live().refusedTypingQuestion().isAsking());
+    m_windows->live().refusedTypingQuestion().box()->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return !m_windows->live().refusedTypingQuestion().isAsking(); }));
+    EXPECT_TRUE(liveWindow->isShown());
+    EXPECT_EQ(ended.session().privateNotes, QStringLiteral("typed here"));
+    ASSERT_TRUE(ended.holdsRefusedTyping());
+
+    int quits = 0;
+    m_windows->requestQuit([&] { ++quits; });
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QMessageBox* shown : liveWindow->widget()->findChildren<QMessageBox*>())
+            box = shown->isVisible() ? shown : box;
+        return box != nullptr;
+    })) << "the Quit asked nothing";
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(box->text(), QStringLiteral("Keep what you typed here?"));
+    QAbstractButton* keep = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        keep = button->text() == QStringLiteral("Save mine") ? button : keep;
+    ASSERT_NE(keep, nullptr);
+    keep->click();
+    EXPECT_EQ(quits, 1) << "the Quit did not go on once answered";
+    ASSERT_TRUE(settled(ended.flushSummaryWrites()));
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes, QStringLiteral("typed here"));
+    EXPECT_FALSE(ended.holdsRefusedTyping());
 }
 
 // Once the window of an ended meeting is closed it is gone, and the

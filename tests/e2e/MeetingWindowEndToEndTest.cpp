@@ -662,3 +662,113 @@ TEST_F(MeetingWindowEndToEndTest, AWordOfThePrivateNotesIsShownAndMarkedWhereThe
         << "the word is not marked in the private notes (" << markedPixels() << " marked pixels in " << notesArea.x()
         << "," << notesArea.y() << " " << notesArea.width() << "x" << notesArea.height() << ")";
 }
+
+// A meeting found by the Meetings page's search while its ended window is
+// still open: its row raises that window (no review window beside it, whose
+// typing the first's would refuse), and what is typed there is stored.
+TEST_F(MeetingWindowEndToEndTest, ASearchResultOfAMeetingWhoseWindowIsOpenRaisesThatWindow)
+{
+    startMeeting();
+    talk(24);
+    const QString word = QStringLiteral("wombat");
+    typePrivateNotes(QStringLiteral("book the wombat room"));
+    const QString last = script.sentences().back().text;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto window = live();
+            return window &&
+                   road->shownWhere([&](const QString& name) { return name.contains(last); }, false, 0, window);
+        },
+        40000))
+        << "the live transcript never showed \"" << last.toStdString() << "\"\n"
+        << diagnosis();
+    const QString ending = road->endMeeting();
+    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return textOf(live(), QStringLiteral("Summary")).contains(kNotesLine); }, 60000))
+        << "the window never showed the notes\n"
+        << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return meetingMeta().value(QStringLiteral("privateNotes")).toString().contains(word); },
+                          15000));
+
+    const auto notesShown = [&] {
+        const auto window = live();
+        return window &&
+               road->accessibility()
+                   .find(*window,
+                         [&](const AtspiNode& inside) {
+                             return road->accessibility().role(inside) == 61 &&
+                                    road->accessibility().text(inside).contains(QStringLiteral("book the wombat room"));
+                         })
+                   .has_value();
+    };
+    ASSERT_TRUE(waitUntil([&] { return notesShown(); }, 10000))
+        << "the ended window does not show its private notes; shown:\n"
+        << described(*live()).toStdString();
+    // The ended window stays open behind the settings window brought
+    // forward; the search is typed on the Meetings page.
+    AtspiClient& a = road->accessibility();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return desktop.run(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                QStringLiteral("^Settings"), QStringLiteral("windowactivate"),
+                                QStringLiteral("--sync")}) == 0;
+        },
+        10000))
+        << "the settings window could never be brought forward";
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Control_L"), QStringLiteral("f")}));
+    std::optional<AtspiNode> search;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            search = road->shown(QStringLiteral("Search meetings"), false, 0);
+            return search && a.isFocusedTextField(*search);
+        },
+        10000))
+        << "the search field did not take the keyboard; shown:\n"
+        << road->shownElements().toStdString();
+    ASSERT_TRUE(road->keys().type(word));
+    const auto row = meetingRow(QStringLiteral("book the wombat room"), 30000);
+    ASSERT_TRUE(row) << "the search did not list the meeting; shown:\n" << road->shownElements().toStdString();
+    ASSERT_TRUE(road->click(*row) || road->press(*row));
+
+    // Its own window comes forward with the search; no second window of the
+    // meeting opens.
+    const auto searchedThere = [&] {
+        const auto window = live();
+        return window && a.find(*window, [&](const AtspiNode& inside) {
+                              return a.role(inside) == 61 &&
+                                     a.name(inside) == QStringLiteral("Search transcript or speakers") &&
+                                     a.text(inside).contains(word);
+                          }).has_value();
+    };
+    ASSERT_TRUE(waitUntil([&] { return searchedThere() || road->window(kReview).has_value(); }, 20000))
+        << "the row did nothing; shown:\n"
+        << described(*live()).toStdString() << diagnosis();
+    EXPECT_FALSE(road->window(kReview).has_value()) << "a review window opened beside the meeting's open window";
+    ASSERT_TRUE(notesShown()) << "the raised window lost its notes; shown:\n" << described(*live()).toStdString();
+
+    // The notes on show (the live pane's hidden copy holds the same text).
+    const auto notesField = a.find(*live(), [&](const AtspiNode& inside) {
+        return a.role(inside) == 61 && a.text(inside).contains(QStringLiteral("book the wombat room")) &&
+               !a.screenExtents(inside).isEmpty();
+    });
+    ASSERT_TRUE(notesField) << "no private notes on show; shown:\n" << described(*live()).toStdString();
+    ASSERT_TRUE(road->click(*notesField));
+    ASSERT_TRUE(waitUntil([&] { return a.isFocusedTextField(*notesField); }, 10000))
+        << "the private notes did not take the keyboard";
+    const auto field = notesField;
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Control_L"), QStringLiteral("End")}));
+    const QString added = QStringLiteral(" and the projector");
+    ASSERT_TRUE(road->keys().type(added));
+    QJsonObject meta;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            meta = meetingMeta();
+            return meta.value(QStringLiteral("privateNotes")).toString().contains(added.trimmed());
+        },
+        15000))
+        << "what was typed in the raised window was not stored: "
+        << meta.value(QStringLiteral("privateNotes")).toString().toStdString();
+    EXPECT_EQ(app->stop(), 0) << "the application did not quit cleanly\n" << diagnosis();
+    EXPECT_TRUE(meetingMeta().value(QStringLiteral("privateNotes")).toString().contains(added.trimmed()));
+}

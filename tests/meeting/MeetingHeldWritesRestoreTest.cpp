@@ -74,14 +74,15 @@ TEST_F(MeetingHeldWritesRestoreTest, HeldNotesGoBackOnceThereIsRoomAndNeverOverW
             });
         };
         {
-            MeetingHeldWritesRestore restore({{m_heldWritesFolder},
-                                              [this] { return m_recordings; },
-                                              m_writer,
-                                              &m_notices,
-                                              m_scheduler,
-                                              &m_center,
-                                              &m_heldFiles});
+            MeetingHeldWritesRestore::Dependencies deps{
+                {m_heldWritesFolder}, [this] { return m_recordings; }, m_writer, &m_notices, m_scheduler, &m_center,
+                &m_heldFiles};
+            // The history is told of the folder once, when something went back into it.
+            QStringList told;
+            deps.putBackStored = [&](const QString& folderPath) { told << folderPath; };
+            MeetingHeldWritesRestore restore(std::move(deps));
             restore.restore();
+            EXPECT_TRUE(told.isEmpty()) << "told while the disk still refuses the copy";
             EXPECT_EQ(notes(), QStringLiteral("A")) << "the disk is still full";
             ASSERT_EQ(shown(QStringLiteral("A meeting is not saved yet")), 1);
             EXPECT_TRUE(m_notices.shown.back().notice.body.contains(QStringLiteral("still full")));
@@ -109,6 +110,7 @@ TEST_F(MeetingHeldWritesRestoreTest, HeldNotesGoBackOnceThereIsRoomAndNeverOverW
                     << "the held notes are offered";
             }
             EXPECT_EQ(m_scheduler.timerCount(), 0) << "the retries stop";
+            EXPECT_EQ(told, QStringList{folder});
         }
         // Quit, and started again.
         const qsizetype before = m_notices.shown.size();

@@ -118,6 +118,35 @@ void MeetingEditsWriter::setStoredNotes(const QString& folderPath, const Meeting
     m_storedNotes = std::pair(folderPath, stored);
 }
 
+std::optional<MeetingNotesDraft> MeetingEditsWriter::storedNotes(const QString& folderPath) const
+{
+    if (m_storedNotes && m_storedNotes->first == folderPath)
+        return m_storedNotes->second;
+    return std::nullopt;
+}
+
+void MeetingEditsWriter::retakePendingNotes(const QString& folderPath, const MeetingNotesDraft& notes)
+{
+    if (m_pending && m_pending->recording && m_pending->identity == folderPath && m_pending->notes)
+        m_pending->notes = notes;
+}
+
+void MeetingEditsWriter::takeRefusedTypingOverStored()
+{
+    if (const auto refused = std::exchange(m_refusedTyping, std::nullopt))
+        m_storedNotes = refused;
+}
+
+void MeetingEditsWriter::dropRefusedTyping()
+{
+    const auto refused = std::exchange(m_refusedTyping, std::nullopt);
+    if (!refused)
+        return;
+    m_storedNotes = refused;
+    if (m_refused.remove(QStringLiteral("notes:") + refused->first) && m_refused.isEmpty())
+        emit writeSucceeded();
+}
+
 void MeetingEditsWriter::refusedEditsStored()
 {
     m_refused.clear();
@@ -175,9 +204,12 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
         base = m_storedNotes->second;
     // Set on the history's worker, read once the write has finished.
     auto overlapped = std::make_shared<bool>(false);
-    auto change = [notes = pending.notes, summaries = pending.summaries, edited = editedAtNow(), base,
-                   overlapped](RecordingMetadata& metadata) {
+    auto storedThen = std::make_shared<MeetingNotesDraft>();
+    auto change = [notes = pending.notes, summaries = pending.summaries, edited = editedAtNow(), base, overlapped,
+                   storedThen](RecordingMetadata& metadata) {
         if (notes) {
+            *storedThen = {metadata.title.value_or(QString()), metadata.privateNotes.value_or(QString()),
+                           metadata.privateNotesTitle.value_or(QString())};
             // Against what the window started from: a field it left alone
             // keeps what another view stored, and a field both changed keeps
             // the other's text (the window still shows its own).
@@ -213,21 +245,25 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
     };
     ++m_writesInFlight;
     auto writing = m_history->updateMeetingMetadata(*pending.recording, std::move(change));
-    QCoro::connect(std::move(writing), this, [this, folderPath, notes = pending.notes, overlapped](bool stored) {
-        if (stored && *overlapped) {
-            // Nothing of it waits with the folder's owner: told until a write of this window's notes is stored.
-            finishWrite(false, QStringLiteral("notes:") + folderPath,
-                        tr("The meeting's name or private notes were changed in another window since this one "
-                           "showed them: what you typed here is not saved over them."));
-            return;
-        }
-        if (stored && notes && m_storedNotes && m_storedNotes->first == folderPath)
-            m_storedNotes->second = *notes;
-        const QString why = m_failures.take(folderPath);
-        const QString failure = tr("Your edits of this meeting could not be saved.");
-        finishHistoryWrite(stored, QStringLiteral("notes:"), folderPath,
-                           why.isEmpty() ? failure : failure + QLatin1Char(' ') + why);
-    });
+    QCoro::connect(
+        std::move(writing), this, [this, folderPath, notes = pending.notes, overlapped, storedThen](bool stored) {
+            if (stored && *overlapped) {
+                m_refusedTyping = std::pair(folderPath, *storedThen);
+                // Nothing of it waits with the folder's owner: told until a write of this window's notes is stored.
+                finishWrite(false, QStringLiteral("notes:") + folderPath,
+                            tr("The meeting's name or private notes were changed in another window since this one "
+                               "showed them: what you typed here is not saved over them."));
+                return;
+            }
+            if (stored && notes && m_storedNotes && m_storedNotes->first == folderPath)
+                m_storedNotes->second = *notes;
+            if (stored && notes && m_refusedTyping && m_refusedTyping->first == folderPath)
+                m_refusedTyping.reset();
+            const QString why = m_failures.take(folderPath);
+            const QString failure = tr("Your edits of this meeting could not be saved.");
+            finishHistoryWrite(stored, QStringLiteral("notes:"), folderPath,
+                               why.isEmpty() ? failure : failure + QLatin1Char(' ') + why);
+        });
 }
 
 void MeetingEditsWriter::track(QCoro::Task<bool> write)

@@ -85,9 +85,28 @@ public:
     /// a write then stores only what the window changed since, and never
     /// over what another view of the meeting stored meanwhile.
     void setStoredNotes(const QString& folderPath, const MeetingNotesDraft& stored);
+    /// What `setStoredNotes` (or this window's last stored write) says the
+    /// recording at `folderPath` holds; none for another recording.
+    std::optional<MeetingNotesDraft> storedNotes(const QString& folderPath) const;
     /// The record a failed write was meant for was written since (its own
     /// writer kept the edits and tried again): a failure told is over.
     void refusedEditsStored();
+
+    /// A write of the name or private notes was refused because another
+    /// view stored that field since this window showed it: the window
+    /// still shows the typing that is not stored.
+    bool holdsRefusedTyping() const { return m_refusedTyping.has_value(); }
+    /// The user chose the refused typing: the next write of the window's
+    /// name and private notes starts from what the other stored, so it
+    /// replaces the fields both changed.
+    void takeRefusedTypingOverStored();
+    /// The user let the refused typing go: it is no longer told.
+    void dropRefusedTyping();
+
+    /// The window took fields another view stored: name and private notes
+    /// still waiting to be written are these now, so the waiting write does
+    /// not carry the window's older copy of what it took.
+    void retakePendingNotes(const QString& folderPath, const MeetingNotesDraft& notes);
 
     bool hasPendingEdits() const { return m_pending.has_value(); }
     int writesInFlight() const { return m_writesInFlight; }
@@ -140,6 +159,9 @@ private:
     std::shared_ptr<DelayScheduler::Handle> m_debounce;
     /// The folder path and the notes its window's copy started from.
     std::optional<std::pair<QString, MeetingNotesDraft>> m_storedNotes;
+    /// The folder path and what the file held when this window's typing
+    /// was refused over another view's.
+    std::optional<std::pair<QString, MeetingNotesDraft>> m_refusedTyping;
     /// The recording folder and template key whose notes a regeneration replaces.
     std::optional<std::pair<QString, QString>> m_held;
     int m_writesInFlight = 0;

@@ -1,5 +1,6 @@
 #include "ui/meeting/MeetingViewModel.h"
 
+#include "history/HistoryManager.h"
 #include "history/RecordingMetadata.h"
 #include "ui/meeting/MeetingLiveControls.h"
 #include "ui/meeting/MeetingPlaybackPosition.h"
@@ -27,6 +28,9 @@ MeetingViewModel::MeetingViewModel(bool isLive, bool isPresentationOnly, Meeting
     connect(m_edits, &MeetingEditsWriter::writeFailed, this,
             [this](const QString& message) { setEditsSaveError(message); });
     connect(m_edits, &MeetingEditsWriter::writeSucceeded, this, [this] { setEditsSaveError(std::nullopt); });
+    // What other writers store of the shown meeting is shown here as they store it.
+    if (HistoryManager* history = m_services.history)
+        connect(history, &HistoryManager::metadataStored, this, &MeetingViewModel::takeStoredEdits);
     if (auto* center = m_services.notifications) {
         // A meeting deleted while it is shown: its waiting writes must not
         // recreate files in a folder that is going away.

@@ -362,8 +362,20 @@ public:
     /// that template are dropped.
     void settlePendingWriteForRegeneration(const std::optional<QString>& templateKey);
     void adoptReviewRecording(const Recording& recording);
+    /// Another writer stored the shown meeting's record (another view, a
+    /// put-back, a regeneration): the window takes each of its name, private
+    /// notes and notes that it has not changed itself since it showed them;
+    /// a field it changed keeps its text (its write then says so).
+    void takeStoredEdits(const QString& folderPath, const std::shared_ptr<const RecordingMetadata>& stored);
     /// "<UUID upper case>:<template key>".
     static QString persistKey(const QUuid& recordingID, const std::optional<QString>& templateKey);
+    /// The window shows typing of the name or private notes that is not
+    /// stored: another view stored the same field since it showed it.
+    bool holdsRefusedTyping() const { return m_edits->holdsRefusedTyping(); }
+    /// The user's answer to that typing at the window's close: with `keep`,
+    /// it is stored in place of the other view's text (the close's flush
+    /// writes it); otherwise it is let go.
+    void settleRefusedTyping(bool keep);
     bool hasPendingWrites() const { return m_edits->hasPendingEdits(); }
     int writesInFlight() const { return m_edits->writesInFlight(); }
 

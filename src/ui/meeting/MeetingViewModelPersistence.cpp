@@ -11,6 +11,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTask>
+#include <QDir>
 #include <QTimeZone>
 
 namespace velm {
@@ -157,6 +158,80 @@ void MeetingViewModel::settlePendingWriteForRegeneration(const std::optional<QSt
 void MeetingViewModel::adoptReviewRecording(const Recording& recording)
 {
     setReviewRecording(recording);
+}
+
+void MeetingViewModel::settleRefusedTyping(bool keep)
+{
+    if (!m_edits->holdsRefusedTyping())
+        return;
+    if (!keep) {
+        m_edits->dropRefusedTyping();
+        return;
+    }
+    m_edits->takeRefusedTypingOverStored();
+    if (m_reviewRecording && m_reviewRecording->metadata && m_services.history)
+        m_edits->editSaved(*m_reviewRecording, notesDraft());
+}
+
+void MeetingViewModel::takeStoredEdits(const QString& folderPath,
+                                       const std::shared_ptr<const RecordingMetadata>& stored)
+{
+    if (!stored || m_isPresentationOnly || !m_reviewRecording ||
+        QDir::cleanPath(m_reviewRecording->folderPath) != QDir::cleanPath(folderPath))
+        return;
+    const QString path = m_reviewRecording->folderPath;
+    const MeetingNotesDraft shown = notesDraft();
+    const MeetingNotesDraft now{stored->title.value_or(QString()), stored->privateNotes.value_or(QString()),
+                                stored->privateNotesTitle.value_or(QString())};
+    // A window with no starting point of its own (none was read) takes the
+    // record as its start: what it shows is what it changed.
+    const MeetingNotesDraft before = m_edits->storedNotes(path).value_or(shown);
+    MeetingNotesDraft next = shown;
+    MeetingNotesDraft base = before;
+    const auto follow = [](QString& field, QString& start, const QString& showing, const QString& was,
+                           const QString& isNow) {
+        if (showing == was) {
+            field = isNow; // left alone here: the stored text is the one to show
+            start = isNow;
+        } else if (showing == isNow) {
+            start = isNow; // stored as shown (this window's own write)
+        }
+        // Otherwise both changed it: this window keeps its text and its
+        // start, so that its write is refused and told, not lost.
+    };
+    follow(next.name, base.name, shown.name, before.name, now.name);
+    follow(next.privateNotes, base.privateNotes, shown.privateNotes, before.privateNotes, now.privateNotes);
+    follow(next.privateNotesTitle, base.privateNotesTitle, shown.privateNotesTitle, before.privateNotesTitle,
+           now.privateNotesTitle);
+    m_edits->setStoredNotes(path, base);
+
+    // The notes shown: taken while this window has none of its own waiting.
+    std::optional<QString> body;
+    if (!m_edits->hasPendingEdits() && m_summaryStatus == SummaryStatus::ready && !m_regenerationID) {
+        const auto [storedBody, storedKey] = stored->currentSummary();
+        if (storedKey == m_displayedTemplateKey && storedBody != m_session.summaryBody)
+            body = storedBody;
+    }
+    if (next == shown && !body)
+        return;
+    if (RecordingMetadata* copy = m_reviewRecording->metadata.get()) {
+        // The window's copy of the record says what the file says of them.
+        copy->title = persistedText(next.name);
+        copy->privateNotes = persistedText(next.privateNotes);
+        copy->privateNotesTitle = persistedText(next.privateNotesTitle);
+        if (body) {
+            copy->llmResult = stored->llmResult;
+            copy->templateSummaries = stored->templateSummaries;
+        }
+    }
+    updateSessionNotes([&](MeetingSession& session) {
+        session.name = next.name;
+        session.privateNotes = next.privateNotes;
+        session.privateNotesTitle = next.privateNotesTitle;
+        if (body)
+            session.summaryBody = *body;
+    });
+    m_edits->retakePendingNotes(path, next);
 }
 
 void MeetingViewModel::storeTemplateSummary(Recording recording, const MeetingSummaryOutput& output,

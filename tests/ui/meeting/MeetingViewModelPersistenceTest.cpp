@@ -48,8 +48,10 @@ TEST_F(MeetingViewModelPersistenceTest, EditsReachTheFileOnce08SecondsAfterTheLa
     EXPECT_EQ(saves, 1) << "one write for the whole burst";
 }
 
-// Two windows show one meeting: what one stores is never written over by the
-// other's older copy of a field it did not change, nor of one both changed.
+// Two windows show one meeting: what one stores is shown in the other at
+// once, and never written over by the other's older copy of a field it did
+// not change; typing over what it was shown is stored (both typing before
+// either stored: MeetingNotesWritersTest).
 TEST_F(MeetingViewModelPersistenceTest, TwoWindowsOfOneMeetingKeepEachOthersNotes)
 {
     struct Case {
@@ -57,14 +59,13 @@ TEST_F(MeetingViewModelPersistenceTest, TwoWindowsOfOneMeetingKeepEachOthersNote
         std::function<void(MeetingViewModel&)> editInFirst;
         QString title;
         QString privateNotes;
-        bool firstTold;
     };
     const std::vector<Case> cases{
         {"the first renames the meeting", [](MeetingViewModel& m) { m.setMeetingName(QStringLiteral("Renamed")); },
-         "Renamed", "typed in the second", false},
-        {"the first types private notes too",
+         "Renamed", "typed in the second"},
+        {"the first types private notes over the second's",
          [](MeetingViewModel& m) { m.setPrivateNotes(QStringLiteral("typed in the first")); }, "Planning",
-         "typed in the second", true},
+         "typed in the first"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,17 +75,18 @@ TEST_F(MeetingViewModelPersistenceTest, TwoWindowsOfOneMeetingKeepEachOthersNote
         second.setPrivateNotes(QStringLiteral("typed in the second"));
         finish(second.flushSummaryWrites());
         ASSERT_EQ(stored().privateNotes, QString("typed in the second"));
+        ASSERT_TRUE(waitUntil([&] { return first.session().privateNotes == "typed in the second"; }))
+            << "the first window shows what the second stored";
 
         c.editInFirst(first);
         finish(first.flushSummaryWrites());
         const auto onDisk = stored();
         EXPECT_EQ(onDisk.title, c.title);
         EXPECT_EQ(onDisk.privateNotes, c.privateNotes);
-        EXPECT_EQ(first.editsSaveError().has_value(), c.firstTold);
+        EXPECT_FALSE(first.editsSaveError().has_value());
         EXPECT_FALSE(second.editsSaveError().has_value());
-        if (c.firstTold) {
-            EXPECT_EQ(first.session().privateNotes, "typed in the first") << "the first window keeps its text";
-        }
+        EXPECT_TRUE(waitUntil([&] { return second.session().privateNotes == c.privateNotes; }))
+            << "the second window shows what the first stored";
     }
 
     // One window alone goes on storing each of its edits.

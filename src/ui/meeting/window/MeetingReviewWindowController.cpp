@@ -295,6 +295,19 @@ void MeetingReviewWindowController::detachPlayers()
     m_playback.reset();
 }
 
+bool MeetingReviewWindowController::windowShouldClose()
+{
+    if (!m_viewModel || !m_viewModel->holdsRefusedTyping() || !m_window)
+        return true;
+    m_refusedTyping.ask(m_window->widget(), [this, model = QPointer(m_viewModel.get())](auto answer) {
+        if (!model || model != m_viewModel.get() || !m_window)
+            return;
+        model->settleRefusedTyping(answer == MeetingRefusedTypingQuestion::Answer::keepMine);
+        m_window->closeDirectly();
+    });
+    return false;
+}
+
 void MeetingReviewWindowController::windowWillClose()
 {
     if (m_viewModel) {

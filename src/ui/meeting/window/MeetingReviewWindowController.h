@@ -3,6 +3,7 @@
 #include "history/Recording.h"
 #include "meeting/session/MeetingPreparedAudio.h"
 #include "ui/dialogs/WarningState.h"
+#include "ui/meeting/window/MeetingRefusedTypingQuestion.h"
 #include "ui/meeting/window/MeetingWindowDelegate.h"
 
 #include <QCoroTask>
@@ -68,6 +69,8 @@ public:
     MeetingPlaybackEngine* playback() const { return m_playback.get(); }
     MeetingPlaybackEngine* samplePlayback() const { return m_samplePlayback.get(); }
     std::optional<QUuid> currentRecordingID() const { return m_currentRecordingID; }
+    /// The question a close asks while the window shows refused typing.
+    const MeetingRefusedTypingQuestion& refusedTypingQuestion() const { return m_refusedTyping; }
     /// What the window's warning strip says: why the shown meeting's files
     /// could not be read, while it is shown.
     WarningState& warnings() { return m_warnings; }
@@ -77,8 +80,9 @@ public:
     /// The load of the shown meeting has ended (shown, and its audio ready or unavailable).
     bool isLoading() const { return m_loading; }
 
-    // MeetingWindowDelegate: the review window always closes when asked.
-    bool windowShouldClose() override { return true; }
+    // MeetingWindowDelegate.
+    /// Typing another view's store refused is asked about first.
+    bool windowShouldClose() override;
     void windowDidBecomeKey() override {}
     void windowDidResignKey() override {}
     void windowDidMiniaturize() override {}
@@ -116,6 +120,7 @@ private:
     /// The search to show once the meeting being loaded is in the window.
     QString m_pendingSearch;
     WarningState m_warnings{nullptr};
+    MeetingRefusedTypingQuestion m_refusedTyping;
 };
 
 } // namespace velm

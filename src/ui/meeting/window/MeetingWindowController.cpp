@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 
 namespace velm {
@@ -207,6 +208,16 @@ bool MeetingWindowController::windowShouldClose()
         return false;
     case MeetingLiveSource::State::processing: return false;
     case MeetingLiveSource::State::idle: break;
+    }
+    // The ended meeting's typing that another view's store refused is asked about first.
+    if (m_viewModel && m_viewModel->holdsRefusedTyping() && m_window) {
+        m_refusedTyping.ask(m_window->widget(), [this, model = QPointer(m_viewModel.get())](auto answer) {
+            if (!model || model != m_viewModel.get() || !m_window)
+                return;
+            model->settleRefusedTyping(answer == MeetingRefusedTypingQuestion::Answer::keepMine);
+            m_window->closeDirectly();
+        });
+        return false;
     }
     if (m_viewModel)
         m_viewModel->resetToIdle();

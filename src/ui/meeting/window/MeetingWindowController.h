@@ -2,6 +2,7 @@
 
 #include "platform/FrontmostApplication.h"
 #include "ui/meeting/MeetingLiveSource.h"
+#include "ui/meeting/window/MeetingRefusedTypingQuestion.h"
 #include "ui/meeting/window/MeetingWindowDelegate.h"
 
 #include <QObject>
@@ -72,6 +73,8 @@ public:
     void restoreFocusAfterCollapse();
     void clearApplicationToRestore() { m_applicationToRestore.reset(); }
     const std::optional<RunningApplication>& applicationToRestore() const { return m_applicationToRestore; }
+    /// The question a close asks while the ended meeting shows refused typing.
+    const MeetingRefusedTypingQuestion& refusedTypingQuestion() const { return m_refusedTyping; }
 
     bool isWindowVisible() const { return m_windowVisible; }
     bool isWindowFocused() const { return m_windowFocused; }
@@ -124,6 +127,8 @@ private:
     bool m_windowFocused = false;
     bool m_modalPresented = false;
     bool m_toldNoHandBack = false;
+    /// Asked at the ended meeting's close while it shows refused typing.
+    MeetingRefusedTypingQuestion m_refusedTyping;
 };
 
 } // namespace velm

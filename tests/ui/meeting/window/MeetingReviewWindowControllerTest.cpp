@@ -20,7 +20,9 @@
 #include "util/NotificationNames.h"
 #include "util/OneShotEvent.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <cmath>
@@ -154,6 +156,7 @@ protected:
     bool m_dictating = false;
     WindowActivationGuard m_guard{[this] { return m_dictating; }};
     std::unique_ptr<MeetingReviewWindowController> m_controller;
+    QObject m_context;
 };
 
 TEST_F(MeetingReviewWindowControllerTest, AMeetingShowsItsWholeMetadataThenGetsTwoPlayers)
@@ -269,6 +272,70 @@ TEST_F(MeetingReviewWindowControllerTest, TheShownMeetingIsOnlyBroughtForwardUnt
     ASSERT_TRUE(shows("Planning")) << "the meeting opened again shows it whole";
     EXPECT_FALSE(shownModel().session().segments.empty());
     EXPECT_FALSE(shownModel().session().summaryBody.isEmpty());
+}
+
+// Typing that another view's store refused (both changed the private notes)
+// is never dropped by a close without a question: "Save mine" stores it in
+// place of the other's, "Close without it" leaves the other's, Cancel keeps
+// the window open with the typing on screen.
+TEST_F(MeetingReviewWindowControllerTest, ClosingWithTypingAnotherViewsStoreRefusedAsksFirst)
+{
+    struct Case {
+        QString button;
+        bool closes;
+        QString stored;
+    };
+    const std::vector<Case> cases{{QStringLiteral("Save mine"), true, QStringLiteral("typed here")},
+                                  {QStringLiteral("Close without it"), true, QStringLiteral("their notes")},
+                                  {QStringLiteral("Cancel"), false, QStringLiteral("their notes")}};
+    int meeting = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        // A meeting of its own each: the window's last one is not shown again.
+        const Recording planning = savedMeeting(QString::number(1714554000 + meeting * 60), c.button);
+        m_folder = planning.folderPath;
+        ++meeting;
+        m_controller->showReview(planning);
+        ASSERT_TRUE(shows(c.button));
+        release(planning.folderPath);
+        ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
+        MeetingViewModel& model = shownModel();
+        model.setPrivateNotes(QStringLiteral("typed here"));
+        std::optional<bool> theirs;
+        QCoro::connect(m_history.updateMeetingMetadata(
+                           Recording::fromFolder(planning.folderPath),
+                           [](RecordingMetadata& metadata) { metadata.privateNotes = QStringLiteral("their notes"); }),
+                       &m_context, [&](bool stored) { theirs = stored; });
+        ASSERT_TRUE(test::waitUntil([&] { return theirs.has_value(); }));
+        bool flushed = false;
+        QCoro::connect(model.flushSummaryWrites(), &m_context, [&] { flushed = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return flushed; }));
+        ASSERT_TRUE(model.holdsRefusedTyping());
+        ASSERT_TRUE(model.editsSaveError().has_value());
+        ASSERT_EQ(stored().privateNotes, QStringLiteral("their notes"));
+
+        test::FakeMeetingWindow* window = m_window;
+        EXPECT_FALSE(window->userClose()) << "closed without asking";
+        ASSERT_TRUE(m_controller->refusedTypingQuestion().isAsking());
+        QMessageBox* box = m_controller->refusedTypingQuestion().box();
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel")) << "a Return typed keeps the window";
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* offered : box->buttons())
+            button = offered->text() == c.button ? offered : button;
+        ASSERT_NE(button, nullptr);
+        button->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !m_controller->refusedTypingQuestion().isAsking(); }));
+        EXPECT_EQ(m_controller->window() == nullptr, c.closes);
+        ASSERT_TRUE(test::waitUntil([&] { return model.writesInFlight() == 0 && !m_history.isBusy(); }));
+        EXPECT_EQ(stored().privateNotes, c.stored);
+        if (!c.closes) {
+            EXPECT_EQ(model.session().privateNotes, QStringLiteral("typed here"));
+            EXPECT_TRUE(model.holdsRefusedTyping());
+            model.settleRefusedTyping(false);
+            window->closeDirectly();
+        }
+        EXPECT_FALSE(model.holdsRefusedTyping());
+    }
 }
 
 TEST_F(MeetingReviewWindowControllerTest, ABadMetaFileShowsTheListEntryAndNoAudioMeansNoPlayback)
