@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QWidget>
 #include <QWindow>
 
@@ -93,6 +94,11 @@ bool ChatSurfaceKeyboard::handleKey(QWidget* target, QKeyEvent* key)
             m_view.copySelection();
             return true;
         }
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // Back to where the user tabbed in from, as in the recording window.
+            giveBack(true);
+            return true;
+        }
         return false;
     }
     auto* field = qobject_cast<AgentComposerField*>(target);
@@ -159,14 +165,16 @@ void ChatSurfaceKeyboard::step(bool backwards)
 void ChatSurfaceKeyboard::focusRow(int index, bool backwards)
 {
     const QList<OptionRowButton*> rows = m_view.optionRows()->rows();
-    if (index < 0 || index >= rows.size())
+    QWidget* target = rows.value(index);
+    if (index < 0 || !target)
         return;
-    OptionRowButton* row = rows.at(index);
+    // Short of room the rows scroll: the focused one, ring and all, is in sight.
+    m_view.optionScroller()->ensureWidgetVisible(target, 0, KitFocusRing::kOutset);
     // A focus the window gave on activation shows no ring: the user's Tab
     // is told as such.
-    if (row->hasFocus())
-        row->clearFocus();
-    row->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    if (target->hasFocus())
+        target->clearFocus();
+    target->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 bool ChatSurfaceKeyboard::eventFilter(QObject* watched, QEvent* event)
