@@ -135,6 +135,77 @@ protected:
             5000);
     }
 
+    /// An agent that stopped shows only its message, with no option rows:
+    /// Tab from the reply field goes to the message, with a ring round it;
+    /// Ctrl+A and Ctrl+C copy it, and Escape goes back to the reply field.
+    /// The terminal gets none of these keys.
+    void tabReachesAMessageWithoutOptions()
+    {
+        const QString message = QStringLiteral("Done: the tests pass.");
+        ASSERT_TRUE(this->run.field->focus());
+        ASSERT_TRUE(this->run.field->clear());
+        ASSERT_TRUE(this->run.field->setClipboard(QStringLiteral("before")));
+        auto hook = this->startHook(QStringLiteral("claude"), QStringLiteral("claude/stop.json"));
+        ASSERT_TRUE(hook);
+        ASSERT_TRUE(this->surfaceShown());
+        ASSERT_TRUE(this->focusReplyField());
+        const QImage unfocused = panelPicture(QStringLiteral("focus-none.png"));
+        ASSERT_TRUE(this->run.keys->press({QStringLiteral("Tab")}));
+        std::optional<AtspiNode> focused;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto root = this->accessibility->application(this->run.app->processId());
+                focused = root ? this->accessibility->focused(*root) : std::nullopt;
+                return focused && this->accessibility->text(*focused).contains(message);
+            },
+            10000))
+            << "Tab left the focus on \"" << this->focusedName().toStdString() << "\" (X focus: "
+            << this->focusedWindowName().toStdString() << ")";
+        const auto panel = windowFrame(this->run.desktop, QStringLiteral("Agent"));
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(ringWithin(this->accessibility->screenExtents(*focused).translated(-panel->topLeft()), unfocused))
+            << "no focus ring round the message";
+
+        ASSERT_TRUE(this->run.keys->press({QStringLiteral("Control_L"), QStringLiteral("a")}));
+        ASSERT_TRUE(this->run.keys->press({QStringLiteral("Control_L"), QStringLiteral("c")}));
+        std::optional<QString> copied;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                copied = this->run.field->readClipboard();
+                return copied && copied->contains(message);
+            },
+            10000))
+            << "Ctrl+A and Ctrl+C put \"" << copied.value_or(QStringLiteral("(nothing)")).toStdString()
+            << "\" on the clipboard";
+        EXPECT_TRUE(this->pressAndFocus({QStringLiteral("Escape")}, kReplyField));
+        EXPECT_EQ(this->run.field->text(), QString()) << "the terminal got the panel's keys";
+        EXPECT_EQ(hook->state(), QProcess::Running)
+            << "the keys answered the agent: " << hook->readAllStandardOutput().toStdString();
+        hook->kill();
+        hook->waitForFinished();
+        EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
+    }
+
+    /// A ring shows just inside `area` (the panel's coordinates): its edge
+    /// band differs from `unfocused`, the picture with nothing focused.
+    bool ringWithin(const QRect& area, const QImage& unfocused)
+    {
+        return waitUntil(
+            [&] {
+                const QImage now = panelPicture(QStringLiteral("focus-message.png"));
+                if (now.size() != unfocused.size())
+                    return false;
+                const QRect band = area.intersected(unfocused.rect());
+                const QRect inside = area.adjusted(12, 12, -12, -12);
+                int differing = 0;
+                for (int y = band.top(); y <= band.bottom(); ++y)
+                    for (int x = band.left(); x <= band.right(); ++x)
+                        differing += !inside.contains(x, y) && now.pixel(x, y) != unfocused.pixel(x, y);
+                return differing > area.width();
+            },
+            5000);
+    }
+
     /// Presses Tab until `name` has the focus, within `most` presses.
     ::testing::AssertionResult tabTo(const QString& name, int most = 8)
     {
@@ -390,6 +461,16 @@ TEST_F(ChatSurfaceKeyboardEndToEnd, TabFromTheReplyGoesRoundTheOptionsAndCtrlCCo
 TEST_F(ChatSurfaceKeyboardMiniEndToEnd, TabFromTheReplyGoesRoundTheOptionsAndCtrlCCopiesThere)
 {
     tabGoesRoundTheOptions();
+}
+
+TEST_F(ChatSurfaceKeyboardEndToEnd, TabFromTheReplyReachesAMessageWithoutOptionsToCopyIt)
+{
+    tabReachesAMessageWithoutOptions();
+}
+
+TEST_F(ChatSurfaceKeyboardMiniEndToEnd, TabFromTheReplyReachesAMessageWithoutOptionsToCopyIt)
+{
+    tabReachesAMessageWithoutOptions();
 }
 
 TEST_F(ChatSurfaceKeyboardEndToEnd, AfterTheUserLeftThePanelAClickThereLeavesTheKeyboardWithTheTerminal)

@@ -94,6 +94,10 @@ bool ChatSurfaceKeyboard::handleKey(QWidget* target, QKeyEvent* key)
             m_view.copySelection();
             return true;
         }
+        if (key->matches(QKeySequence::SelectAll)) {
+            m_view.selectAllOfMessage();
+            return true;
+        }
         if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             // Back to where the user tabbed in from, as in the recording window.
             giveBack(true);
@@ -102,7 +106,8 @@ bool ChatSurfaceKeyboard::handleKey(QWidget* target, QKeyEvent* key)
         return false;
     }
     auto* field = qobject_cast<AgentComposerField*>(target);
-    if (!tab || !field || !field->hasFocus() || m_view.optionRows()->rows().isEmpty())
+    if (!tab || !field || !field->hasFocus() ||
+        (m_view.optionRows()->rows().isEmpty() && !m_view.messageFocusTarget()))
         return false;
     handOver(*field, backwards);
     return true;
@@ -112,8 +117,10 @@ void ChatSurfaceKeyboard::handOver(AgentComposerField& field, bool backwards)
 {
     m_field = &field;
     m_holds = true;
+    // Without option rows (an agent that stopped), the message is where
+    // the keyboard goes, to be read and copied.
     const int rows = int(m_view.optionRows()->rows().size());
-    m_pendingRow = backwards ? rows - 1 : 0;
+    m_pendingRow = rows == 0 ? 0 : backwards ? rows - 1 : 0;
     m_pendingBackwards = backwards;
     if (QWindow* handle = m_panel.windowHandle()) {
         // On the native window only: the widget keeps its own flags, so the
@@ -156,7 +163,7 @@ void ChatSurfaceKeyboard::step(bool backwards)
     const QList<OptionRowButton*> rows = m_view.optionRows()->rows();
     const int at = int(rows.indexOf(qobject_cast<OptionRowButton*>(m_panel.focusWidget())));
     if (rows.isEmpty())
-        return;
+        return; // the message is the one place to be
     const int count = int(rows.size());
     const int next = at < 0 ? (backwards ? count - 1 : 0) : (at + (backwards ? count - 1 : 1)) % count;
     focusRow(next, backwards);
@@ -165,11 +172,12 @@ void ChatSurfaceKeyboard::step(bool backwards)
 void ChatSurfaceKeyboard::focusRow(int index, bool backwards)
 {
     const QList<OptionRowButton*> rows = m_view.optionRows()->rows();
-    QWidget* target = rows.value(index);
+    QWidget* target = rows.isEmpty() ? m_view.messageFocusTarget() : rows.value(index);
     if (index < 0 || !target)
         return;
     // Short of room the rows scroll: the focused one, ring and all, is in sight.
-    m_view.optionScroller()->ensureWidgetVisible(target, 0, KitFocusRing::kOutset);
+    if (!rows.isEmpty())
+        m_view.optionScroller()->ensureWidgetVisible(target, 0, KitFocusRing::kOutset);
     // A focus the window gave on activation shows no ring: the user's Tab
     // is told as such.
     if (target->hasFocus())
