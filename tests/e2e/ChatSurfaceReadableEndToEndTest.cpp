@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace velm::test;
 
 namespace {
@@ -51,11 +53,57 @@ QList<Request> requests()
     return {{"a short command", QStringLiteral("rm -rf build"), QStringLiteral("rm -rf build")},
             {"a long command", longCommand, QStringLiteral("cmake --build build:*")},
             {"a command of many lines", QStringLiteral("set -e\nmake clean\nmake -j8\nmake check\nmake install\necho done"),
-             QStringLiteral("make:*")}};
+             QStringLiteral("make:*")},
+            {"a command of many lines allowed whole", QStringLiteral("cd build\ncmake ..\nmake -j8 all"),
+             QStringLiteral("cd build\ncmake ..\nmake -j8 all")}};
 }
 
 template <typename Base> class Readable : public Base {
 protected:
+    /// The "Always allow in …" row draws its text on one line, however many
+    /// the rule has: in the picture, the ink left of its key cap spans no
+    /// more than a line's height.
+    ::testing::AssertionResult ruleRowDrawsOneLine(const QString& picture)
+    {
+        QRect row;
+        QString name;
+        for (const auto& [control, area] : this->panelControls()) {
+            if (control.startsWith(QStringLiteral("Always allow in"))) {
+                name = control;
+                row = area;
+            }
+        }
+        const auto panel = windowFrame(this->run.desktop, QStringLiteral("Agent"));
+        if (row.isEmpty() || !panel)
+            return ::testing::AssertionFailure() << "no \"Always allow in\" row in the panel";
+        const QImage pixels = WindowWatcher(this->run.desktop, QStringLiteral("Agent")).grabAndKeep(picture);
+        row = row.translated(-panel->topLeft()).intersected(pixels.rect());
+        if (row.height() < 20)
+            return ::testing::AssertionFailure() << "the row is not in the picture";
+        const QRgb fill = pixels.pixel(row.left() + 4, row.center().y());
+        const auto inked = [&](QRgb colour) {
+            return std::abs(qRed(colour) - qRed(fill)) + std::abs(qGreen(colour) - qGreen(fill)) +
+                       std::abs(qBlue(colour) - qBlue(fill)) >
+                   90;
+        };
+        int first = -1, last = -1;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left() + 8; x < row.left() + row.width() * 6 / 10; ++x) {
+                if (inked(pixels.pixel(x, y))) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        // A 12-pixel font's line, ascender to descender.
+        if (first < 0 || last - first + 1 > 17)
+            return ::testing::AssertionFailure() << "the row \"" << name.toStdString() << "\" draws ink over "
+                                                 << (first < 0 ? 0 : last - first + 1) << " of its " << row.height()
+                                                 << " pixels: more than one line (" << picture.toStdString() << ")";
+        return ::testing::AssertionSuccess();
+    }
+
     /// Each request in turn: readable, a click on its command reaches the
     /// message and answers nothing, then Yes allows it.
     void readEachAndAllow()
@@ -71,6 +119,7 @@ protected:
             const QString firstLine = request.command.section(u'\n', 0, 0);
             ASSERT_TRUE(this->requestIsReadable(QStringLiteral("Bash command"), firstLine,
                                                 QStringLiteral("chat-surface-%1.png").arg(session)));
+            EXPECT_TRUE(ruleRowDrawsOneLine(QStringLiteral("chat-surface-rule-%1.png").arg(session)));
             // A click on the command's first word, as a user or an assistive
             // tool clicks the text: the message takes it.
             const auto message = this->messageView(firstLine);
