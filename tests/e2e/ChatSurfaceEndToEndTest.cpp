@@ -99,8 +99,9 @@ TEST_F(ChatSurfaceWithMiniWindowEndToEnd, ALongRequestLeavesThePillUncovered)
             return panel && shown && panel->width() == 560 && !shown->translated(panel->topLeft()).intersects(*pill);
         },
         10000))
-        << "the panel at " << (panel ? panel->y() : -1) << " shows from " << (panel && shown ? panel->y() + shown->y() : -1)
-        << " on, over the pill drawn from " << pill->y() << ", " << pill->height() << " tall";
+        << "the panel at " << (panel ? panel->y() : -1) << " shows from "
+        << (panel && shown ? panel->y() + shown->y() : -1) << " on, over the pill drawn from " << pill->y() << ", "
+        << pill->height() << " tall";
     EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).isViewable());
     hook->kill();
     hook->waitForFinished();

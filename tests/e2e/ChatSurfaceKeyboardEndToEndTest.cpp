@@ -159,8 +159,8 @@ protected:
                 return focused && this->accessibility->text(*focused).contains(message);
             },
             10000))
-            << "Tab left the focus on \"" << this->focusedName().toStdString() << "\" (X focus: "
-            << this->focusedWindowName().toStdString() << ")";
+            << "Tab left the focus on \"" << this->focusedName().toStdString()
+            << "\" (X focus: " << this->focusedWindowName().toStdString() << ")";
         const auto panel = windowFrame(this->run.desktop, QStringLiteral("Agent"));
         ASSERT_TRUE(panel);
         EXPECT_TRUE(ringWithin(this->accessibility->screenExtents(*focused).translated(-panel->topLeft()), unfocused))
@@ -267,7 +267,8 @@ protected:
         EXPECT_EQ(lastRow, QStringLiteral("No")) << order;
         EXPECT_FALSE(rounds.contains(kReplyField)) << order;
         ASSERT_TRUE(this->pressAndFocus({QStringLiteral("Shift_L"), QStringLiteral("Tab")}, lastRow));
-        ASSERT_TRUE(this->pressAndFocus({QStringLiteral("Shift_L"), QStringLiteral("Tab")}, rounds.at(rounds.size() - 3)));
+        ASSERT_TRUE(
+            this->pressAndFocus({QStringLiteral("Shift_L"), QStringLiteral("Tab")}, rounds.at(rounds.size() - 3)));
         EXPECT_EQ(hook->state(), QProcess::Running)
             << "moving through the options answered the request: " << hook->readAllStandardOutput().toStdString();
 

@@ -52,7 +52,8 @@ QList<Request> requests()
         longCommand += QStringLiteral(" && ctest --test-dir build -R case-%1").arg(i);
     return {{"a short command", QStringLiteral("rm -rf build"), QStringLiteral("rm -rf build")},
             {"a long command", longCommand, QStringLiteral("cmake --build build:*")},
-            {"a command of many lines", QStringLiteral("set -e\nmake clean\nmake -j8\nmake check\nmake install\necho done"),
+            {"a command of many lines",
+             QStringLiteral("set -e\nmake clean\nmake -j8\nmake check\nmake install\necho done"),
              QStringLiteral("make:*")},
             {"a command of many lines allowed whole", QStringLiteral("cd build\ncmake ..\nmake -j8 all"),
              QStringLiteral("cd build\ncmake ..\nmake -j8 all")}};
@@ -98,9 +99,9 @@ protected:
         }
         // A 12-pixel font's line, ascender to descender.
         if (first < 0 || last - first + 1 > 17)
-            return ::testing::AssertionFailure() << "the row \"" << name.toStdString() << "\" draws ink over "
-                                                 << (first < 0 ? 0 : last - first + 1) << " of its " << row.height()
-                                                 << " pixels: more than one line (" << picture.toStdString() << ")";
+            return ::testing::AssertionFailure()
+                   << "the row \"" << name.toStdString() << "\" draws ink over " << (first < 0 ? 0 : last - first + 1)
+                   << " of its " << row.height() << " pixels: more than one line (" << picture.toStdString() << ")";
         return ::testing::AssertionSuccess();
     }
 
@@ -226,9 +227,9 @@ TEST_F(ChatSurfaceWithMiniWindowPlacedHighestEndToEnd, InAShortPanelTheRowTheKey
     ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(true, 20000))
         << "the pill never showed\n"
         << run.diagnosis();
-    auto hook = startHookWith(QStringLiteral("claude"), bashRequest(QStringLiteral("c0ffee-2"),
-                                                                     QStringLiteral("rm -rf build"),
-                                                                     QStringLiteral("rm -rf build")));
+    auto hook =
+        startHookWith(QStringLiteral("claude"), bashRequest(QStringLiteral("c0ffee-2"), QStringLiteral("rm -rf build"),
+                                                            QStringLiteral("rm -rf build")));
     ASSERT_TRUE(hook);
     ASSERT_TRUE(surfaceShown());
     const auto yes = option(QStringLiteral("Yes"));

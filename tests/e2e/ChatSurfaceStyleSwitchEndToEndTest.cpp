@@ -126,14 +126,20 @@ protected:
         };
         if (style == Style::mini && !waitUntil(pillUncovered, 10000)) {
             const auto describe = [](const std::optional<QRect>& r) {
-                return r ? QStringLiteral("%1,%2 %3x%4").arg(r->x()).arg(r->y()).arg(r->width()).arg(r->height()).toStdString()
+                return r ? QStringLiteral("%1,%2 %3x%4")
+                               .arg(r->x())
+                               .arg(r->y())
+                               .arg(r->width())
+                               .arg(r->height())
+                               .toStdString()
                          : std::string("none");
             };
             return ::testing::AssertionFailure()
                    << "the pill is gone or under the request's windows: the pill's window "
                    << describe(windowFrame(this->run.desktop, QStringLiteral("Mini recorder"))) << ", drawn at "
-                   << describe(pillDrawn) << "; the panel " << describe(windowFrame(this->run.desktop, QStringLiteral("Agent")))
-                   << " showing " << describe(this->shownPart(QStringLiteral("Agent"))) << "; the recording window "
+                   << describe(pillDrawn) << "; the panel "
+                   << describe(windowFrame(this->run.desktop, QStringLiteral("Agent"))) << " showing "
+                   << describe(this->shownPart(QStringLiteral("Agent"))) << "; the recording window "
                    << describe(windowFrame(this->run.desktop, QStringLiteral("Recording")));
         }
         return ::testing::AssertionSuccess();

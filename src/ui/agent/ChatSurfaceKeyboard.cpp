@@ -106,8 +106,7 @@ bool ChatSurfaceKeyboard::handleKey(QWidget* target, QKeyEvent* key)
         return false;
     }
     auto* field = qobject_cast<AgentComposerField*>(target);
-    if (!tab || !field || !field->hasFocus() ||
-        (m_view.optionRows()->rows().isEmpty() && !m_view.messageFocusTarget()))
+    if (!tab || !field || !field->hasFocus() || (m_view.optionRows()->rows().isEmpty() && !m_view.messageFocusTarget()))
         return false;
     handOver(*field, backwards);
     return true;

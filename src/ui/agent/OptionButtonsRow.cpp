@@ -163,8 +163,9 @@ void OptionRowButton::paintEvent(QPaintEvent*)
     // One line in a row of one line's height: of a command of many lines
     // (in an "Always allow in …") the first, with an ellipsis for the rest;
     // what does not fit ends in one too. Screen readers get the whole text.
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     painter.fontMetrics().elidedText(firstLine(m_option.shown), Qt::ElideRight, int(textRect.width())));
+    painter.drawText(
+        textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter.fontMetrics().elidedText(firstLine(m_option.shown), Qt::ElideRight, int(textRect.width())));
 }
 
 // ---- The rows
