@@ -71,6 +71,9 @@ public:
     virtual void closeRecordingWindow() = 0;
     virtual bool isRecordingWindowKey() const = 0;
     virtual bool isChatPanelKey() const = 0;
+    /// The chat panel gives the keyboard back to the reply field the user
+    /// tabbed in from.
+    virtual void leaveChatPanel() = 0;
     /// The window is the recording window or the agent chat panel.
     virtual bool isNavigationWindow(const QWindow* window) const = 0;
 

@@ -391,6 +391,9 @@ void HotKeyHandlers::cancelKeyDown()
                              QVariant::fromValue(m_environment.shownAgentRequest()));
             return;
         }
+        // Out of the panel's rows, back to the reply field the user came from.
+        if (m_environment.isChatPanelKey())
+            m_environment.leaveChatPanel();
         const RecordingState engineState = m_recording.engineState();
         if (engineState == RecordingState::recording || engineState == RecordingState::initializing)
             cancelThroughEngine();

@@ -117,6 +117,11 @@ void RecordingWindowPresenter::applyRecordingWindowType(const QVariant& type)
     }
     // "classic", no object or anything else.
     m_state.setIsMinimized(false);
+    if (agentWaiting && !m_state.isModeChangeShown() && isIdle(m_state.recordingState())) {
+        // Laid out again beside the window, no longer kept clear of the pill.
+        emit recordingViewRequested();
+        return;
+    }
     if (m_state.isModeChangeShown() || !isIdle(m_state.recordingState())) {
         emit recordingViewRequested();
         m_shortcuts.setShortcutsActive({Name::cancelRecording}, true);

@@ -4,6 +4,7 @@
 
 #include "app/RecordingControl.h"
 #include "modes/ModeManager.h"
+#include "ui/agent/ChatSurfacePanel.h"
 #include "util/Logger.h"
 
 #include <QUrl>
@@ -40,6 +41,12 @@ bool ServiceHotKeyEnvironment::isRecordingWindowKey() const
 bool ServiceHotKeyEnvironment::isChatPanelKey() const
 {
     return isActive(lookUp(m_agentWindows.chatSurfaceWindow));
+}
+
+void ServiceHotKeyEnvironment::leaveChatPanel()
+{
+    if (auto* panel = qobject_cast<ChatSurfacePanel*>(lookUp(m_agentWindows.chatSurfaceWindow)))
+        panel->leaveToReplyField();
 }
 
 bool ServiceHotKeyEnvironment::isNavigationWindow(const QWindow* window) const

@@ -48,6 +48,7 @@ public:
     void closeRecordingWindow() override;
     bool isRecordingWindowKey() const override;
     bool isChatPanelKey() const override;
+    void leaveChatPanel() override;
     bool isNavigationWindow(const QWindow* window) const override;
     QStringList modeKeysWithShortcut() override;
     void activateMode(const QString& key, bool notify) override;

@@ -30,7 +30,6 @@
 #include "platform/KeyOutput.h"
 #include "ui/kit/FreedMemoryAtWindowClose.h"
 #include "ui/pill/DynamicRecorder.h"
-#include "ui/pill/DynamicRecorderPanel.h"
 
 #include "ui/settings/general/GrokBotChooser.h"
 #include <QCoreApplication>
@@ -134,12 +133,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     agentChatSurface = std::make_unique<AgentChatSurfaceWiring>(agents->manager(), *core.state, core.bus);
     around.recording.makeChatSurface = [&surface = *agentChatSurface] { return surface.makeChatSurface(); };
     // A request never covers the recorder pill: it stays in reach beside it.
-    agentChatSurface->keepClearOf([&pill = *recorderPill]() -> std::optional<QRect> {
-        const DynamicRecorderPanel* window = pill.recorder().panel();
-        if (!window || !window->isVisible())
-            return std::nullopt;
-        return window->geometry();
-    });
+    // Only what the pill draws counts; the rest of its window is see-through.
+    agentChatSurface->keepClearOf([&pill = *recorderPill] { return pill.recorder().drawnFrame(); });
     ApplicationWindows::Views views;
     // The bot chooser covers the whole settings window, over the statistics' overlays.
     views.settings = [factory = statistics->withOverlays(settings->factory()),

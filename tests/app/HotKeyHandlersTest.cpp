@@ -153,6 +153,7 @@ public:
     void closeRecordingWindow() override { calls << QStringLiteral("close"); }
     bool isRecordingWindowKey() const override { return recordingWindowKey; }
     bool isChatPanelKey() const override { return chatPanelKey; }
+    void leaveChatPanel() override { calls << QStringLiteral("leave panel"); }
     const QWindow* navigationWindow = nullptr;
     bool isNavigationWindow(const QWindow* window) const override { return window == navigationWindow; }
     QStringList modeKeysWithShortcut() override { return modeKeys; }
@@ -417,16 +418,20 @@ TEST_F(HotKeyHandlersTest, CancelKeyInTheAgentReplyStateCancelsThenDoubleTapCanc
     recording.state = RecordingState::recording;
     press(QStringLiteral("cancelRecording")); // no reply window has the focus
     EXPECT_TRUE(recording.calls.isEmpty());
+    EXPECT_TRUE(environment.calls.isEmpty());
 
+    // From the panel the keyboard goes back to the reply field.
     environment.chatPanelKey = true;
     environment.shownRequest = 7;
     press(QStringLiteral("cancelRecording"));
     EXPECT_EQ(recording.calls, QStringList{"engine cancel"});
+    EXPECT_EQ(environment.calls, QStringList{"leave panel"});
     clock.now += 2000;
     press(QStringLiteral("cancelRecording"));
     // The cancel names the request shown at the press: it runs on a later
     // turn, when another may be drawn in its place.
     EXPECT_EQ(posted, QStringList{"agentCancelSend 7"});
+    EXPECT_EQ(environment.calls, QStringList{"leave panel"}) << "the second press cancels the send, nothing more";
 
     // More than 3 s apart: the second press arms the window again.
     posted.clear();

@@ -117,8 +117,8 @@ TEST_F(RecordingWindowPresenterTest, ThePillShowsOnlyWhereTheMinimisedFormIsWant
 TEST_F(RecordingWindowPresenterTest, ChoosingAStyleUnderAWaitingAgentRequestShowsItAgainInsteadOfClosing)
 {
     // Closing the window with the request would answer it for the user.
-    // Classic keeps the window that already shows the request.
-    const std::tuple<const char*, bool, int> styles[] = {{"mini", true, 1}, {"none", false, 1}, {"classic", false, 0}};
+    // Each style shows it again, laid out beside that style's window.
+    const std::tuple<const char*, bool, int> styles[] = {{"mini", true, 1}, {"none", false, 1}, {"classic", false, 1}};
     for (const auto& [style, minimized, shown] : styles) {
         SCOPED_TRACE(style);
         state.setIsMinimized(!minimized);

@@ -146,6 +146,26 @@ protected:
         return QRect(parts[2].toInt(), parts[3].toInt(), parts[0].toInt(), parts[1].toInt());
     }
 
+    /// Where on screen the pill draws: its window's cut where no
+    /// compositor runs; else its window's own pixels that are not see-through.
+    std::optional<QRect> pillDrawnFrame() const
+    {
+        const QString name = QStringLiteral("Mini recorder");
+        const auto frame = windowFrame(run.desktop, name);
+        const auto cut = shownPart(name);
+        if (!frame)
+            return std::nullopt;
+        if (cut && cut->size() != frame->size())
+            return cut->translated(frame->topLeft());
+        const QImage own = WindowWatcher(run.desktop, name).grabAndKeep(QStringLiteral("mini-recorder-own.png"));
+        QRect ink;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x)
+                if ((own.pixel(x, y) & 0xffffffu) != 0)
+                    ink |= QRect(x, y, 1, 1);
+        return ink.isEmpty() ? std::nullopt : std::optional<QRect>(ink.translated(frame->topLeft()));
+    }
+
     /// The request is on screen: the chat surface stands above the recording window.
     ::testing::AssertionResult surfaceShown()
     {
@@ -340,6 +360,33 @@ protected:
         return QString::fromUtf8(output).trimmed();
     }
 
+    /// The name of what has the keyboard focus inside the application.
+    QString focusedName()
+    {
+        const auto root = accessibility->application(run.app->processId());
+        const auto node = root ? accessibility->focused(*root) : std::nullopt;
+        return node ? accessibility->name(*node) : QString();
+    }
+
+    /// Presses `keys` and waits until `name` has the focus.
+    ::testing::AssertionResult pressAndFocus(const QStringList& keys, const QString& name)
+    {
+        if (!run.keys->press(keys))
+            return ::testing::AssertionFailure() << "the keys could not be sent";
+        QString now;
+        if (!waitUntil(
+                [&] {
+                    now = focusedName();
+                    return now == name;
+                },
+                10000))
+            return ::testing::AssertionFailure()
+                   << keys.join(QLatin1Char('+')).toStdString() << " left the focus on \"" << now.toStdString()
+                   << "\" instead of \"" << name.toStdString() << "\"; the X focus is with \""
+                   << focusedWindowName().toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
     /// The user goes on in the terminal without clicking into it again: a
     /// space, an option's text, Return. The terminal must get them all.
     ::testing::AssertionResult keysReachTheTerminal(QString& typed)
@@ -456,11 +503,39 @@ protected:
         return controls;
     }
 
+    /// Every control the panel shows (each option row and the header's
+    /// buttons) lies whole in the panel's shown part, where a click on it
+    /// reaches it; with `name`, that one control.
+    ::testing::AssertionResult controlsInSight(const QString& name = QString())
+    {
+        const auto panelFrame = windowFrame(run.desktop, QStringLiteral("Agent"));
+        const auto shown = shownPart(QStringLiteral("Agent"));
+        if (!panelFrame || !shown)
+            return ::testing::AssertionFailure() << "the panel's window could not be read";
+        const QRect visible = shown->translated(panelFrame->topLeft());
+        const auto describe = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+        };
+        int looked = 0;
+        for (const auto& [control, area] : panelControls()) {
+            if (!name.isEmpty() && control != name)
+                continue;
+            ++looked;
+            if (area.isEmpty() || !visible.contains(area))
+                return ::testing::AssertionFailure() << "\"" << control.toStdString() << "\" at " << describe(area)
+                                                     << " is not whole in the shown panel " << describe(visible);
+        }
+        if (looked == 0)
+            return ::testing::AssertionFailure() << "no control " << name.toStdString() << " in the panel";
+        return ::testing::AssertionSuccess();
+    }
+
     /// The request as the user reads it before answering: its title and the
     /// start of `command` lie on screen inside the panel, drawn (ink in the
     /// picture where the bus places them), above every option row; no
     /// control's area covers the title, the message's visible part or a
-    /// visible character of the command. Waits for the panel to settle.
+    /// visible character of the command; every control is whole in sight.
+    /// Waits for the panel to settle.
     ::testing::AssertionResult requestIsReadable(const QString& title, const QString& command,
                                                  const QString& picture = QStringLiteral("chat-surface-request.png"))
     {
@@ -538,7 +613,7 @@ protected:
         if (!(characters.first().bottom() < yesRow.top() && titleRect.bottom() < yesRow.top()))
             return ::testing::AssertionFailure() << "the command's start at " << describe(characters.first())
                                                  << " is not above the Yes row at " << describe(yesRow);
-        return ::testing::AssertionSuccess();
+        return controlsInSight();
     }
 
     static ::testing::AssertionResult answered(QProcess& hook, const QByteArray& expected)

@@ -85,20 +85,23 @@ TEST_F(ChatSurfaceWithMiniWindowEndToEnd, ALongRequestLeavesThePillUncovered)
     ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(true, 20000))
         << "the pill never showed\n"
         << run.diagnosis();
-    const auto pill = windowFrame(run.desktop, QStringLiteral("Mini recorder"));
-    ASSERT_TRUE(pill);
+    // What the pill draws; the rest of its window is see-through.
+    std::optional<QRect> pill;
+    ASSERT_TRUE(waitUntil([&] { return (pill = pillDrawnFrame()).has_value(); }, 10000)) << "the pill draws nothing";
     auto hook = startLongRequest();
     ASSERT_TRUE(hook);
     ASSERT_TRUE(surfaceShown());
-    std::optional<QRect> panel;
+    std::optional<QRect> panel, shown;
     EXPECT_TRUE(waitUntil(
         [&] {
             panel = windowFrame(run.desktop, QStringLiteral("Agent"));
-            return panel && panel->width() == 560 && !panel->intersects(*pill);
+            shown = shownPart(QStringLiteral("Agent"));
+            return panel && shown && panel->width() == 560 && !shown->translated(panel->topLeft()).intersects(*pill);
         },
         10000))
-        << "the panel at " << (panel ? panel->y() : -1) << ", " << (panel ? panel->height() : 0)
-        << " tall, covers the pill at " << pill->y() << ", " << pill->height() << " tall";
+        << "the panel at " << (panel ? panel->y() : -1) << " shows from "
+        << (panel && shown ? panel->y() + shown->y() : -1) << " on, over the pill drawn from " << pill->y() << ", "
+        << pill->height() << " tall";
     EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).isViewable());
     hook->kill();
     hook->waitForFinished();

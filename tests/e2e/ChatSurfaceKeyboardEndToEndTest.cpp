@@ -104,33 +104,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    /// The name of what has the keyboard focus inside the application.
-    QString focusedName()
-    {
-        const auto root = this->accessibility->application(this->run.app->processId());
-        const auto node = root ? this->accessibility->focused(*root) : std::nullopt;
-        return node ? this->accessibility->name(*node) : QString();
-    }
-
-    /// Presses `keys` and waits until `name` has the focus.
-    ::testing::AssertionResult pressAndFocus(const QStringList& keys, const QString& name)
-    {
-        if (!this->run.keys->press(keys))
-            return ::testing::AssertionFailure() << "the keys could not be sent";
-        QString now;
-        if (!waitUntil(
-                [&] {
-                    now = focusedName();
-                    return now == name;
-                },
-                10000))
-            return ::testing::AssertionFailure()
-                   << keys.join(QLatin1Char('+')).toStdString() << " left the focus on \"" << now.toStdString()
-                   << "\" instead of \"" << name.toStdString() << "\"; the X focus is with \""
-                   << this->focusedWindowName().toStdString() << "\"";
-        return ::testing::AssertionSuccess();
-    }
-
     /// The panel's picture, kept as `fileName`.
     QImage panelPicture(const QString& fileName)
     {
@@ -162,17 +135,88 @@ protected:
             5000);
     }
 
+    /// An agent that stopped shows only its message, with no option rows:
+    /// Tab from the reply field goes to the message, with a ring round it;
+    /// Ctrl+A and Ctrl+C copy it, and Escape goes back to the reply field.
+    /// The terminal gets none of these keys.
+    void tabReachesAMessageWithoutOptions()
+    {
+        const QString message = QStringLiteral("Done: the tests pass.");
+        ASSERT_TRUE(this->run.field->focus());
+        ASSERT_TRUE(this->run.field->clear());
+        ASSERT_TRUE(this->run.field->setClipboard(QStringLiteral("before")));
+        auto hook = this->startHook(QStringLiteral("claude"), QStringLiteral("claude/stop.json"));
+        ASSERT_TRUE(hook);
+        ASSERT_TRUE(this->surfaceShown());
+        ASSERT_TRUE(this->focusReplyField());
+        const QImage unfocused = panelPicture(QStringLiteral("focus-none.png"));
+        ASSERT_TRUE(this->run.keys->press({QStringLiteral("Tab")}));
+        std::optional<AtspiNode> focused;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto root = this->accessibility->application(this->run.app->processId());
+                focused = root ? this->accessibility->focused(*root) : std::nullopt;
+                return focused && this->accessibility->text(*focused).contains(message);
+            },
+            10000))
+            << "Tab left the focus on \"" << this->focusedName().toStdString()
+            << "\" (X focus: " << this->focusedWindowName().toStdString() << ")";
+        const auto panel = windowFrame(this->run.desktop, QStringLiteral("Agent"));
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(ringWithin(this->accessibility->screenExtents(*focused).translated(-panel->topLeft()), unfocused))
+            << "no focus ring round the message";
+
+        ASSERT_TRUE(this->run.keys->press({QStringLiteral("Control_L"), QStringLiteral("a")}));
+        ASSERT_TRUE(this->run.keys->press({QStringLiteral("Control_L"), QStringLiteral("c")}));
+        std::optional<QString> copied;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                copied = this->run.field->readClipboard();
+                return copied && copied->contains(message);
+            },
+            10000))
+            << "Ctrl+A and Ctrl+C put \"" << copied.value_or(QStringLiteral("(nothing)")).toStdString()
+            << "\" on the clipboard";
+        EXPECT_TRUE(this->pressAndFocus({QStringLiteral("Escape")}, kReplyField));
+        EXPECT_EQ(this->run.field->text(), QString()) << "the terminal got the panel's keys";
+        EXPECT_EQ(hook->state(), QProcess::Running)
+            << "the keys answered the agent: " << hook->readAllStandardOutput().toStdString();
+        hook->kill();
+        hook->waitForFinished();
+        EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
+    }
+
+    /// A ring shows just inside `area` (the panel's coordinates): its edge
+    /// band differs from `unfocused`, the picture with nothing focused.
+    bool ringWithin(const QRect& area, const QImage& unfocused)
+    {
+        return waitUntil(
+            [&] {
+                const QImage now = panelPicture(QStringLiteral("focus-message.png"));
+                if (now.size() != unfocused.size())
+                    return false;
+                const QRect band = area.intersected(unfocused.rect());
+                const QRect inside = area.adjusted(12, 12, -12, -12);
+                int differing = 0;
+                for (int y = band.top(); y <= band.bottom(); ++y)
+                    for (int x = band.left(); x <= band.right(); ++x)
+                        differing += !inside.contains(x, y) && now.pixel(x, y) != unfocused.pixel(x, y);
+                return differing > area.width();
+            },
+            5000);
+    }
+
     /// Presses Tab until `name` has the focus, within `most` presses.
     ::testing::AssertionResult tabTo(const QString& name, int most = 8)
     {
-        for (int i = 0; i < most && focusedName() != name; ++i) {
-            const QString before = focusedName();
+        for (int i = 0; i < most && this->focusedName() != name; ++i) {
+            const QString before = this->focusedName();
             if (!this->run.keys->press({QStringLiteral("Tab")}))
                 return ::testing::AssertionFailure() << "the key could not be sent";
-            if (!waitUntil([&] { return focusedName() != before; }, 10000))
+            if (!waitUntil([&] { return this->focusedName() != before; }, 10000))
                 return ::testing::AssertionFailure() << "Tab left the focus on \"" << before.toStdString() << "\"";
         }
-        if (focusedName() != name)
+        if (this->focusedName() != name)
             return ::testing::AssertionFailure() << "Tab never reached \"" << name.toStdString() << "\"";
         return ::testing::AssertionSuccess();
     }
@@ -201,12 +245,12 @@ protected:
         QStringList rounds;
         // Round the rows once and on to the first again.
         for (int i = 0; i < 8 && (rounds.size() < 2 || rounds.last() != rounds.first()); ++i) {
-            const QString before = focusedName();
+            const QString before = this->focusedName();
             ASSERT_TRUE(this->run.keys->press({QStringLiteral("Tab")}));
             QString now;
             ASSERT_TRUE(waitUntil(
                 [&] {
-                    now = focusedName();
+                    now = this->focusedName();
                     return !now.isEmpty() && now != before;
                 },
                 10000))
@@ -222,8 +266,9 @@ protected:
         const QString lastRow = rounds.at(rounds.size() - 2);
         EXPECT_EQ(lastRow, QStringLiteral("No")) << order;
         EXPECT_FALSE(rounds.contains(kReplyField)) << order;
-        ASSERT_TRUE(pressAndFocus({QStringLiteral("Shift_L"), QStringLiteral("Tab")}, lastRow));
-        ASSERT_TRUE(pressAndFocus({QStringLiteral("Shift_L"), QStringLiteral("Tab")}, rounds.at(rounds.size() - 3)));
+        ASSERT_TRUE(this->pressAndFocus({QStringLiteral("Shift_L"), QStringLiteral("Tab")}, lastRow));
+        ASSERT_TRUE(
+            this->pressAndFocus({QStringLiteral("Shift_L"), QStringLiteral("Tab")}, rounds.at(rounds.size() - 3)));
         EXPECT_EQ(hook->state(), QProcess::Running)
             << "moving through the options answered the request: " << hook->readAllStandardOutput().toStdString();
 
@@ -272,7 +317,7 @@ protected:
         ASSERT_TRUE(this->surfaceShown());
         ASSERT_TRUE(this->option(QStringLiteral("Yes")));
         ASSERT_TRUE(this->focusReplyField());
-        ASSERT_TRUE(pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("Yes")));
+        ASSERT_TRUE(this->pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("Yes")));
         ASSERT_TRUE(this->run.keys->press({answerKey}));
         ASSERT_TRUE(this->run.keys->type(word));
         EXPECT_TRUE(this->answered(*hook, kAllow)) << this->run.diagnosis();
@@ -295,13 +340,13 @@ protected:
         ASSERT_TRUE(this->surfaceShown());
         ASSERT_TRUE(this->option(QStringLiteral("Postgres")));
         ASSERT_TRUE(this->focusReplyField());
-        ASSERT_TRUE(pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("SQLite")));
+        ASSERT_TRUE(this->pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("SQLite")));
         ASSERT_TRUE(this->run.keys->press({QStringLiteral("space")}));
         ASSERT_TRUE(this->option(QStringLiteral("No")));
         EXPECT_EQ(hook->state(), QProcess::Running)
             << "the first answer sent the reply: " << hook->readAllStandardOutput().toStdString();
         ASSERT_TRUE(this->focusReplyField());
-        ASSERT_TRUE(pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("Yes")));
+        ASSERT_TRUE(this->pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("Yes")));
         ASSERT_TRUE(tabTo(QStringLiteral("No")));
         ASSERT_TRUE(this->run.keys->press({QStringLiteral("space")}));
         ASSERT_TRUE(this->run.keys->type(word));
@@ -378,7 +423,7 @@ protected:
         ASSERT_TRUE(message) << "no message view showing the command";
         ASSERT_TRUE(this->accessibility->waitUntilStill(*message));
         ASSERT_TRUE(this->focusReplyField());
-        ASSERT_TRUE(pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("Yes")));
+        ASSERT_TRUE(this->pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("Yes")));
         ASSERT_TRUE(clickTheTerminal());
         ASSERT_TRUE(this->run.field->clear());
         const QString shown = this->accessibility->text(*message);
@@ -417,6 +462,16 @@ TEST_F(ChatSurfaceKeyboardEndToEnd, TabFromTheReplyGoesRoundTheOptionsAndCtrlCCo
 TEST_F(ChatSurfaceKeyboardMiniEndToEnd, TabFromTheReplyGoesRoundTheOptionsAndCtrlCCopiesThere)
 {
     tabGoesRoundTheOptions();
+}
+
+TEST_F(ChatSurfaceKeyboardEndToEnd, TabFromTheReplyReachesAMessageWithoutOptionsToCopyIt)
+{
+    tabReachesAMessageWithoutOptions();
+}
+
+TEST_F(ChatSurfaceKeyboardMiniEndToEnd, TabFromTheReplyReachesAMessageWithoutOptionsToCopyIt)
+{
+    tabReachesAMessageWithoutOptions();
 }
 
 TEST_F(ChatSurfaceKeyboardEndToEnd, AfterTheUserLeftThePanelAClickThereLeavesTheKeyboardWithTheTerminal)

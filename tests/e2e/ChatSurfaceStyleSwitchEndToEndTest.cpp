@@ -72,7 +72,8 @@ protected:
 
     /// The pill's capsule is on screen: what the screen shows where its
     /// window lies (the compositor's output, when one runs) holds more than
-    /// the desktop behind it.
+    /// the desktop behind it. Keeps where it is drawn: every pixel unlike
+    /// the window's corner, where the desktop shows through.
     bool pillIsDrawn()
     {
         QImage pixels;
@@ -86,12 +87,17 @@ protected:
                 for (int y = 0; y < pixels.height(); y += 2)
                     for (int x = 0; x < pixels.width(); x += 2)
                         colours.insert(pixels.pixel(x, y));
-                return colours.size() >= 3;
+                const auto drawnFrame = this->pillDrawnFrame();
+                pillDrawn = drawnFrame.value_or(QRect());
+                return colours.size() >= 3 && drawnFrame;
             },
             10000);
         pixels.save(QDir::current().absoluteFilePath(QStringLiteral("mini-recorder.png")));
         return drawn;
     }
+
+    /// Where the pill was last seen drawn, on screen.
+    QRect pillDrawn;
 
     /// After a style change: the panel is mapped again above the recording
     /// window, shows `command` on the accessibility bus, its hook still
@@ -109,14 +115,33 @@ protected:
         if (hook.state() != QProcess::Running)
             return ::testing::AssertionFailure()
                    << "the style change answered the request: " << hook.readAllStandardOutput().toStdString();
+        // What the pill draws, not its see-through window, is kept clear.
         const auto pillUncovered = [&] {
             const auto pill = windowFrame(this->run.desktop, QStringLiteral("Mini recorder"));
             const auto panel = windowFrame(this->run.desktop, QStringLiteral("Agent"));
+            const auto shown = this->shownPart(QStringLiteral("Agent"));
             const auto recording = windowFrame(this->run.desktop, QStringLiteral("Recording"));
-            return pill && panel && recording && !panel->intersects(*pill) && !recording->intersects(*pill);
+            return pill && panel && shown && recording && pill->contains(pillDrawn) &&
+                   !shown->translated(panel->topLeft()).intersects(pillDrawn) && !recording->intersects(pillDrawn);
         };
-        if (style == Style::mini && !waitUntil(pillUncovered, 10000))
-            return ::testing::AssertionFailure() << "the pill is gone or under the request's windows";
+        if (style == Style::mini && !waitUntil(pillUncovered, 10000)) {
+            const auto describe = [](const std::optional<QRect>& r) {
+                return r ? QStringLiteral("%1,%2 %3x%4")
+                               .arg(r->x())
+                               .arg(r->y())
+                               .arg(r->width())
+                               .arg(r->height())
+                               .toStdString()
+                         : std::string("none");
+            };
+            return ::testing::AssertionFailure()
+                   << "the pill is gone or under the request's windows: the pill's window "
+                   << describe(windowFrame(this->run.desktop, QStringLiteral("Mini recorder"))) << ", drawn at "
+                   << describe(pillDrawn) << "; the panel "
+                   << describe(windowFrame(this->run.desktop, QStringLiteral("Agent"))) << " showing "
+                   << describe(this->shownPart(QStringLiteral("Agent"))) << "; the recording window "
+                   << describe(windowFrame(this->run.desktop, QStringLiteral("Recording")));
+        }
         return ::testing::AssertionSuccess();
     }
 
@@ -173,10 +198,23 @@ TEST_F(ChatSurfaceStyleSwitchEndToEnd, ARequestShownAgainAfterEachStyleChangeIsA
     ASSERT_TRUE(hook);
     ASSERT_TRUE(surfaceShown());
     ASSERT_TRUE(messageView(command));
-    for (const Style style : {Style::mini, Style::classic, Style::mini}) {
+    const auto yes = option(QStringLiteral("Yes"));
+    ASSERT_TRUE(yes && accessibility->waitUntilStill(*yes));
+    const auto classicFrame = windowFrame(run.desktop, QStringLiteral("Agent"));
+    ASSERT_TRUE(classicFrame);
+    for (const Style style : {Style::mini, Style::classic, Style::mini, Style::classic}) {
         SCOPED_TRACE(style == Style::mini ? "Mini chosen" : "Classic chosen");
         ASSERT_TRUE(choose(style));
         ASSERT_TRUE(requestShownAgain(*hook, command, style));
+        // Laid out again for the style: back in Classic, as it first was.
+        std::optional<QRect> frame;
+        if (style == Style::classic) {
+            EXPECT_TRUE(waitUntil(
+                [&] { return (frame = windowFrame(run.desktop, QStringLiteral("Agent"))) == classicFrame; }, 10000))
+                << "the panel is at " << (frame ? frame->y() : -1) << ", " << (frame ? frame->height() : 0)
+                << " tall, in Classic it was at " << classicFrame->y() << ", " << classicFrame->height() << " tall";
+        }
+        EXPECT_TRUE(waitUntil([&] { return bool(controlsInSight()); }, 10000)) << controlsInSight().message();
     }
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
     EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();

@@ -132,6 +132,17 @@ void shootChatSurface(const ChatSurfaceShootFunction& shoot, ColorScheme)
         shoot(QStringLiteral("chat-surface"), QStringLiteral("permission-short-room"), frame);
     }
     {
+        // A rule of many lines: its row shows the first, with an ellipsis.
+        test::FakeChatSurfaceSource source;
+        nameDemoProject(source);
+        source.state.permission = test::permission(
+            "Bash", "Run command?", "cd build\ncmake ..\nmake -j8 all",
+            QList<PermissionData::Suggestion>{suggestion("Yes", "allow"),
+                                              suggestion("Always allow in cd build\ncmake ..\nmake -j8 all", "allow"),
+                                              suggestion("No", "deny")});
+        shootSource(shoot, QStringLiteral("permission-rule-of-many-lines"), source);
+    }
+    {
         test::FakeChatSurfaceSource source;
         nameDemoProject(source);
         source.agent = QStringLiteral("codex");

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QWidget>
 #include <QWindow>
 
@@ -93,10 +94,19 @@ bool ChatSurfaceKeyboard::handleKey(QWidget* target, QKeyEvent* key)
             m_view.copySelection();
             return true;
         }
+        if (key->matches(QKeySequence::SelectAll)) {
+            m_view.selectAllOfMessage();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // Back to where the user tabbed in from, as in the recording window.
+            giveBack(true);
+            return true;
+        }
         return false;
     }
     auto* field = qobject_cast<AgentComposerField*>(target);
-    if (!tab || !field || !field->hasFocus() || m_view.optionRows()->rows().isEmpty())
+    if (!tab || !field || !field->hasFocus() || (m_view.optionRows()->rows().isEmpty() && !m_view.messageFocusTarget()))
         return false;
     handOver(*field, backwards);
     return true;
@@ -106,8 +116,10 @@ void ChatSurfaceKeyboard::handOver(AgentComposerField& field, bool backwards)
 {
     m_field = &field;
     m_holds = true;
+    // Without option rows (an agent that stopped), the message is where
+    // the keyboard goes, to be read and copied.
     const int rows = int(m_view.optionRows()->rows().size());
-    m_pendingRow = backwards ? rows - 1 : 0;
+    m_pendingRow = rows == 0 ? 0 : backwards ? rows - 1 : 0;
     m_pendingBackwards = backwards;
     if (QWindow* handle = m_panel.windowHandle()) {
         // On the native window only: the widget keeps its own flags, so the
@@ -150,7 +162,7 @@ void ChatSurfaceKeyboard::step(bool backwards)
     const QList<OptionRowButton*> rows = m_view.optionRows()->rows();
     const int at = int(rows.indexOf(qobject_cast<OptionRowButton*>(m_panel.focusWidget())));
     if (rows.isEmpty())
-        return;
+        return; // the message is the one place to be
     const int count = int(rows.size());
     const int next = at < 0 ? (backwards ? count - 1 : 0) : (at + (backwards ? count - 1 : 1)) % count;
     focusRow(next, backwards);
@@ -159,14 +171,17 @@ void ChatSurfaceKeyboard::step(bool backwards)
 void ChatSurfaceKeyboard::focusRow(int index, bool backwards)
 {
     const QList<OptionRowButton*> rows = m_view.optionRows()->rows();
-    if (index < 0 || index >= rows.size())
+    QWidget* target = rows.isEmpty() ? m_view.messageFocusTarget() : rows.value(index);
+    if (index < 0 || !target)
         return;
-    OptionRowButton* row = rows.at(index);
+    // Short of room the rows scroll: the focused one, ring and all, is in sight.
+    if (!rows.isEmpty())
+        m_view.optionScroller()->ensureWidgetVisible(target, 0, KitFocusRing::kOutset);
     // A focus the window gave on activation shows no ring: the user's Tab
     // is told as such.
-    if (row->hasFocus())
-        row->clearFocus();
-    row->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    if (target->hasFocus())
+        target->clearFocus();
+    target->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 bool ChatSurfaceKeyboard::eventFilter(QObject* watched, QEvent* event)

@@ -16,8 +16,9 @@ class OptionRowButton;
 
 /// The keyboard's way into the chat surface's panel, which declines the
 /// focus: Tab or Shift+Tab in the reply field hands the keyboard to the
-/// panel's option rows, Tab and Shift+Tab go round them, and
-/// Ctrl+C copies the message's selection while the panel holds it. The
+/// panel's option rows (to the message when there are none), Tab and
+/// Shift+Tab go round them, Escape goes back to the reply field, and
+/// Ctrl+A and Ctrl+C select and copy the message while the panel holds it. The
 /// panel takes the keyboard only then, and gives it back when an option is
 /// chosen or it hides. With a hand-off, Space or Return on a row answers on
 /// its press and hands the keyboard back to the window the user came from
@@ -47,6 +48,7 @@ private:
     /// Moves the focus to the row before or after the focused one, round
     /// from either end to the other.
     void step(bool backwards);
+    /// Focuses row `index`, scrolled into sight; the message without rows.
     void focusRow(int index, bool backwards);
     /// The row a Space or Return answers now: the focused one, with its ring.
     OptionRowButton* answeringRow() const;

@@ -412,6 +412,11 @@ void ChatSurfacePanel::setKeyboardHandOff(KeyboardHandOff* handOff)
     m_keyboard->handOffWith(handOff, &m_source);
 }
 
+void ChatSurfacePanel::leaveToReplyField()
+{
+    m_keyboard->giveBack(true);
+}
+
 bool ChatSurfacePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_tracked) {

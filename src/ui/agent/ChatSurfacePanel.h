@@ -90,6 +90,9 @@ public:
     /// Hands the keyboard back at the press of Space or Return on an option
     /// (none: back once the window manager has moved it); outlives the panel.
     void setKeyboardHandOff(KeyboardHandOff* handOff);
+    /// Escape while the panel holds the keyboard: it goes back to the reply
+    /// field the user tabbed in from.
+    void leaveToReplyField();
 
 protected:
     void showEvent(QShowEvent* event) override;

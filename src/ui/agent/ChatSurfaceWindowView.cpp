@@ -12,6 +12,7 @@
 #include "ui/kit/AccessibleAnnouncement.h"
 #include "ui/kit/AccessibleAnnouncer.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitFocusRing.h"
 
 #include <QClipboard>
 #include <QEasingCurve>
@@ -346,7 +347,7 @@ void ChatSurfaceWindowView::ensureHtmlView()
         m_plainScroll->viewport()->setAutoFillBackground(false);
         m_plainBody = new QLabel;
         m_plainBody->setObjectName(QStringLiteral("ChatSurfacePlainBody"));
-        m_plainBody->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_plainBody->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         m_plainBody->setTextFormat(Qt::PlainText);
         m_plainBody->setWordWrap(true);
         m_plainBody->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -374,8 +375,15 @@ void ChatSurfaceWindowView::ensureHtmlView()
     m_accessibleBody->show();
     m_html->widget()->show();
     m_html->widget()->raise();
-    if (auto* rich = qobject_cast<RichTextView*>(m_html->widget()))
+    if (auto* rich = qobject_cast<RichTextView*>(m_html->widget())) {
         offerCopyMenu(*rich->browser());
+        // Reached by Tab where no option row is (the reply field hands the
+        // keyboard over): a ring inside the bubble's edge, and the keys
+        // select as the pointer does.
+        QTextBrowser* browser = rich->browser();
+        browser->setTextInteractionFlags(browser->textInteractionFlags() | Qt::TextSelectableByKeyboard);
+        KitFocusRing::attach(browser)->setShape(QMargins(10, 6, 10, 10), 16.0);
+    }
     m_html->onContentHeightChanged(this, [this](double height) { m_sizing->bodyHeightReported(height); });
     HtmlViewState state;
     state.body = m_bodyHtml;
@@ -390,6 +398,21 @@ void ChatSurfaceWindowView::copySelection()
     } else if (m_plainBody && m_plainBody->hasSelectedText()) {
         QGuiApplication::clipboard()->setText(m_plainBody->selectedText());
     }
+}
+
+void ChatSurfaceWindowView::selectAllOfMessage()
+{
+    if (auto* rich = m_html ? qobject_cast<RichTextView*>(m_html->widget()) : nullptr)
+        rich->browser()->selectAll();
+    else if (m_plainBody)
+        m_plainBody->setSelection(0, int(m_plainBody->text().size()));
+}
+
+QWidget* ChatSurfaceWindowView::messageFocusTarget() const
+{
+    if (auto* rich = m_html ? qobject_cast<RichTextView*>(m_html->widget()) : nullptr)
+        return rich->browser();
+    return m_plainBody;
 }
 
 void ChatSurfaceWindowView::offerCopyMenu(QTextBrowser& browser)

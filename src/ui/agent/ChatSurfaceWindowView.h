@@ -62,6 +62,11 @@ public:
     OptionButtonsRow* optionRows() const { return m_options; }
     /// Copies the message's selected text, if any.
     void copySelection();
+    /// Selects the whole message.
+    void selectAllOfMessage();
+    /// What takes the keyboard when it comes to the message (its text, with
+    /// a focus ring); null before the view was first shown.
+    QWidget* messageFocusTarget() const;
     /// The part of the bubble the option rows scroll in.
     QScrollArea* optionScroller() const { return m_optionScroll; }
     InlineProgressStrip* progressStrip() const { return m_progress; }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +32,15 @@ QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
+}
+
+/// The first line of `text`, ending in an ellipsis when more lines follow.
+QString firstLine(const QString& text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+    const QString trimmed = text.trimmed();
+    const qsizetype end = trimmed.indexOf(lineBreak);
+    return end < 0 ? trimmed : trimmed.left(end).trimmed() + QChar(0x2026);
 }
 
 bool isDark(const QWidget& widget)
@@ -150,8 +160,12 @@ void OptionRowButton::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(withAlpha(ink, 0.85));
     const QRectF textRect(inner.left(), inner.top(), capRect.left() - inner.left() - 8, inner.height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(m_option.shown, Qt::ElideRight, int(textRect.width())));
+    // One line in a row of one line's height: of a command of many lines
+    // (in an "Always allow in …") the first, with an ellipsis for the rest;
+    // what does not fit ends in one too. Screen readers get the whole text.
+    painter.drawText(
+        textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter.fontMetrics().elidedText(firstLine(m_option.shown), Qt::ElideRight, int(textRect.width())));
 }
 
 // ---- The rows

@@ -280,6 +280,16 @@ bool DynamicRecorder::isPillAnchorVisible() const
     return body.width() > 8 && body.height() > 4;
 }
 
+std::optional<QRect> DynamicRecorder::drawnFrame() const
+{
+    if (!m_panel || !m_panel->isVisible() || !m_view)
+        return std::nullopt;
+    const QRect drawn = m_view->visibleRegion().boundingRect();
+    if (drawn.isEmpty())
+        return std::nullopt;
+    return drawn.translated(m_panel->geometry().topLeft());
+}
+
 QRectF DynamicRecorder::pillRect() const
 {
     if (!m_panel || !m_view)

@@ -72,6 +72,10 @@ public:
     bool isPillAnchorVisible() const;
     /// The pill's body in global coordinates.
     QRectF pillRect() const;
+    /// What the pill draws now (its body, and its hint while shown) in
+    /// global coordinates; none while its window is hidden or draws nothing.
+    /// Most of the window around it is see-through and lets clicks through.
+    std::optional<QRect> drawnFrame() const;
 
     DynamicRecorderPanel* panel() const { return m_panel.get(); }
     PillView* view() const { return m_view; }
