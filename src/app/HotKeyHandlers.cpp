@@ -384,11 +384,17 @@ void HotKeyHandlers::cancelKeyDown()
     if (m_state.displayState() == DisplayState::agentPendingSend) {
         if (!m_environment.isRecordingWindowKey() && !m_environment.isChatPanelKey())
             return;
-        if (m_shortcuts.isDoubleTap(kCancel, kAgentCancelDoubleTapSeconds)) {
+        // Both taps must fall on one request: a tap on a request that ended
+        // and one on the request drawn in its place cancel nothing.
+        const quint64 shown = m_environment.shownAgentRequest();
+        bool doubleTap = m_shortcuts.isDoubleTap(kCancel, kAgentCancelDoubleTapSeconds);
+        if (doubleTap && shown != m_cancelTapRequest)
+            doubleTap = m_shortcuts.isDoubleTap(kCancel, kAgentCancelDoubleTapSeconds); // arms anew
+        m_cancelTapRequest = shown;
+        if (doubleTap) {
             // The cancel runs on a later turn, by when the request may have
             // ended and another be drawn: it names the one shown now.
-            m_bus.postOnMain(QString(notifications::agentCancelSend),
-                             QVariant::fromValue(m_environment.shownAgentRequest()));
+            m_bus.postOnMain(QString(notifications::agentCancelSend), QVariant::fromValue(shown));
             return;
         }
         // Out of the panel's rows, back to the reply field the user came from.

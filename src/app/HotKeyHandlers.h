@@ -101,6 +101,8 @@ private:
     NotificationCenter& m_bus;
     HotKeyClock& m_clock;
     std::shared_ptr<HeldStart> m_heldStart;
+    /// The agent request shown at the cancel key's last tap.
+    quint64 m_cancelTapRequest = 0;
     QPointer<QWindow> m_focusWindow;
 };
 

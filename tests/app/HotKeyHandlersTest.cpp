@@ -439,6 +439,19 @@ TEST_F(HotKeyHandlersTest, CancelKeyInTheAgentReplyStateCancelsThenDoubleTapCanc
     clock.now += 3500;
     press(QStringLiteral("cancelRecording"));
     EXPECT_TRUE(posted.isEmpty());
+
+    // A tap on a request that ended and the next on the one drawn in its
+    // place are no double tap: that one is cancelled only by two of its own.
+    clock.now += 3500;
+    environment.shownRequest = 8;
+    press(QStringLiteral("cancelRecording"));
+    environment.shownRequest = 9;
+    clock.now += 500;
+    press(QStringLiteral("cancelRecording"));
+    EXPECT_TRUE(posted.isEmpty()) << "the tap on the ended request counts for nothing";
+    clock.now += 500;
+    press(QStringLiteral("cancelRecording"));
+    EXPECT_EQ(posted, QStringList{"agentCancelSend 9"});
 }
 
 TEST_F(HotKeyHandlersTest, CancelKeyByDisplayState)
