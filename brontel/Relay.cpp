@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <ctime>
@@ -56,6 +57,15 @@ FileRelay::FileRelay(Paths paths, Environment env, Hooks hooks)
         m_hooks.isAppRunning = [endpoints = m_paths.appEndpoints] { return isVelmorandineRunning(endpoints); };
     }
     if (!m_hooks.openUrl) m_hooks.openUrl = openURL;
+    if (!m_hooks.appInstance) {
+        // While the instance seen last lives, its process answers for it:
+        // the wait connects to the application only once that one is gone.
+        m_hooks.appInstance = [endpoints = m_paths.appEndpoints, seen = std::optional<int>()]() mutable {
+            if (seen && *seen > 0 && (::kill(*seen, 0) == 0 || errno == EPERM)) return seen;
+            seen = runningVelmorandinePid(endpoints);
+            return seen;
+        };
+    }
 }
 
 void FileRelay::fireAgentWake() {
@@ -142,7 +152,8 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
 
     log("Notification sent: agent=" + agentText(request.agent) + " status=" + request.status +
         " session=" + request.sessionId + " requestId=" + key + " summary=" + text::prefixChars(request.summary, 80));
-    const bool written = writeInboxPayload(payload, m_paths.inboxFolder);
+    fs::path postedFile;
+    const bool written = writeInboxPayload(payload, m_paths.inboxFolder, &postedFile);
     if (!m_hooks.isAppRunning()) fireAgentWake();
     if (!written) {
         // Nobody can answer a request the application never received: waiting
@@ -153,6 +164,24 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
         m_failed = true;
         return {};
     }
+
+    // The instance that has the request: the one running now, or the first
+    // to come (a woken or started one reads the inbox it finds).
+    std::optional<int> postedTo = m_hooks.appInstance();
+    // An application that ended (quit, its session's end, its display lost)
+    // took the request with it unanswered. The request still waits: the
+    // next instance is given it again, never an answer in the user's stead.
+    const auto postAgainToANewInstance = [&] {
+        const std::optional<int> instance = m_hooks.appInstance();
+        if (!instance || instance == postedTo) return;
+        // Still in the inbox: the new instance reads it there.
+        if (postedTo && !files::exists(postedFile)) {
+            log("The application ended without an answer; posting requestId=" + key + " again");
+            if (!writeInboxPayload(payload, m_paths.inboxFolder, &postedFile))
+                log("Inbox write failed; the request waits for the next instance");
+        }
+        postedTo = instance;
+    };
 
     signals.catchAlso(SIGINT);
     const auto started = std::chrono::steady_clock::now();
@@ -185,6 +214,7 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
                 return {RelayReply::Outcome::Answered, std::move(*answer)};
             }
         }
+        postAgainToANewInstance();
         const int interval = waited < kSlowAfterSeconds ? kFastPollSeconds : kSlowPollSeconds;
         if (m_hooks.sleep) {
             m_hooks.sleep(interval);
