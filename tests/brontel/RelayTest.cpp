@@ -338,6 +338,8 @@ TEST(BrontelRelay, ApplicationRunningMeansItsSocketAnswers) {
     EXPECT_FALSE(isVelmorandineRunning({socketPath}));  // a socket nobody listens on
     ASSERT_EQ(::listen(server, 4), 0);
     EXPECT_TRUE(isVelmorandineRunning({folder.path() / "absent.sock", socketPath}));
+    // The instance is told by the process that listens.
+    EXPECT_EQ(runningVelmorandinePid({folder.path() / "absent.sock", socketPath}), std::optional<int>(::getpid()));
     ::close(server);
 }
 
