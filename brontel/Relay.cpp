@@ -98,7 +98,12 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
     const fs::path responseFile = m_paths.agentFolder / (key + "-response.txt");
     // Watched before the request goes out, so that no answer comes unseen.
     std::unique_ptr<FileArrival> arrival;
-    if (!m_hooks.sleep) arrival = std::make_unique<FileArrival>(m_paths.agentFolder, responseFile.filename().string());
+    if (!m_hooks.sleep) {
+        arrival = std::make_unique<FileArrival>(m_paths.agentFolder, responseFile.filename().string());
+        // An application that starts while the request waits is given it at once.
+        for (const fs::path& endpoint : m_paths.appEndpoints)
+            arrival->watchAlso(endpoint.parent_path(), endpoint.filename().string());
+    }
 
     // From the first file on, an agent that ends the hook (its timeout, its
     // terminal closing) finds the files gone with it. Files of a fixed key
@@ -186,6 +191,10 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
     signals.catchAlso(SIGINT);
     const auto started = std::chrono::steady_clock::now();
     int waited = 0;
+    // An application's socket just appeared: it listens a moment later, so
+    // the next checks come at the fast pace.
+    constexpr int kFastChecksAfterASocket = 3;
+    int fastChecks = 0;
     while (true) {
         if (waited >= kGiveUpSeconds) {
             log("Poll timeout after " + std::to_string(waited) + "s for session=" + request.sessionId +
@@ -215,14 +224,15 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
             }
         }
         postAgainToANewInstance();
-        const int interval = waited < kSlowAfterSeconds ? kFastPollSeconds : kSlowPollSeconds;
+        const int interval = waited < kSlowAfterSeconds || fastChecks > 0 ? kFastPollSeconds : kSlowPollSeconds;
+        if (fastChecks > 0) --fastChecks;
         if (m_hooks.sleep) {
             m_hooks.sleep(interval);
             waited += interval;
         } else {
             // The answer usually ends the wait at once; the interval is the
             // fallback poll, and the time waited is the clock's.
-            arrival->wait(interval, signals.wakeFd());
+            if (arrival->wait(interval, signals.wakeFd())) fastChecks = kFastChecksAfterASocket;
             waited = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
         }

@@ -363,6 +363,30 @@ TEST(BrontelRelay, TheWaitEndsWhenTheAnswerArrives) {
     fallback.wait(0);
 }
 
+// An application that starts while a request waits ends the wait too, when
+// its socket is bound, however long the poll interval.
+TEST(BrontelRelay, TheWaitEndsWhenAnApplicationsSocketAppears) {
+    TempFolder folder;
+    fs::create_directory(folder.path() / "agent");
+    FileArrival arrival(folder.path() / "agent", "k-response.txt");
+    arrival.watchAlso(folder.path(), "velmorandine.sock");
+    ASSERT_TRUE(arrival.watching());
+    const auto bindSocket = [&](const char* name) {
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, (folder.path() / name).c_str(), sizeof address.sun_path - 1);
+        const bool bound = ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(server);
+        return bound;
+    };
+    bool bound = false;
+    std::thread application([&] { bound = bindSocket("other.sock") && bindSocket("velmorandine.sock"); });
+    EXPECT_TRUE(arrival.wait(3600));
+    application.join();
+    EXPECT_TRUE(bound);
+}
+
 TEST(BrontelRelay, WithoutASleepHookTheRelayWatchesForTheAnswer) {
     InProcessRun run;
     Paths paths = run.sandbox.paths();
