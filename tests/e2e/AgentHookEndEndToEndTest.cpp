@@ -201,8 +201,10 @@ TEST_P(AppEndsWhileARequestIsShown, TheHookIsAnsweredOnlyWhatTheUserChoseAfterwa
                                     << run.diagnosis();
     }
     // The request, drawn as the hook asks it, is answered by the user's own choice.
-    EXPECT_TRUE(messageView(QStringLiteral("npm test --watch"))) << "the panel does not show the waiting request";
-    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(messageView(QStringLiteral("npm test --watch")))
+        << "the panel does not show the waiting request\n"
+        << run.diagnosis();
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes"))) << run.diagnosis();
     EXPECT_TRUE(answered(*permission, kAllow)) << run.diagnosis();
     ASSERT_TRUE(run.app->isRunning()) << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
