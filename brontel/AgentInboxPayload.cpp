@@ -53,7 +53,8 @@ std::string makeUuid() {
     return out;
 }
 
-bool writeInboxPayload(const AgentInboxPayload& payload, const std::filesystem::path& inboxFolder) {
+bool writeInboxPayload(const AgentInboxPayload& payload, const std::filesystem::path& inboxFolder,
+                       std::filesystem::path* written) {
     if (inboxFolder.empty()) {
         log("Failed to create inbox directory: no data folder");
         return false;
@@ -77,6 +78,7 @@ bool writeInboxPayload(const AgentInboxPayload& payload, const std::filesystem::
         files::remove(tmpPath);
         return false;
     }
+    if (written) *written = finalPath;
     return true;
 }
 

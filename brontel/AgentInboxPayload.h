@@ -34,7 +34,9 @@ struct AgentInboxPayload {
 std::string makeUuid();
 
 // Writes the payload as <UUID>.json.tmp, then renames it to <UUID>.json in the
-// inbox folder (created when missing). False, with the reason logged, on failure.
-bool writeInboxPayload(const AgentInboxPayload& payload, const std::filesystem::path& inboxFolder);
+// inbox folder (created when missing). False, with the reason logged, on failure;
+// on success the file's path goes to `written` when one is given.
+bool writeInboxPayload(const AgentInboxPayload& payload, const std::filesystem::path& inboxFolder,
+                       std::filesystem::path* written = nullptr);
 
 }  // namespace brontel

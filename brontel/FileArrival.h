@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brontel {
 
@@ -17,14 +19,19 @@ public:
     FileArrival& operator=(const FileArrival&) = delete;
 
     bool watching() const { return m_watch >= 0; }
+    // The wait also ends when `name` appears in `folder` (a socket bound
+    // there, a file moved in); nothing when that folder cannot be watched.
+    void watchAlso(const std::filesystem::path& folder, std::string name);
     // Returns once the file was created, moved in or closed after writing,
     // after `seconds` at most, or at once when `wakeFd` (if any) is readable.
-    void wait(int seconds, int wakeFd = -1);
+    // True when a name of watchAlso() appeared.
+    bool wait(int seconds, int wakeFd = -1);
 
 private:
     std::string m_name;
     int m_fd = -1;
     int m_watch = -1;
+    std::vector<std::pair<int, std::string>> m_others;
 };
 
 }  // namespace brontel

@@ -95,6 +95,10 @@ void openURL(const std::string& url) {
 }
 
 bool isVelmorandineRunning(const std::vector<std::filesystem::path>& endpoints) {
+    return runningVelmorandinePid(endpoints).has_value();
+}
+
+std::optional<int> runningVelmorandinePid(const std::vector<std::filesystem::path>& endpoints) {
     for (const auto& endpoint : endpoints) {
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
@@ -103,11 +107,17 @@ bool isVelmorandineRunning(const std::vector<std::filesystem::path>& endpoints) 
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) continue;
-        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        std::optional<int> listener;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            // The credentials of the process that listens, as the kernel took them.
+            ucred peer {};
+            socklen_t size = sizeof peer;
+            listener = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0 ? peer.pid : 0;
+        }
         ::close(fd);
-        if (connected) return true;
+        if (listener) return listener;
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace brontel

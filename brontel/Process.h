@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,5 +20,10 @@ void openURL(const std::string& url);
 
 // True when one of the application's single-instance sockets accepts a connection.
 bool isVelmorandineRunning(const std::vector<std::filesystem::path>& endpoints);
+
+// The process id of the application listening on the first of its
+// single-instance sockets that accepts a connection (0 when the kernel
+// cannot tell it); none when none does.
+std::optional<int> runningVelmorandinePid(const std::vector<std::filesystem::path>& endpoints);
 
 }  // namespace brontel

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <ctime>
@@ -56,6 +57,15 @@ FileRelay::FileRelay(Paths paths, Environment env, Hooks hooks)
         m_hooks.isAppRunning = [endpoints = m_paths.appEndpoints] { return isVelmorandineRunning(endpoints); };
     }
     if (!m_hooks.openUrl) m_hooks.openUrl = openURL;
+    if (!m_hooks.appInstance) {
+        // While the instance seen last lives, its process answers for it:
+        // the wait connects to the application only once that one is gone.
+        m_hooks.appInstance = [endpoints = m_paths.appEndpoints, seen = std::optional<int>()]() mutable {
+            if (seen && *seen > 0 && (::kill(*seen, 0) == 0 || errno == EPERM)) return seen;
+            seen = runningVelmorandinePid(endpoints);
+            return seen;
+        };
+    }
 }
 
 void FileRelay::fireAgentWake() {
@@ -88,7 +98,12 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
     const fs::path responseFile = m_paths.agentFolder / (key + "-response.txt");
     // Watched before the request goes out, so that no answer comes unseen.
     std::unique_ptr<FileArrival> arrival;
-    if (!m_hooks.sleep) arrival = std::make_unique<FileArrival>(m_paths.agentFolder, responseFile.filename().string());
+    if (!m_hooks.sleep) {
+        arrival = std::make_unique<FileArrival>(m_paths.agentFolder, responseFile.filename().string());
+        // An application that starts while the request waits is given it at once.
+        for (const fs::path& endpoint : m_paths.appEndpoints)
+            arrival->watchAlso(endpoint.parent_path(), endpoint.filename().string());
+    }
 
     // From the first file on, an agent that ends the hook (its timeout, its
     // terminal closing) finds the files gone with it. Files of a fixed key
@@ -142,7 +157,8 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
 
     log("Notification sent: agent=" + agentText(request.agent) + " status=" + request.status +
         " session=" + request.sessionId + " requestId=" + key + " summary=" + text::prefixChars(request.summary, 80));
-    const bool written = writeInboxPayload(payload, m_paths.inboxFolder);
+    fs::path postedFile;
+    const bool written = writeInboxPayload(payload, m_paths.inboxFolder, &postedFile);
     if (!m_hooks.isAppRunning()) fireAgentWake();
     if (!written) {
         // Nobody can answer a request the application never received: waiting
@@ -154,9 +170,31 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
         return {};
     }
 
+    // The instance that has the request: the one running now, or the first
+    // to come (a woken or started one reads the inbox it finds).
+    std::optional<int> postedTo = m_hooks.appInstance();
+    // An application that ended (quit, its session's end, its display lost)
+    // took the request with it unanswered. The request still waits: the
+    // next instance is given it again, never an answer in the user's stead.
+    const auto postAgainToANewInstance = [&] {
+        const std::optional<int> instance = m_hooks.appInstance();
+        if (!instance || instance == postedTo) return;
+        // Still in the inbox: the new instance reads it there.
+        if (postedTo && !files::exists(postedFile)) {
+            log("The application ended without an answer; posting requestId=" + key + " again");
+            if (!writeInboxPayload(payload, m_paths.inboxFolder, &postedFile))
+                log("Inbox write failed; the request waits for the next instance");
+        }
+        postedTo = instance;
+    };
+
     signals.catchAlso(SIGINT);
     const auto started = std::chrono::steady_clock::now();
     int waited = 0;
+    // An application's socket just appeared: it listens a moment later, so
+    // the next checks come at the fast pace.
+    constexpr int kFastChecksAfterASocket = 3;
+    int fastChecks = 0;
     while (true) {
         if (waited >= kGiveUpSeconds) {
             log("Poll timeout after " + std::to_string(waited) + "s for session=" + request.sessionId +
@@ -185,14 +223,16 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
                 return {RelayReply::Outcome::Answered, std::move(*answer)};
             }
         }
-        const int interval = waited < kSlowAfterSeconds ? kFastPollSeconds : kSlowPollSeconds;
+        postAgainToANewInstance();
+        const int interval = waited < kSlowAfterSeconds || fastChecks > 0 ? kFastPollSeconds : kSlowPollSeconds;
+        if (fastChecks > 0) --fastChecks;
         if (m_hooks.sleep) {
             m_hooks.sleep(interval);
             waited += interval;
         } else {
             // The answer usually ends the wait at once; the interval is the
             // fallback poll, and the time waited is the clock's.
-            arrival->wait(interval, signals.wakeFd());
+            if (arrival->wait(interval, signals.wakeFd())) fastChecks = kFastChecksAfterASocket;
             waited = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
         }

@@ -60,6 +60,10 @@ public:
         std::function<void(int seconds)> sleep;
         std::function<bool()> isAppRunning;
         std::function<void(const std::string& url)> openUrl;
+        // The running application's process id, none while none runs: a
+        // request is posted again to an instance that started after the
+        // one that had it ended unanswered.
+        std::function<std::optional<int>()> appInstance;
     };
 
     FileRelay(Paths paths, Environment env, Hooks hooks = {});

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 #include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -29,6 +30,7 @@ struct SimulatedRelay {
     std::string answer = "allow";
     std::string scheme;
     std::function<void()> onSleep;
+    std::function<std::optional<int>()> appInstance;  // unset: the sandbox's sockets, where none listens
 
     RelayReply send(RelayRequest request) {
         std::map<std::string, std::string> extra;
@@ -44,7 +46,7 @@ struct SimulatedRelay {
                              if (onSleep) onSleep();
                          },
                          [this] { return appRunning; },
-                         [this](const std::string& url) { openedUrls.push_back(url); }});
+                         [this](const std::string& url) { openedUrls.push_back(url); }, appInstance});
         return relay.sendToVelmorandineAndWait(request);
     }
     std::string key = "abc-" + std::to_string(::getpid());
@@ -192,6 +194,50 @@ TEST(BrontelRelay, WakesTheApplicationOnlyWhenItIsNotRunning) {
     }
 }
 
+TEST(BrontelRelay, AnApplicationStartedAfterTheOneThatHadTheRequestEndedIsGivenItAgain) {
+    struct Case {
+        const char* name;
+        // The instance running in each second from the posting on; the last one stays.
+        std::vector<std::optional<int>> instances;
+        std::size_t taken;  // request payloads the instances read
+        std::set<int> readsNothing = {};  // instances that end before they read the inbox
+    };
+    const std::optional<int> none;
+    for (const Case& c : {Case {"the same instance throughout", {7}, 1},
+                          Case {"it ended, none since", {7, 7, none}, 1},
+                          Case {"it ended, another started", {7, 7, none, none, 8}, 2},
+                          Case {"it ended, another started at once", {7, 8}, 2},
+                          Case {"two restarts", {7, none, 8, 8, none, 9}, 3},
+                          Case {"none at posting, then a woken one", {none, none, 8}, 1},
+                          Case {"it ended before reading the inbox", {7, none, 8}, 1, {7}}}) {
+        SCOPED_TRACE(c.name);
+        SimulatedRelay sim;
+        sim.appRunning = c.instances.front().has_value();
+        sim.answerAt = 10;
+        const auto runningIn = [&](int second) {
+            return c.instances[std::min<std::size_t>(std::size_t(second), c.instances.size() - 1)];
+        };
+        sim.appInstance = [&] { return runningIn(sim.slept); };
+        std::size_t taken = 0;
+        // The instance that ran in the second just slept read what the inbox held, as its watch does.
+        sim.onSleep = [&] {
+            const auto instance = runningIn(sim.slept - 1);
+            if (!instance || c.readsNothing.count(*instance)) return;
+            for (const auto& entry : fs::directory_iterator(sim.run.sandbox.inbox())) {
+                if (entry.path().extension() != ".json") continue;
+                ++taken;
+                fs::remove(entry.path());
+            }
+        };
+        const RelayReply reply = sim.send(permissionRequest());
+        // The answer is the user's own, whichever instance took it.
+        EXPECT_EQ(reply.outcome, RelayReply::Outcome::Answered);
+        EXPECT_EQ(reply.text, "allow");
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_TRUE(sim.run.sandbox.payloads().empty());
+    }
+}
+
 TEST(BrontelRelay, InterruptDismissesAndEnds) {
     SimulatedRelay sim;
     sim.onSleep = [] { std::raise(SIGINT); };
@@ -292,6 +338,8 @@ TEST(BrontelRelay, ApplicationRunningMeansItsSocketAnswers) {
     EXPECT_FALSE(isVelmorandineRunning({socketPath}));  // a socket nobody listens on
     ASSERT_EQ(::listen(server, 4), 0);
     EXPECT_TRUE(isVelmorandineRunning({folder.path() / "absent.sock", socketPath}));
+    // The instance is told by the process that listens.
+    EXPECT_EQ(runningVelmorandinePid({folder.path() / "absent.sock", socketPath}), std::optional<int>(::getpid()));
     ::close(server);
 }
 
@@ -313,6 +361,30 @@ TEST(BrontelRelay, TheWaitEndsWhenTheAnswerArrives) {
     FileArrival fallback(folder.path() / "missing", "k-response.txt");
     EXPECT_FALSE(fallback.watching());
     fallback.wait(0);
+}
+
+// An application that starts while a request waits ends the wait too, when
+// its socket is bound, however long the poll interval.
+TEST(BrontelRelay, TheWaitEndsWhenAnApplicationsSocketAppears) {
+    TempFolder folder;
+    fs::create_directory(folder.path() / "agent");
+    FileArrival arrival(folder.path() / "agent", "k-response.txt");
+    arrival.watchAlso(folder.path(), "velmorandine.sock");
+    ASSERT_TRUE(arrival.watching());
+    const auto bindSocket = [&](const char* name) {
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, (folder.path() / name).c_str(), sizeof address.sun_path - 1);
+        const bool bound = ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(server);
+        return bound;
+    };
+    bool bound = false;
+    std::thread application([&] { bound = bindSocket("other.sock") && bindSocket("velmorandine.sock"); });
+    EXPECT_TRUE(arrival.wait(3600));
+    application.join();
+    EXPECT_TRUE(bound);
 }
 
 TEST(BrontelRelay, WithoutASleepHookTheRelayWatchesForTheAnswer) {

@@ -272,6 +272,19 @@ bool DictationDesktop::endPrograms(const QStringList& programs)
     return true;
 }
 
+QString DictationDesktop::startDisplayAgain()
+{
+    m_tray.reset();
+    using Step = QString (DictationDesktop::*)();
+    for (Step step : {&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager,
+                      &DictationDesktop::startCompositingManager, &DictationDesktop::startTray}) {
+        const QString error = (this->*step)();
+        if (!error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
 PipeSourceFeeder& DictationDesktop::microphone()
 {
     if (!m_microphone)

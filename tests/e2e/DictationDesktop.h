@@ -55,6 +55,10 @@ public:
     /// gone. Named as started ("Xvfb", "pulseaudio", "dbus-daemon"); false
     /// when one of them does not run.
     bool endPrograms(const QStringList& programs);
+    /// Brings up a new display with its window manager (and tray) after the
+    /// last one ended, as the user's next login does, on the same folders
+    /// and buses. Empty on success, else what failed.
+    QString startDisplayAgain();
 
     /// The environment for programs run on this desktop.
     QProcessEnvironment environment() const { return m_environment; }
