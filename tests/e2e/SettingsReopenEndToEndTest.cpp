@@ -4,6 +4,7 @@
 // (XDestroyWindow, as `xdotool windowclose` does), then asked for by a link
 // and by a second start. Each time it comes back on screen with the keyboard.
 #include "DictationDesktop.h"
+#include "StatusNotifierWatcher.h"
 #include "VelmorandineProcess.h"
 #include "WindowWatcher.h"
 #include "support/EventLoop.h"
@@ -69,6 +70,11 @@ protected:
         defaults.setValue(QStringLiteral("onboardingShownBefore"), true);
         defaults.setValue(QStringLiteral("appFolderDirectory"), desktop.home());
         defaults.sync();
+        // A panel that reads the tray item's menu; before the start, as the item goes to the host it finds then.
+        trayHost = std::make_unique<StatusNotifierWatcher>(
+            desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        ASSERT_TRUE(trayHost->isRunning()) << "the status notifier host did not start";
+        trayMenu = std::make_unique<TrayMenuClient>(*trayHost);
         app = std::make_unique<VelmorandineProcess>(desktop);
         ASSERT_TRUE(app->start()) << app->log().toStdString();
     }
@@ -97,6 +103,8 @@ protected:
     }
 
     DictationDesktop desktop;
+    std::unique_ptr<StatusNotifierWatcher> trayHost;
+    std::unique_ptr<TrayMenuClient> trayMenu;
     std::unique_ptr<VelmorandineProcess> app;
     int m_shown = 0;
 };
@@ -125,7 +133,13 @@ TEST_F(SettingsReopenEndToEndTest, ClosedOrDestroyedTheSettingsWindowComesBackFo
         for (const Request& request :
              {Request{"a link",
                       [&] { return app->openLinkInSecondInstance(QStringLiteral("velmorandine://settings")); }},
-              Request{"a second start", [&] { return app->startSecondInstance(); }}}) {
+              Request{"a second start", [&] { return app->startSecondInstance(); }},
+              Request{"the tray menu", [&] {
+                          const bool clicked = waitUntil([&] { return trayMenu->isReady(); }, 10000) &&
+                                               trayMenu->click(QStringLiteral("Settings..."));
+                          EXPECT_TRUE(clicked) << trayMenu->lastError().toStdString();
+                          return clicked ? 0 : 1;
+                      }}}) {
             SCOPED_TRACE(request.name);
             const Window window = settingsWindow(desktop);
             ASSERT_NE(window, 0u);
