@@ -1,8 +1,9 @@
 // The settings window asked for again after it ended: the real program on a
 // desktop with openbox, its window closed as the window manager's close
 // button closes it (WM_DELETE_WINDOW) and destroyed by another client
-// (XDestroyWindow, as `xdotool windowclose` does), then asked for by a link
-// and by a second start. Each time it comes back on screen with the keyboard.
+// (XDestroyWindow, as `xdotool windowclose` does), then asked for by a link,
+// a second start and the tray menu. Each time it comes back on screen, drawn
+// and with the keyboard.
 #include "DictationDesktop.h"
 #include "StatusNotifierWatcher.h"
 #include "VelmorandineProcess.h"
@@ -119,7 +120,8 @@ TEST_F(SettingsReopenEndToEndTest, ClosedOrDestroyedTheSettingsWindowComesBackFo
         {"closed by the window manager", [&](Window window) { sendDeleteWindow(desktop, window); }},
         {"destroyed by another client",
          [&](Window window) {
-             desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowclose"), QString::number(window)});
+             ASSERT_EQ(desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowclose"), QString::number(window)}),
+                       0);
          }},
     };
     ASSERT_EQ(app->openLinkInSecondInstance(QStringLiteral("velmorandine://settings")), 0);
