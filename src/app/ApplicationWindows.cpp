@@ -233,6 +233,7 @@ void ApplicationWindows::presentSettingsWindow(bool atLaunch)
             return;
         self->buildSettingsWindowIfNeeded();
         NormalWindow& window = *self->m_settingsWindow;
+        window.forgetLostNativeWindow();
         if (!self->m_hasPlacedSettingsWindow) {
             self->m_hasPlacedSettingsWindow = true;
             window.centre();

@@ -1,6 +1,7 @@
 #include "ui/windows/NormalWindow.h"
 
 #include "ui/windows/WindowPlacement.h"
+#include "util/Logger.h"
 #include "util/UserDefaults.h"
 
 #include <QCloseEvent>
@@ -23,6 +24,23 @@ QList<ScreenArea> normalWindowScreenAreas()
     for (const QScreen* screen : QGuiApplication::screens())
         areas.append({screen->geometry(), screen->availableGeometry()});
     return areas;
+}
+
+/// Whether the X window `id` is gone; false off X11.
+bool x11WindowGone(WId id)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || id == 0)
+        return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    xcb_generic_error_t* error = nullptr;
+    std::free(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, xcb_window_t(id)), &error));
+    const bool gone = error && error->error_code == XCB_WINDOW;
+    std::free(error);
+    return gone;
 }
 
 } // namespace
@@ -88,6 +106,17 @@ void NormalWindow::centre()
     QRect frame = geometry();
     frame.moveCenter(target->availableGeometry().center());
     move(frame.topLeft());
+}
+
+void NormalWindow::forgetLostNativeWindow()
+{
+    if (!testAttribute(Qt::WA_WState_Created) || !x11WindowGone(internalWinId()))
+        return;
+    logMessage("A window's native window was destroyed by another program: it is made again");
+    // Qt still counts the window as shown; hidden and destroyed, it is
+    // created afresh (with its placement and attributes) by the next show.
+    hide();
+    destroy();
 }
 
 void NormalWindow::closeEvent(QCloseEvent* event)

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include <functional>
 #include "ui/kit/WidgetBase.h"
+#include <functional>
 
 namespace velm {
 
@@ -38,6 +38,12 @@ public:
 
     /// Centres the window on the screen it is on (the primary one when none).
     void centre();
+
+    /// Another X client destroyed the native window (XDestroyWindow, as
+    /// `xdotool windowclose` does): Qt is not told and would keep showing a
+    /// window that no longer exists. Forgets it, hidden, so that the next
+    /// show makes a new one; does nothing while the native window is there.
+    void forgetLostNativeWindow();
 
 signals:
     /// The window is closing (the platform's window-will-close callback).
