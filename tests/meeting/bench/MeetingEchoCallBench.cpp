@@ -6,8 +6,9 @@
 // meeting whose other side speaks 0, 0.5, 1.5 and 3 s after its start, at
 // every delay: each 320 ms of its first sentence and the user's answer over it. The same call on
 // the scripted clock is velm_meeting_capture_timing_bench. Run by hand:
-// build/tests/meeting/velm_meeting_echo_call_bench [--starts-only] [--after=s] [delay ms ...]
-// (--starts-only: the call-start table alone; --after: its lead for every delay).
+// build/tests/meeting/velm_meeting_echo_call_bench [--starts-only] [--after=s] [--system-late=ms] [delay ms ...]
+// (--starts-only: the call-start table alone; --after: its lead for every delay;
+// --system-late=ms: the system audio's capture times dated that late).
 #include "PulseEchoCall.h"
 
 #include "support/BenchFigure.h"
@@ -30,12 +31,15 @@ int main(int argc, char** argv)
     std::vector<int> delays;
     bool startsOnly = false;
     std::optional<double> everyLead;
+    double systemLateMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--starts-only")
             startsOnly = true;
         else if (argument.rfind("--after=", 0) == 0)
             everyLead = std::atof(argument.c_str() + 8);
+        else if (argument.rfind("--system-late=", 0) == 0)
+            systemLateMs = std::atof(argument.c_str() + 14);
         else
             delays.push_back(std::atoi(argv[i]));
     }
@@ -127,6 +131,7 @@ int main(int argc, char** argv)
             call.leadSeconds = after;
             call.systemAudioAfterMicrophone = true;
             call.leadFromMeetingStart = true;
+            call.systemStampOffsetMs = systemLateMs;
             const test::PulseEchoCall::Result result = call.run(scenario, fifo);
             if (!result.failure.empty()) {
                 std::fprintf(stderr, "%d ms, call after %.1f s: %s\n", delayMs, after, result.failure.c_str());

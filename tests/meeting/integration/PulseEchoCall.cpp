@@ -361,7 +361,7 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
         systemID = waitForValue(hub.subscribeTimed(
             [&](const std::vector<float>& samples, double capturedAt) {
                 pipeline.admitSystem(kEchoCallSession, subscription, samples, QDateTime::currentDateTimeUtc(),
-                                     capturedAt);
+                                     capturedAt + systemStampOffsetMs / 1000.0);
             },
             [&](bool running, std::optional<QString>) { systemRunning = running; }));
         return waitUntil([&] { return systemRunning.load(); }, 10000);
