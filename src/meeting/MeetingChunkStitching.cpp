@@ -89,10 +89,6 @@ std::vector<HeardPiece> heardInside(const MeetingChunkResult& chunk, float from,
     return pieces;
 }
 
-/// Whether `other` heard `segment` again inside the audio both uploads share:
-/// what it heard there overlaps most of the segment's time and holds, in
-/// order, most of its words, however each engine spelt them (case,
-/// punctuation, contractions, digits or number words).
 /// How far `letters` is found in `other`: one less the edits that turn it
 /// into the closest stretch of `other`, per letter of `letters`.
 double letterAgreement(const QString& letters, const QString& other)
@@ -114,6 +110,11 @@ double letterAgreement(const QString& letters, const QString& other)
     return 1.0 - double(edits) / double(letters.size());
 }
 
+/// Whether `other` heard `segment` again inside the audio both uploads share:
+/// what it heard there overlaps most of the segment's time, and its words
+/// there spell most of the segment's letters or hold, in order, most of its
+/// words, however each engine spelt, split or misheard them (case,
+/// punctuation, contractions, digits or number words, "light house").
 bool heardAgain(const RecordingSegment& segment, const MeetingChunkResult& other, float sharedFrom, float sharedTo)
 {
     const QStringList words = SpokenWordKeys::keysOf(wordsOf(segment.text));
