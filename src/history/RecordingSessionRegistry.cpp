@@ -15,8 +15,13 @@ bool RecordingSessionRegistry::isMeetingActive() const
 
 void RecordingSessionRegistry::setDictationMicActive(bool active)
 {
-    std::lock_guard lock(m_gate);
-    m_dictationMicActive = active;
+    bool was = false;
+    {
+        std::lock_guard lock(m_gate);
+        was = m_dictationMicActive.exchange(active);
+    }
+    if (was != active)
+        emit dictationMicActiveChanged(active);
 }
 
 std::shared_ptr<RecordingSession> RecordingSessionRegistry::startMeetingSession()

@@ -49,6 +49,8 @@ signals:
     void dictationChanged();
     void meetingChanged();
     void isMeetingActiveChanged(bool active);
+    /// A dictation took the microphone (true) or gave it back.
+    void dictationMicActiveChanged(bool active);
 
 private:
     SessionFactory m_factory;

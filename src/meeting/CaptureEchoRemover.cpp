@@ -209,13 +209,18 @@ bool CaptureEchoRemover::cleanFront(bool force)
     const long count = long(front.samples.size());
     const std::optional<long> offset = referenceOffset();
     const long referenceEnd = m_referenceBase + long(m_reference.size());
-    const bool referenceThere = offset && front.firstIndex + *offset + count <= referenceEnd;
+    // Before the call's first remote sound, the reference is read as far
+    // ahead as an echo is looked for: an echo before its reference starts the
+    // hold where it starts.
+    const long ahead = m_phase == Phase::listening ? kLongestEchoLeadSamples : 0;
+    const bool referenceThere = offset && front.firstIndex + *offset + count + ahead <= referenceEnd;
     const bool waitedLongEnough = m_microphone.count - (front.firstIndex + count) >= long(kLongestWaitSamples);
     if (!referenceThere && !force && !waitedLongEnough)
         return false;
     if (m_phase != Phase::trained) {
         const long sound = remoteSoundSamples(referenceFor(front.firstIndex, count));
-        if (m_phase == Phase::listening && sound > 0)
+        if (m_phase == Phase::listening &&
+            (sound > 0 || remoteSoundSamples(referenceFor(front.firstIndex, count + ahead)) > 0))
             m_phase = Phase::holding;
         if (m_phase == Phase::holding) {
             m_heldSpeechSamples += sound;
@@ -274,36 +279,39 @@ std::optional<long> CaptureEchoRemover::measureEchoLag() const
     microphone.reserve(m_heldSamples);
     for (const Pending& buffer : m_held)
         microphone.insert(microphone.end(), buffer.samples.begin(), buffer.samples.end());
-    const std::vector<float> reference =
-        referenceFor(first - kLongestEchoLagSamples, long(microphone.size()) + kLongestEchoLagSamples);
+    // The echo may also come before the reference as the stamps pair them
+    // (the system audio's latency figure dating it late): the reference is
+    // read that far ahead of the stretch too.
+    const std::vector<float> reference = referenceFor(
+        first - kLongestEchoLagSamples, long(microphone.size()) + kLongestEchoLagSamples + kLongestEchoLeadSamples);
     // Microphone sample i pairs with reference[i + kLongestEchoLagSamples];
-    // an echo `lag` behind its reference follows reference[i + kLongest - lag].
+    // an echo `lag` behind its reference (negative: ahead of it) follows
+    // reference[i + kLongest - lag].
     constexpr std::size_t kStep = 8;
     const std::vector<double> coarseMicrophone = decimated(microphone, kStep);
     const std::vector<double> coarseReference = decimated(reference, kStep);
-    const std::size_t longest = std::size_t(kLongestEchoLagSamples) / kStep;
-    if (coarseMicrophone.empty() || coarseReference.size() < coarseMicrophone.size() + longest)
+    const std::size_t shifts = std::size_t(kLongestEchoLagSamples + kLongestEchoLeadSamples) / kStep;
+    if (coarseMicrophone.empty() || coarseReference.size() < coarseMicrophone.size() + shifts)
         return std::nullopt;
     double best = 0;
-    std::size_t bestLag = 0;
-    for (std::size_t lag = 0; lag <= longest; ++lag) {
+    std::size_t bestShift = 0;
+    for (std::size_t shift = 0; shift <= shifts; ++shift) {
         const double correlation =
-            correlationAt(coarseMicrophone, coarseReference, longest - lag, kCorrelationSegmentSamples / kStep);
+            correlationAt(coarseMicrophone, coarseReference, shift, kCorrelationSegmentSamples / kStep);
         if (correlation > best) {
             best = correlation;
-            bestLag = lag;
+            bestShift = shift;
         }
     }
     if (best < kClearEchoCorrelation)
         return std::nullopt;
     // Refined sample by sample around the coarse peak.
-    std::vector<double> fineMicrophone(microphone.begin(), microphone.end());
-    std::vector<double> fineReference(reference.begin(), reference.end());
-    fineMicrophone.resize(fineReference.size() - std::size_t(kLongestEchoLagSamples));
-    const long coarseLag = long(bestLag * kStep);
+    const std::vector<double> fineMicrophone(microphone.begin(), microphone.end());
+    const std::vector<double> fineReference(reference.begin(), reference.end());
+    const long coarseLag = kLongestEchoLagSamples - long(bestShift * kStep);
     long lag = coarseLag;
     best = -1;
-    for (long candidate = std::max(0L, coarseLag - long(kStep));
+    for (long candidate = std::max(-kLongestEchoLeadSamples, coarseLag - long(kStep));
          candidate <= std::min(kLongestEchoLagSamples, coarseLag + long(kStep)); ++candidate) {
         const double correlation = correlationAt(
             fineMicrophone, fineReference, std::size_t(kLongestEchoLagSamples - candidate), kCorrelationSegmentSamples);

@@ -61,8 +61,13 @@ public:
     /// five, against 36 to 44 with the sentence's start learnt as well.
     static constexpr long kTrainingSpeechSamples = 16000;
     static constexpr long kLongestHoldSamples = 48000;
-    /// The longest echo delay measured behind the reference (500 ms).
+    /// The longest echo delay measured behind the reference (500 ms), and
+    /// the furthest ahead of it an echo is looked for (250 ms): a system
+    /// audio stream its latency figure dates late puts the echo of a
+    /// loudspeaker close by before its reference, where no canceller reaches
+    /// it, for the whole call.
     static constexpr long kLongestEchoLagSamples = 8000;
+    static constexpr long kLongestEchoLeadSamples = 4000;
     /// Until the call's first remote sound, each stream's anchor is the
     /// median of what its last buffers tell: a stream's first stamps are off
     /// by 10 to 55 ms while the sound server's latency settles, and a pairing

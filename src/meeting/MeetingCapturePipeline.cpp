@@ -404,8 +404,11 @@ void MeetingCapturePipeline::flush(bool final)
     const qint64 lookAhead = echoLookAhead();
     const qint64 bound = final ? 0 : kPeriodicBoundSamples;
     // The microphone the echo remover holds while its canceller learns the
-    // call's first words is on its way: no silence is put in its place.
-    const qint64 held = staging.echoRemover ? qint64(staging.echoRemover->heldMicrophoneSamples()) : 0;
+    // call's first words, or keeps while the reference it waits for comes,
+    // is on its way: no silence is put in its place.
+    const qint64 held = staging.echoRemover ? qint64(staging.echoRemover->heldMicrophoneSamples() +
+                                                     staging.echoRemover->pendingMicrophoneSamples())
+                                            : 0;
     const qint64 lead =
         qint64(staging.microphone.size()) + held - (qint64(staging.system.size()) - (final ? 0 : lookAhead));
     if (lead - bound > 0)

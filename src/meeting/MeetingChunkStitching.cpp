@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm::MeetingChunkStitching {
@@ -33,6 +34,14 @@ constexpr qsizetype kSeamWords = 10;
 /// holds this share of its words in order.
 constexpr double kRepeatedTimeShare = 0.5;
 constexpr double kRepeatedWordShare = 0.6;
+/// Or, covering that share of its time, the other upload's words there
+/// spell at least this share of its letters: the same sentence however each
+/// engine split, joined or misheard its words ("light house", "build" and
+/// "bill", "harbour" and "harbor").
+constexpr double kRepeatedLetterShare = 0.5;
+/// How far two uploads' engines may time one word apart: the letters are
+/// looked for among the other's words this near the segment.
+constexpr float kUploadTimingSlackSeconds = 0.3f;
 
 float secondsAt(qint64 sample)
 {
@@ -80,10 +89,32 @@ std::vector<HeardPiece> heardInside(const MeetingChunkResult& chunk, float from,
     return pieces;
 }
 
+/// How far `letters` is found in `other`: one less the edits that turn it
+/// into the closest stretch of `other`, per letter of `letters`.
+double letterAgreement(const QString& letters, const QString& other)
+{
+    if (letters.isEmpty())
+        return 0;
+    // Edit distance with `other`'s letters before and after the stretch free.
+    std::vector<qsizetype> row(std::size_t(other.size()) + 1, 0);
+    std::vector<qsizetype> next(row.size());
+    for (qsizetype i = 1; i <= letters.size(); ++i) {
+        next[0] = i;
+        for (qsizetype j = 1; j <= other.size(); ++j) {
+            const qsizetype substitution = row[std::size_t(j - 1)] + (letters[i - 1] == other[j - 1] ? 0 : 1);
+            next[std::size_t(j)] = std::min({substitution, row[std::size_t(j)] + 1, next[std::size_t(j - 1)] + 1});
+        }
+        row.swap(next);
+    }
+    const qsizetype edits = *std::min_element(row.begin(), row.end());
+    return 1.0 - double(edits) / double(letters.size());
+}
+
 /// Whether `other` heard `segment` again inside the audio both uploads share:
-/// what it heard there overlaps most of the segment's time and holds, in
-/// order, most of its words, however each engine spelt them (case,
-/// punctuation, contractions, digits or number words).
+/// what it heard there overlaps most of the segment's time, and its words
+/// there spell most of the segment's letters or hold, in order, most of its
+/// words, however each engine spelt, split or misheard them (case,
+/// punctuation, contractions, digits or number words, "light house").
 bool heardAgain(const RecordingSegment& segment, const MeetingChunkResult& other, float sharedFrom, float sharedTo)
 {
     const QStringList words = SpokenWordKeys::keysOf(wordsOf(segment.text));
@@ -92,8 +123,11 @@ bool heardAgain(const RecordingSegment& segment, const MeetingChunkResult& other
         return false;
     float covered = 0;
     QStringList otherWords;
+    QStringList nearbyWords;
     for (const HeardPiece& piece : heardInside(other, sharedFrom, sharedTo)) {
         const float shared = std::min(segment.end, piece.end) - std::max(segment.start, piece.start);
+        if (shared > -kUploadTimingSlackSeconds)
+            nearbyWords += piece.words;
         if (shared <= 0)
             continue;
         covered += shared;
@@ -101,6 +135,10 @@ bool heardAgain(const RecordingSegment& segment, const MeetingChunkResult& other
     }
     if (double(covered) < kRepeatedTimeShare * double(length))
         return false;
+    // Time first: the other upload's words over most of this time are the
+    // same sentence unless their letters are another sentence's.
+    if (letterAgreement(words.join(QString()), nearbyWords.join(QString())) >= kRepeatedLetterShare)
+        return true;
     qsizetype matched = 0;
     qsizetype at = 0;
     for (const QString& word : words) {
@@ -208,6 +246,31 @@ bool startsNewSentence(const MeetingChunkResult& earlier, const MeetingChunkResu
 bool plausibleTime(float start, float end, double window)
 {
     return std::isfinite(start) && std::isfinite(end) && start >= -0.5f && double(end) <= window + 0.5 && start <= end;
+}
+
+/// What the seam took out of one side, in times and counts (never the
+/// words): segments gone whole, words trimmed off segments that stay.
+QString removedAtSeam(const MeetingChunkResult& before, const MeetingChunkResult& after)
+{
+    QStringList gone;
+    qsizetype words = 0;
+    std::size_t at = 0;
+    for (const RecordingSegment& segment : before.segments) {
+        // Times never change at a seam, and the order of what stays holds.
+        const bool kept = at < after.segments.size() && after.segments[at].start == segment.start &&
+                          after.segments[at].end == segment.end;
+        const qsizetype had = wordsOf(segment.text).size();
+        if (kept) {
+            words += had - wordsOf(after.segments[at].text).size();
+            ++at;
+            continue;
+        }
+        words += had;
+        gone << QString::asprintf("%.2f-%.2fs", double(segment.start), double(segment.end));
+    }
+    if (gone.isEmpty() && words == 0)
+        return QStringLiteral("nothing");
+    return QStringLiteral("%1 segment(s) [%2], %3 word(s)").arg(gone.size()).arg(gone.join(u' ')).arg(words);
 }
 
 } // namespace
@@ -470,9 +533,17 @@ void appendToFold(Fold& fold, MeetingChunkResult result, const NameTagger& tagge
 {
     std::vector<MeetingChunkResult>& out = fold.stitched;
     if (!out.empty() && result.audioRange.lower < out.back().audioRange.upper) {
+        const MeetingChunkResult earlier = out.back();
+        const MeetingChunkResult later = result;
         result = withoutLeadInHeardBefore(out.back(), result);
         out.back() = withoutSegmentsHeardAgain(trimmingSeamOverlap(out.back(), result), result);
         keepingOneCopyAcrossTheCut(out.back(), result);
+        logDebug(
+            QString::asprintf("[MeetingTranscriber][seam] cut %.2fs (shared %.2f-%.2fs): removed from the "
+                              "earlier upload ",
+                              double(secondsAt(later.nominalRange.lower)), double(secondsAt(later.audioRange.lower)),
+                              double(secondsAt(earlier.audioRange.upper))) +
+            removedAtSeam(earlier, out.back()) + QStringLiteral(", from the later ") + removedAtSeam(later, result));
     }
     for (auto it = out.rbegin(); it != out.rend(); ++it) {
         if (!it->text.isEmpty()) {

@@ -53,7 +53,8 @@ qsizetype seamOverlapWords(const MeetingChunkResult& left, const MeetingChunkRes
 /// middle) and that `left` heard too: what `left` heard inside the audio the
 /// two share, by word times where it has them, else its segments lying
 /// there whole, covers most of their time and holds most of their words in
-/// order; or the lead-in's last segments repeat the words `left` ends with,
+/// order, or most of their letters however it split, joined or misheard the
+/// words (time first, words second); or the lead-in's last segments repeat the words `left` ends with,
 /// where its last segment ends. A segment `left` did not hear there stays.
 /// Times never change.
 MeetingChunkResult withoutLeadInHeardBefore(const MeetingChunkResult& left, const MeetingChunkResult& next);

@@ -2,6 +2,7 @@
 
 #include "audio/SilentMicDetector.h"
 #include "history/RecordingSession.h"
+#include "history/RecordingSessionRegistry.h"
 #include "meeting/MeetingCapturePipeline.h"
 #include "meeting/speakers/MeetingSpeakerNaming.h"
 #include "util/Logger.h"
@@ -98,6 +99,8 @@ MeetingManager::MeetingManager(Dependencies dependencies, QObject* parent)
     // The controller's own clock drives the tick, so it follows the meeting's timers.
     watchdog.tickOnOwnTimer = false;
     m_watchdog = std::make_unique<MeetingCaptureWatchdog>(std::move(watchdog));
+    connect(&m_deps.sessions, &RecordingSessionRegistry::dictationMicActiveChanged, this,
+            [this](bool active) { dictationMicrophoneChanged(active); });
     if (m_deps.defaults) {
         const QString email = m_deps.defaults->stringValue(QStringLiteral("userEmail"));
         if (!email.isEmpty())
@@ -174,6 +177,9 @@ void MeetingManager::stateDidChange(State old)
 {
     if (old == m_state)
         return;
+    // What the window said of the microphone held only while it recorded.
+    if (m_state != State::recording)
+        dictationMicrophoneChanged(false);
     const qint64 samples = m_pipeline ? m_pipeline->totalSamplesWritten() : 0;
     logPublicMessage(QStringLiteral("[MeetingLifecycle] %1 -> %2; hasSession=%3, samples=%4")
                          .arg(stateName(old), stateName(m_state), m_session ? "true" : "false")

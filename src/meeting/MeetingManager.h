@@ -332,6 +332,10 @@ private:
                             const std::optional<QString>& copiedTo);
     /// Sleep could not be held off for meeting `meeting`: told once per meeting.
     void tellSleepNotPrevented(quint64 meeting);
+    /// Tells the recording meeting's window that a dictation holds the
+    /// microphone (the meeting then records none of the user's voice), and
+    /// that it gave it back.
+    void dictationMicrophoneChanged(bool active);
     MeetingCaptureWatchdog::Conditions captureConditions() const;
     // Voice model (MeetingManagerVoiceModel.cpp).
     QCoro::Task<void> preloadVoiceModel(Model model, bool switched);
@@ -462,6 +466,7 @@ private:
     quint64 m_meetingNumber = 0;
     /// The meeting whose failed sleep prevention the user was told of.
     quint64 m_sleepFailureToldFor = 0;
+    bool m_toldMicrophoneWithDictation = false;
     /// The meeting whose first untranscribed stretch was told (once per meeting).
     quint64 m_chunkFailureToldFor = 0;
     /// The meeting whose failing writes were told; cleared once they land again.

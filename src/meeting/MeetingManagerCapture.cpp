@@ -359,6 +359,21 @@ void MeetingManager::tellSleepNotPrevented(quint64 meeting)
     reportRecordingFailure(meeting, {MeetingRecordingFailure::Kind::sleepNotHeldOff, {}});
 }
 
+void MeetingManager::dictationMicrophoneChanged(bool active)
+{
+    if (active == m_toldMicrophoneWithDictation || (active && m_state != State::recording))
+        return;
+    m_toldMicrophoneWithDictation = active;
+    if (!active) {
+        emit recordingFailureResolved(MeetingRecordingFailure::Kind::microphoneWithDictation);
+        return;
+    }
+    // The microphone's buffers are the dictation's while it records (the tap
+    // above skips them); the other side is still recorded.
+    logMessage("[Meeting] a dictation holds the microphone; the user is told the meeting does not record them");
+    reportRecordingFailure(m_meetingNumber, {MeetingRecordingFailure::Kind::microphoneWithDictation, {}});
+}
+
 void MeetingManager::stopForWriteFailure(const QString& message)
 {
     if (m_state != State::recording)

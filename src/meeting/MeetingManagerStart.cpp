@@ -245,6 +245,8 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     startTimers();
     setRecordingStartedAt(m_deps.scheduler.now());
     setState(State::recording);
+    if (m_deps.sessions.isDictationMicActive())
+        dictationMicrophoneChanged(true);
     // The meeting joins the history at its end: its labels' locale data is
     // loaded now, while the user talks, rather than as the end is shown.
     prepareRecordingLabelFormats();

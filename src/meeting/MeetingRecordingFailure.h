@@ -9,7 +9,8 @@ namespace velm {
 /// Something that went wrong while a meeting records (or is finished), for
 /// its window to tell: the microphone gave no audio, the audio or the
 /// recording's notes could not be written, a stretch of the meeting could
-/// not be transcribed yet; the disk refused audio, which is held and written
+/// not be transcribed yet; a dictation holds the microphone, so the meeting
+/// records none of the user's voice until it ends; the disk refused audio, which is held and written
 /// later; the meeting's folder was removed and made again, or not yet; the
 /// meeting ended with writes still held; the system would not hold off idle
 /// sleep.
@@ -23,7 +24,8 @@ struct MeetingRecordingFailure {
         folderRestored,
         folderLost,
         heldAtEnd, ///< The meeting ended while the disk still refused some of its writes.
-        sleepNotHeldOff
+        sleepNotHeldOff,
+        microphoneWithDictation ///< Resolved when the dictation gives the microphone back.
     };
 
     Kind kind = Kind::microphoneLost;

@@ -183,6 +183,43 @@ TEST_F(MeetingWindowSeamsTest, LeavingTheRecordingDismissesThePromptToast)
     ASSERT_TRUE(waitForIdle());
 }
 
+// While a dictation holds the microphone the meeting records none of the
+// user's voice: its window says so for as long as the dictation holds it,
+// from the start when the dictation was there first, and not after the end.
+TEST_F(MeetingWindowSeamsTest, TheWindowSaysWhileADictationHoldsTheMicrophone)
+{
+    m_windows->showMeetingWindow(true);
+    ASSERT_TRUE(advanceUntil([&] { return manager().state() == MeetingManager::State::recording; }));
+    keepSession();
+    const QString told =
+        MeetingRecordingWarnings::configFor({MeetingRecordingFailure::Kind::microphoneWithDictation, {}}).title;
+    const auto tells = [&] {
+        QCoreApplication::processEvents();
+        const auto& shown = m_windows->live().warnings().config();
+        return shown && shown->title == told;
+    };
+    deliverSecond();
+    EXPECT_FALSE(tells());
+    m_registry.setDictationMicActive(true);
+    ASSERT_TRUE(test::waitUntil(tells)) << "the window does not say the dictation has the microphone";
+    deliverSecond();
+    EXPECT_TRUE(tells()) << "taken away while the dictation still holds the microphone";
+    m_registry.setDictationMicActive(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !tells(); })) << "the window still says so after the dictation";
+
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    m_registry.setDictationMicActive(true);
+    m_windows->showMeetingWindow(true);
+    ASSERT_TRUE(advanceUntil([&] { return manager().state() == MeetingManager::State::recording; }));
+    keepSession();
+    ASSERT_TRUE(test::waitUntil(tells)) << "a meeting started during a dictation does not say so";
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_TRUE(test::waitUntil([&] { return !tells(); })) << "still said once the meeting ended";
+    m_registry.setDictationMicActive(false);
+}
+
 // What a full disk refused of a meeting waits in memory: the window says
 // so, a Quit asks before losing it, recording or ended, and once the writes
 // land the strips go and a Quit asks nothing.

@@ -820,6 +820,9 @@ struct RemoverCall {
     long echoPlacementSamples = 0;
     /// Added to the microphone's first stamp alone, as a stream starting up gives it.
     double firstMicrophoneStampErrorSeconds = 0;
+    /// Added to every system audio stamp: a latency figure that dates the
+    /// whole stream late (positive) or early.
+    double systemStampOffsetSeconds = 0;
     /// The most microphone the remover held at once, and how far it moved the pairing.
     mutable std::size_t longestHeld = 0;
     mutable long placementCorrection = 0;
@@ -840,7 +843,7 @@ struct RemoverCall {
                 if (systemAt + n <= lostFrom || systemAt >= lostTo)
                     remover.addReference(
                         {system.begin() + std::ptrdiff_t(systemAt), system.begin() + std::ptrdiff_t(systemAt + n)},
-                        kRemoverStart + double(systemAt) / 16000 + error(random));
+                        kRemoverStart + double(systemAt) / 16000 + systemStampOffsetSeconds + error(random));
                 systemAt += n;
             }
             const std::size_t n = std::min(sizes(random), microphone.size() - micAt);
@@ -1034,6 +1037,49 @@ TEST(CaptureEchoRemover, AStreamsFirstStampOffByTensOfMillisecondsDoesNotFixTheP
     std::printf("echo of the first second %.1f dB down, later %.1f dB\n", first, later);
     EXPECT_GE(first, 25.0);
     EXPECT_GE(later, 25.0);
+}
+
+// The system audio's latency figure off by tens of milliseconds for the
+// whole call: dated late, the echo of a loudspeaker close by comes before
+// its reference as the stamps pair them; dated early, a far one's lies
+// further behind. Either way the echo is found and put where the canceller
+// reaches it, from the first words on.
+TEST(CaptureEchoRemover, TheEchoGoesFromTheFirstWordsWhereverTheStampsPutTheSystemAudio)
+{
+    struct Case {
+        std::size_t echoLagMs;
+        double systemStampOffsetSeconds;
+    };
+    for (const Case c :
+         {Case{0, 0.06}, Case{10, 0.1}, Case{30, 0.15}, Case{0, -0.1}, Case{200, -0.1}, Case{200, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << c.echoLagMs << " ms, stamps " << c.systemStampOffsetSeconds << " s off");
+        const auto canceller = velmoecho::EchoCanceller::create(16000, MeetingCapturePipeline::kEchoStreamDelayMs);
+        ASSERT_NE(canceller, nullptr);
+        remover::RemoverCall call;
+        call.system = remover::noise(6 * 16000, 0.1f, 11);
+        std::fill_n(call.system.begin(), 16000, 0.0f);
+        call.microphone = remover::noise(call.system.size(), 0.0003f, 12);
+        const std::size_t echoLag = c.echoLagMs * 16;
+        for (std::size_t i = echoLag; i < call.microphone.size(); ++i)
+            call.microphone[i] += 0.4f * call.system[i - echoLag];
+        call.echoPlacementSamples = MeetingCapturePipeline::kEchoPlacementMs * 16;
+        call.systemStampOffsetSeconds = c.systemStampOffsetSeconds;
+        const std::vector<float> cleaned = remover::joined(call.run(*canceller));
+        ASSERT_EQ(cleaned.size(), call.microphone.size());
+        const auto erle = [&](std::size_t from, std::size_t to) {
+            return 10 * std::log10(remover::power(call.microphone, from, to) / remover::power(cleaned, from, to));
+        };
+        std::string pieces;
+        double worst = 1e9;
+        for (std::size_t from = 16000 + echoLag; from + 5120 <= cleaned.size(); from += 5120) {
+            const double piece = erle(from, from + 5120);
+            worst = std::min(worst, piece);
+            pieces += " " + std::to_string(int(std::lround(piece)));
+        }
+        std::printf("%zu ms, system stamps %+.0f ms off: per 320 ms%s dB\n", c.echoLagMs,
+                    c.systemStampOffsetSeconds * 1000, pieces.c_str());
+        EXPECT_GE(worst, 25.0) << pieces;
+    }
 }
 
 TEST(CaptureEchoRemover, AMicrophoneWithoutSystemAudioWaitsHalfASecondAtMost)

@@ -2,6 +2,7 @@
 // names that bias recognition.
 #include "meeting/MeetingChunkStitching.h"
 #include "meeting/SpokenWordKeys.h"
+#include "support/LogCapture.h"
 
 #include "util/NameTagger.h"
 
@@ -438,6 +439,78 @@ INSTANTIATE_TEST_SUITE_P(
                      timed("Next item.", 8.5f, 9.5f)},
                     "Thanks for joining. We ship on Friday. We ship on Monday. Next item."}),
     [](const ::testing::TestParamInfo<SeamAnswers>& info) { return std::string(info.param.name); });
+
+/// One sentence as two uploads spelt it.
+struct TwoSpellings {
+    const char* earlier;
+    const char* later;
+};
+
+/// Where the sentence lies around the cut at 6 s (the uploads share 5 s to
+/// 7 s), each engine timing it a little otherwise, with word times or
+/// without.
+struct SeamPlace {
+    const char* name;
+    float earlierStart, earlierEnd, laterStart, laterEnd;
+    bool earlierTimed, laterTimed;
+};
+
+// Two pieces covering the same stretch of the shared audio are one sentence,
+// whatever words each upload heard there.
+TEST(MeetingSeamTest, ASentenceBothUploadsHeardIsKeptOnceHoweverEachSpeltIt)
+{
+    const std::vector<TwoSpellings> spellings = {
+        {"Let's meet at noon.", "Let us meet at noon."},
+        {"Send the build today.", "Send the bill today."},
+        {"The lighthouse is ready.", "The light house is ready."},
+        {"Move that date.", "Move the date."},
+        {"A note from Dana.", "A note for Dana."},
+        {"The timetable changed.", "The time table changed."},
+        {"Their plan works.", "There plan works."},
+        {"The harbour opens.", "The harbor opens."},
+        {"We need ten chairs.", "We need 10 chairs."},
+        {"Could you check?", "Can you check?"},
+        {"Should we start?", "Shall we start?"},
+        {"We are late.", "We're late."},
+    };
+    const std::vector<SeamPlace> places = {
+        {"across the cut", 5.4f, 6.4f, 5.6f, 6.6f, true, true},
+        {"across the cut without word times", 5.4f, 6.4f, 5.6f, 6.6f, false, false},
+        {"before the cut", 5.1f, 5.8f, 5.3f, 5.95f, true, true},
+        {"after the cut", 6.1f, 6.8f, 6.25f, 6.95f, true, true},
+        {"after the cut, the later without word times", 6.1f, 6.8f, 6.2f, 6.9f, true, false},
+        {"before the cut, the earlier without word times", 5.2f, 5.9f, 5.3f, 5.95f, false, true},
+        {"before the cut, a quarter second apart", 5.1f, 5.75f, 5.35f, 5.95f, true, true},
+        {"after the cut, a quarter second apart", 6.1f, 6.7f, 6.35f, 6.95f, true, true},
+    };
+    const RecordingSegment before = seg("Thanks for joining.", 1.0f, 2.2f);
+    const RecordingSegment after = seg("Next item.", 8.5f, 9.5f);
+    for (const TwoSpellings& spelling : spellings) {
+        for (const SeamPlace& place : places) {
+            const auto made = [](const char* text, float start, float end, bool withWordTimes) {
+                return withWordTimes ? timed(text, start, end) : seg(text, start, end);
+            };
+            const auto left =
+                result(0, 96000, 0, 112000,
+                       {before, made(spelling.earlier, place.earlierStart, place.earlierEnd, place.earlierTimed)});
+            const auto right =
+                result(96000, 192000, 80000, 192000,
+                       {made(spelling.later, place.laterStart, place.laterEnd, place.laterTimed), after});
+            test::LogCapture log;
+            const MeetingStitchedTranscript stitched = stitchedTranscript({left, right}, NoNames());
+            // The seam's log line says what went, in times, never in words.
+            const QStringList seam = log.linesContaining(QStringLiteral("[seam] cut 6.00s"));
+            ASSERT_EQ(seam.size(), 1) << log.lines().join(u'\n').toStdString();
+            EXPECT_EQ(seam[0].count(QStringLiteral("1 segment(s)")), 1) << seam[0].toStdString();
+            EXPECT_FALSE(seam[0].contains(QStringLiteral("Thanks")) || seam[0].contains(QStringLiteral("item")))
+                << seam[0].toStdString();
+            const QString once1 = QStringLiteral("Thanks for joining. %1 Next item.").arg(spelling.earlier);
+            const QString once2 = QStringLiteral("Thanks for joining. %1 Next item.").arg(spelling.later);
+            EXPECT_TRUE(stitched.text == once1 || stitched.text == once2)
+                << place.name << ": " << stitched.text.toStdString();
+        }
+    }
+}
 
 TEST(MeetingSeamTest, AFoldGivesAfterEachResultWhatStitchingThemAllGives)
 {

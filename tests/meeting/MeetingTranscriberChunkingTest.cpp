@@ -8,7 +8,19 @@
 #include "audio/VelmodiarizeError.h"
 #include "audio/WavIO.h"
 #include "meeting/MeetingSpeechGate.h"
+#include "meeting/MeetingTranscriberAdapters.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/OpenAIOnlyCloudEngines.h"
+#include "transcription/OpenAICompatibleClient.h"
+#include "transcription/VoiceModelStage.h"
+#include "util/http/HttpClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstring>
 
 #include <random>
 
@@ -73,7 +85,9 @@ SpokenMeeting speak(const TempDir& dir, const std::vector<std::pair<QString, flo
 class RecordingLocator {
 public:
     explicit RecordingLocator(QString path) : m_path(std::move(path)) {}
-    qint64 locate(const std::vector<float>& samples)
+    /// `tolerance`: how far a sample may lie off the recording's (an upload
+    /// sent as 16-bit samples).
+    qint64 locate(const std::vector<float>& samples, float tolerance = 0)
     {
         if (!m_reader)
             m_reader = std::make_unique<OggOpusReader::Incremental>(m_path);
@@ -88,7 +102,8 @@ public:
         if (probe <= 0)
             return qint64(m_decoded.size()); // all silence: no words either way
         for (std::size_t at = std::size_t(offset); at + std::size_t(probe) <= m_decoded.size(); ++at) {
-            if (std::equal(loud, loud + probe, m_decoded.begin() + long(at)))
+            if (std::equal(loud, loud + probe, m_decoded.begin() + long(at),
+                           [tolerance](float a, float b) { return std::fabs(a - b) <= tolerance; }))
                 return qint64(at) - offset;
         }
         ADD_FAILURE() << "request audio not found in the recording";
@@ -354,7 +369,7 @@ void PrintTo(const SeamCase& c, std::ostream* os)
 /// Speech without pauses (no detector), so every chunk is cut at the 5 s cap,
 /// and sentences that run across those cuts.
 class MeetingTranscriberSeamTest : public MeetingTranscriberTestBase, public ::testing::WithParamInterface<SeamCase> {
-protected:
+public:
     /// Noise, so that a request's audio can be found in the recording.
     static std::vector<float> speechWithoutPauses(double seconds)
     {
@@ -366,6 +381,7 @@ protected:
         return audio;
     }
 
+protected:
     const std::vector<TimedSentence> sentences = {
         {QStringLiteral("Amber falcons circle quietly."), 1.0f, 2.6f},
         // Cut at 5 s: its middle lies before the cut, its last word after
@@ -550,6 +566,122 @@ INSTANTIATE_TEST_SUITE_P(Uploads, MeetingTranscriberRepeatTest,
                                            SeamCase{
                                                "TheSecondAnsweredBeforeTheFirst", QStringLiteral("kv-4"), {8.0, 2.0}}),
                          [](const ::testing::TestParamInfo<SeamCase>& info) { return std::string(info.param.name); });
+
+/// A sentence as every other upload words it.
+struct SpeltTwice {
+    TimedSentence first;
+    QString otherwise;
+};
+
+/// The samples of the WAV file in a multipart upload.
+std::vector<float> uploadedSamples(const QByteArray& body)
+{
+    const qsizetype riff = body.indexOf("RIFF");
+    const qsizetype data = riff < 0 ? -1 : body.indexOf("data", riff + 12);
+    if (data < 0 || data + 8 > body.size())
+        return {};
+    quint32 bytes = 0;
+    std::memcpy(&bytes, body.constData() + data + 4, 4);
+    const qsizetype count = std::min<qsizetype>(qsizetype(bytes), body.size() - data - 8) / 2;
+    std::vector<float> samples(std::size_t(std::max<qsizetype>(count, 0)));
+    for (qsizetype i = 0; i < count; ++i) {
+        qint16 value = 0;
+        std::memcpy(&value, body.constData() + data + 8 + 2 * i, 2);
+        samples[std::size_t(i)] = float(value) / 32767.0f;
+    }
+    return samples;
+}
+
+// Sentences across the cuts reach a loopback speech server in two uploads
+// each, worded otherwise by every other upload, as an engine given other
+// audio around them words them: each is stored once.
+TEST_F(MeetingTranscriberChunkingTest, ASentenceTwoUploadsWordedOtherwiseIsStoredOnce)
+{
+    const std::vector<SpeltTwice> spoken = {
+        {{QStringLiteral("Amber falcons circle quietly."), 1.0f, 2.6f}, {}},
+        {{QStringLiteral("Let's build the lighthouse."), 4.3f, 5.7f}, QStringLiteral("Let us bill the light house.")},
+        {{QStringLiteral("Budget review moves to Thursday."), 6.5f, 8.5f}, {}},
+        {{QStringLiteral("The harbour timetable lists ten ferries."), 9.2f, 10.9f},
+         QStringLiteral("The harbor time table lists 10 ferries.")},
+        {{QStringLiteral("Hiring freeze ends soon."), 12.1f, 13.6f}, {}},
+    };
+    RecordingLocator locator(oggPath());
+    int uploads = 0;
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.setHandler([&](const LoopbackHttpServer::Request& request) {
+        const std::vector<float> samples = uploadedSamples(request.body);
+        const qint64 start = locator.locate(samples, 2.0f / 32767.0f);
+        const float from = float(start) / 16000.0f;
+        const bool otherwise = std::lround(from / 5.0f) % 2 == 1;
+        std::vector<TimedSentence> heard;
+        for (const SpeltTwice& sentence : spoken)
+            heard.push_back({otherwise && !sentence.otherwise.isEmpty() ? sentence.otherwise : sentence.first.text,
+                             sentence.first.start, sentence.first.end});
+        const ScriptedAnswer answer = hearingSentences(heard, from, from + float(samples.size()) / 16000.0f);
+        QJsonArray segments;
+        QJsonArray words;
+        for (const RecordingSegment& segment : answer.output.segments) {
+            segments.append(QJsonObject{{"text", segment.text}, {"start", segment.start}, {"end", segment.end}});
+            for (const RecordingWordTiming& word : segment.words.value_or(std::vector<RecordingWordTiming>()))
+                words.append(QJsonObject{{"word", word.text}, {"start", word.start}, {"end", word.end}});
+        }
+        ++uploads;
+        return LoopbackHttpServer::json(
+            QJsonDocument(QJsonObject{{"text", answer.output.text}, {"segments", segments}, {"words", words}})
+                .toJson(QJsonDocument::Compact));
+    });
+    HttpClient http;
+    OpenAICompatibleClient client(http);
+    OpenAIOnlyCloudEngines engines(client);
+    VoiceModelStage stage({&engines});
+    VoiceModelStageMeetingVoiceModel model(stage);
+    auto configured = config(QStringLiteral("kv-4"));
+    configured.vadModelPath.clear();
+    Model endpoint;
+    endpoint.modelID = QStringLiteral("whisper-1"); // answers with segments and word times
+    endpoint.engine = EngineType::cloud;
+    endpoint.provider = IntelligenceProvider::custom();
+    endpoint.hostScheme = QStringLiteral("http");
+    endpoint.hostURL = QStringLiteral("127.0.0.1");
+    endpoint.hostPort = server.port();
+    endpoint.completionPath = QStringLiteral("/v1/audio/transcriptions");
+    configured.model = endpoint;
+    LogCapture log;
+    auto transcriber = makeTranscriber(configured, model);
+    QString running;
+    transcriber->setOnTranscriptUpdate([&](QString text, std::vector<RecordingSegment>) { running = text; });
+    transcriber->start();
+    std::vector<float> audio = MeetingTranscriberSeamTest::speechWithoutPauses(15);
+    session->writeMeetingChunk(std::vector<float>(audio.begin(), audio.begin() + 1600));
+    audio.erase(audio.begin(), audio.begin() + 1600);
+    writeAudio(audio, [&] {
+        finishWithClock(clock, transcriber->nudge(), 30);
+        clock.advance(0.5);
+        spinFor(2);
+    });
+    finishFile();
+    const auto final = finishWithClock(clock, transcriber->finish(std::nullopt, false, std::nullopt));
+
+    ASSERT_GE(uploads, 3);
+    session->waitForWrites();
+    const QString stored = RecordingMetadataWriter::read(*session->folderPath()).result;
+    for (const auto& [name, transcript] :
+         {std::pair<const char*, QString>{"final", final.text}, {"running", running}, {"meta.json", stored}}) {
+        for (const SpeltTwice& sentence : spoken) {
+            const qsizetype times = transcript.count(sentence.first.text) +
+                                    (sentence.otherwise.isEmpty() ? 0 : transcript.count(sentence.otherwise));
+            EXPECT_EQ(times, 1) << name << ": \"" << sentence.first.text.toStdString() << "\" in \""
+                                << transcript.toStdString() << "\"";
+        }
+    }
+    // The seams' log lines say which side gave up its copy.
+    for (const QString& cut : {QStringLiteral("[seam] cut 5.00s"), QStringLiteral("[seam] cut 10.00s")}) {
+        const QStringList lines = log.linesContaining(cut);
+        ASSERT_FALSE(lines.isEmpty()) << cut.toStdString();
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("segment(s) ["))) << lines.last().toStdString();
+    }
+}
 
 // The speech scan's cheap first pass against the detector reading every
 // window, fed in pieces as the transcriber feeds it.

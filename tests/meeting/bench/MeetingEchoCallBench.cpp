@@ -3,11 +3,12 @@
 // stretch's 100 ms windows), the local voice's level in the mix alone and in
 // double talk, the system audio's offset against the microphone and the time
 // from the first remote speech until ERLE stays at 25 dB; then, per delay, a
-// meeting whose other side speaks 0.5 to 3 s after its start: the worst
-// 320 ms of its first sentence and the user's answer over it. The same call on
+// meeting whose other side speaks 0, 0.5, 1.5 and 3 s after its start, at
+// every delay: each 320 ms of its first sentence and the user's answer over it. The same call on
 // the scripted clock is velm_meeting_capture_timing_bench. Run by hand:
-// build/tests/meeting/velm_meeting_echo_call_bench [--starts-only] [--after=s] [delay ms ...]
-// (--starts-only: the call-start table alone; --after: its lead for every delay).
+// build/tests/meeting/velm_meeting_echo_call_bench [--starts-only] [--after=s] [--system-late=ms] [delay ms ...]
+// (--starts-only: the call-start table alone; --after: its lead for every delay;
+// --system-late=ms: the system audio's capture times dated that late).
 #include "PulseEchoCall.h"
 
 #include "support/BenchFigure.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -31,12 +31,15 @@ int main(int argc, char** argv)
     std::vector<int> delays;
     bool startsOnly = false;
     std::optional<double> everyLead;
+    double systemLateMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--starts-only")
             startsOnly = true;
         else if (argument.rfind("--after=", 0) == 0)
             everyLead = std::atof(argument.c_str() + 8);
+        else if (argument.rfind("--system-late=", 0) == 0)
+            systemLateMs = std::atof(argument.c_str() + 14);
         else
             delays.push_back(std::atoi(argv[i]));
     }
@@ -85,16 +88,20 @@ int main(int argc, char** argv)
         bench::benchAtMost((figure + "convergence").c_str(), measures.convergenceSeconds, "s", 3);
     }
 
-    // New recording, then the other side speaks 0.5 to 3 s later (its call
-    // playing while the captures come up) through a room's reflections and a
-    // loudspeaker's band: what each 320 ms of its first sentence lost of its
-    // echo, the user's answer 0.4 s into it, and when both captures ran.
-    const double callStarts[] = {0.5, 1.5, 3.0, 2.0};
+    // New recording, then the other side speaks at once or up to 3 s later
+    // (its call playing while the captures come up) through a room's
+    // reflections and a loudspeaker's band, at every delay: what each 320 ms
+    // of its first sentence lost of its echo, the user's answer 0.4 s into
+    // it, and when both captures ran.
+    const std::vector<double> callStarts =
+        everyLead ? std::vector<double>{*everyLead} : std::vector<double>{0.0, 0.5, 1.5, 3.0};
     std::printf("\n%8s %10s %16s %14s  %s\n", "delay", "call after", "double talk", "captures ran",
                 "first sentence per 320 ms (dB)");
-    for (std::size_t i = 0; i < delays.size(); ++i) {
-        const int delayMs = delays[i];
-        const double after = everyLead.value_or(callStarts[i % std::size(callStarts)]);
+    int cleanStarts = 0;
+    int starts = 0;
+    for (std::size_t i = 0; i < delays.size() * callStarts.size(); ++i) {
+        const int delayMs = delays[i % delays.size()];
+        const double after = callStarts[i / delays.size()];
         std::string windows;
         double worst = 0;
         double doubleTalk = 0;
@@ -124,6 +131,7 @@ int main(int argc, char** argv)
             call.leadSeconds = after;
             call.systemAudioAfterMicrophone = true;
             call.leadFromMeetingStart = true;
+            call.systemStampOffsetMs = systemLateMs;
             const test::PulseEchoCall::Result result = call.run(scenario, fifo);
             if (!result.failure.empty()) {
                 std::fprintf(stderr, "%d ms, call after %.1f s: %s\n", delayMs, after, result.failure.c_str());
@@ -146,10 +154,15 @@ int main(int argc, char** argv)
         }
         std::printf("%5d ms %8.1f s %13.1f dB %12.2f s  %s\n", delayMs, after, doubleTalk, capturesStarted,
                     windows.c_str());
-        const std::string figure = "meeting-echo-call-start-" + std::to_string(delayMs) + "ms-";
+        ++starts;
+        cleanStarts += worst >= 25 && std::fabs(doubleTalk) <= 3 ? 1 : 0;
+        const std::string figure = "meeting-echo-call-start-" + std::to_string(delayMs) + "ms-after-" +
+                                   std::to_string(int(std::lround(after * 10))) + "ds-";
         bench::benchAtLeast((figure + "worst-320ms-erle").c_str(), worst, "dB", 25);
         bench::benchAtMost((figure + "double-talk-loss").c_str(), std::fabs(doubleTalk), "dB", 3);
         bench::benchAtMost((figure + "captures-running").c_str(), capturesStarted, "s", 0.5);
     }
+    if (starts > 0)
+        std::printf("every 320 ms at 25 dB or more and the answer within 3 dB: %d of %d calls\n", cleanStarts, starts);
     return failures == 0 ? 0 : 1;
 }

@@ -82,6 +82,8 @@ struct FirstWordsCall {
     double callStartsAfterSeconds = 0;
     /// The other side says a short hello and pauses before its sentence.
     bool greeting = false;
+    /// How late the system audio's capture times date it (ms).
+    double systemStampOffsetMs = 0;
 };
 
 void PrintTo(const FirstWordsCall& call, std::ostream* out)
@@ -146,6 +148,7 @@ protected:
             call.systemAudioAfterMicrophone = true;
             call.leadFromMeetingStart = true;
         }
+        call.systemStampOffsetMs = GetParam().systemStampOffsetMs;
         result = call.run(scenario, fifo);
         return result.failure;
     }
@@ -262,12 +265,17 @@ INSTANTIATE_TEST_SUITE_P(Loudspeaker, MeetingFirstWordsEchoIntegrationTest,
 // the call 0.4 s ahead before the tap joined, and the first timing update,
 // from before any sound, dated it all that much early for a second; the
 // first 320 ms then kept the echo (3 dB), or the pairing missed it for the
-// whole call.
+// whole call. Dated 80 ms late, the system audio put the echo 60 ms before
+// the reference the canceller was given, and it stayed in for the whole call.
 INSTANTIATE_TEST_SUITE_P(CallStart, MeetingFirstWordsEchoIntegrationTest,
                          ::testing::Values(FirstWordsCall{"room", 10, test::LoudspeakerEcho::room(), 0.5},
                                            FirstWordsCall{"roomHello", 30, test::LoudspeakerEcho::room(), 1.5, true},
                                            FirstWordsCall{"room", 80, test::LoudspeakerEcho::room(), 3.0},
-                                           FirstWordsCall{"room", 150, test::LoudspeakerEcho::room(), 2.0}),
+                                           FirstWordsCall{"room", 150, test::LoudspeakerEcho::room(), 2.0},
+                                           // The other side at once, the system audio dated 80 ms late
+                                           // by its latency figure: the echo before its reference.
+                                           FirstWordsCall{"roomDatedLate", 30, test::LoudspeakerEcho::room(), 0.1,
+                                                          false, 80}),
                          [](const ::testing::TestParamInfo<FirstWordsCall>& info) {
                              return std::string(info.param.name) + std::to_string(info.param.delayMs) + "msAfter" +
                                     std::to_string(int(info.param.callStartsAfterSeconds * 10)) + "ds";

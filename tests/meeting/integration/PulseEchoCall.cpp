@@ -50,6 +50,8 @@ struct LoudspeakerTiming {
     std::atomic<double> slip{0};
 };
 
+constexpr double kShortestLeadSeconds = 0.1;
+
 /// The remote side: 48 kHz stereo into the null sink, the lead of silence
 /// first; the moment of the voice's first sample is the median of what the
 /// server's latency says over the lead's middle.
@@ -77,7 +79,10 @@ void playRemote(const std::vector<float>& render, std::size_t length, double lea
         return;
     }
     constexpr std::size_t kBlock = 480;
-    const auto leadFrames = std::size_t(leadSeconds * 48000);
+    // The loudspeaker's timing is read over the lead: a call whose other
+    // side speaks at once still plays a tenth of a second of it, less than
+    // the captures take to come up.
+    const auto leadFrames = std::size_t(std::max(leadSeconds, kShortestLeadSeconds) * 48000);
     const std::size_t totalFrames = leadFrames + length * 3;
     std::vector<float> block(kBlock * 2);
     std::vector<double> estimates;
@@ -356,7 +361,7 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
         systemID = waitForValue(hub.subscribeTimed(
             [&](const std::vector<float>& samples, double capturedAt) {
                 pipeline.admitSystem(kEchoCallSession, subscription, samples, QDateTime::currentDateTimeUtc(),
-                                     capturedAt);
+                                     capturedAt + systemStampOffsetMs / 1000.0);
             },
             [&](bool running, std::optional<QString>) { systemRunning = running; }));
         return waitUntil([&] { return systemRunning.load(); }, 10000);
@@ -391,7 +396,7 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
     QObject::connect(&flushing, &QTimer::timeout, [&] { pipeline.flushSoon(); });
     flushing.start(500);
 
-    const double callSeconds = leadSeconds + double(played) / kRate;
+    const double callSeconds = std::max(leadSeconds, kShortestLeadSeconds) + double(played) / kRate;
     const bool finished =
         waitUntil([&] { return spoken.load() || playbackFailed.load(); }, int((callSeconds + 60) * 1000));
     stop = true;

@@ -39,6 +39,11 @@ struct PulseEchoCall {
     /// counts it from New recording, while the captures come up; else from
     /// once both captures run.
     bool leadFromMeetingStart = false;
+    /// Added to every system audio capture time as the pipeline is handed
+    /// it (ms): a latency figure that dates the whole stream late
+    /// (positive), so the echo comes before its reference as the stamps pair
+    /// them, or early.
+    double systemStampOffsetMs = 0;
 
     struct Result {
         /// Why the call could not be recorded; empty when it was.

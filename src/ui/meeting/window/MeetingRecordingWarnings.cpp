@@ -126,6 +126,11 @@ WarningConfig MeetingRecordingWarnings::configFor(const MeetingRecordingFailure&
         message = tr("It could not be made again yet. The meeting goes on recording and is written as soon as the "
                      "recordings folder can be used again.");
         break;
+    case Kind::microphoneWithDictation:
+        title = tr("The microphone is with a dictation");
+        message = tr("While the dictation records, the meeting does not record your voice; the other side is still "
+                     "recorded. The meeting hears you again as soon as the dictation ends.");
+        break;
     case Kind::sleepNotHeldOff:
         title = tr("Your computer may sleep during this meeting");
         message = tr("The system did not let the meeting keep the computer awake. If it goes to sleep, the recording "
