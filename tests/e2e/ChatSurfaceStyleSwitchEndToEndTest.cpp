@@ -67,7 +67,35 @@ protected:
                                             : "the pill stayed after Classic was chosen");
         if (style == Style::mini && !pillIsDrawn())
             return ::testing::AssertionFailure() << "the pill's window is mapped but nothing is drawn in it";
+        // openbox has four desktops and would unmap a pill left on one of
+        // them as the user goes to another.
+        if (style == Style::mini && !waitUntil([&] { return pillDesktop() == kEveryDesktop; }, 10000))
+            return ::testing::AssertionFailure()
+                   << "the pill is on desktop " << pillDesktop().value_or(0) << " only, not on every desktop";
         return ::testing::AssertionSuccess();
+    }
+
+    static constexpr quint32 kEveryDesktop = 0xFFFFFFFF;
+
+    /// The desktop the window manager keeps the shown pill on.
+    std::optional<quint32> pillDesktop()
+    {
+        QByteArray id;
+        if (this->run.desktop.run(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^Mini recorder")},
+                                  &id) != 0)
+            return std::nullopt;
+        QByteArray property;
+        if (this->run.desktop.run(QStringLiteral("xprop"),
+                                  {QStringLiteral("-id"), QString::fromLatin1(id.split('\n').value(0).trimmed()),
+                                   QStringLiteral("_NET_WM_DESKTOP")},
+                                  &property) != 0)
+            return std::nullopt;
+        // "_NET_WM_DESKTOP(CARDINAL) = 4294967295"
+        bool ok = false;
+        const quint32 desktop = property.mid(property.indexOf('=') + 1).trimmed().toUInt(&ok);
+        return ok && property.contains('=') ? std::optional<quint32>(desktop) : std::nullopt;
     }
 
     /// The pill's capsule is on screen: what the screen shows where its

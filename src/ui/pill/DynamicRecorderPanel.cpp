@@ -25,7 +25,6 @@ DynamicRecorderPanel::DynamicRecorderPanel(NotificationCenter& bus, ScreenAreas 
     setAttribute(Qt::WA_DeleteOnClose, false);
     setConfiguration(springs::kPillWindowSpring);
     setFixedSize(QSizeF(SnapPoints::kPillWindowSize).toSize());
-    showOnAllWorkspaces(*this);
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setInterval(kHoldMs);
     connect(&m_holdTimer, &QTimer::timeout, this, &DynamicRecorderPanel::beginDrag);
@@ -205,6 +204,14 @@ void DynamicRecorderPanel::endDrag()
             self->m_bus.post(QString::fromLatin1(kDidEndDragging), point ? QVariant::fromValue(*point) : QVariant());
         },
         Qt::QueuedConnection);
+}
+
+void DynamicRecorderPanel::showEvent(QShowEvent* event)
+{
+    SpringMotionPanel::showEvent(event);
+    // Only a native window takes the workspace state, and the window manager
+    // drops it each time the window is hidden: ask at every show.
+    showOnAllWorkspaces(*this);
 }
 
 void DynamicRecorderPanel::moveEvent(QMoveEvent* event)
