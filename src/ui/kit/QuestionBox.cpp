@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -235,6 +236,26 @@ void markDestructive(QAbstractButton* button)
 QMessageBox* makeQuestionBox(QWidget* parent, const QString& title, const QString& message)
 {
     return new QuestionBox(title, message, parent);
+}
+
+QMessageBox* askBeforeDestroying(QWidget* parent, const QString& title, const QString& message,
+                                 const QString& action, std::function<void()> onConfirm, QMessageBox::ButtonRole role)
+{
+    QMessageBox* box = makeQuestionBox(parent, title, message);
+    // A button of our own: the stock Cancel carries the style's red cross.
+    QPushButton* cancel =
+        box->addButton(QCoreApplication::translate("QuestionBox", "Cancel"), QMessageBox::RejectRole);
+    QPushButton* confirm = box->addButton(action, role);
+    markDestructive(confirm);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [confirm, onConfirm = std::move(onConfirm)](QAbstractButton* button) {
+                         if (button == confirm && onConfirm)
+                             onConfirm();
+                     });
+    box->open();
+    return box;
 }
 
 } // namespace velm

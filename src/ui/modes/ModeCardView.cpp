@@ -8,6 +8,7 @@
 #include "ui/kit/CardBackground.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/PillStyle.h"
+#include "ui/kit/QuestionBox.h"
 #include "ui/kit/ShapeStamps.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
@@ -22,7 +23,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 
 #include <algorithm>
 #include "ui/kit/WidgetBase.h"
@@ -543,22 +543,18 @@ void ModeCardView::confirmAndDelete()
     const QString name = Mode::displayName(m_mode.name, m_mode.type);
     const QString title = tr("Delete this mode?");
     const QString message = tr("This will permanently delete the %1 mode.").arg(name);
-    bool confirmed = false;
+    const auto remove = [this] {
+        const QString key = m_mode.key;
+        if (m_pendingSave)
+            m_pendingSave->cancel();
+        m_deps.modes.deleteMode(key);
+    };
     if (m_deps.confirmDelete) {
-        confirmed = m_deps.confirmDelete(this, title, message);
-    } else {
-        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, this);
-        QPushButton* remove = box.addButton(tr("Delete"), QMessageBox::DestructiveRole);
-        box.addButton(tr("Cancel"), QMessageBox::RejectRole);
-        box.exec();
-        confirmed = box.clickedButton() == remove;
-    }
-    if (!confirmed)
+        if (m_deps.confirmDelete(this, title, message))
+            remove();
         return;
-    const QString key = m_mode.key;
-    if (m_pendingSave)
-        m_pendingSave->cancel();
-    m_deps.modes.deleteMode(key);
+    }
+    askBeforeDestroying(this, title, message, tr("Delete"), remove);
 }
 
 } // namespace velm

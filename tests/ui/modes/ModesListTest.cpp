@@ -15,6 +15,8 @@
 #include "ui/settings/MultilineTextField.h"
 #include "ui/settings/TopBar.h"
 #include "ui/text/ResizingTextView.h"
+#include "support/ActiveWindow.h"
+#include "support/EventLoop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,10 +72,11 @@ protected:
         deps.visibleVoiceModels = [this] { return lookup.voices; };
         deps.visibleLanguageModels = [this] { return lookup.languages; };
         deps.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        deps.confirmDelete = [this](QWidget*, const QString& title, const QString& message) {
-            asked.append(title + QStringLiteral(" | ") + message);
-            return confirm;
-        };
+        if (!realQuestions)
+            deps.confirmDelete = [this](QWidget*, const QString& title, const QString& message) {
+                asked.append(title + QStringLiteral(" | ") + message);
+                return confirm;
+            };
         return deps;
     }
 
@@ -82,10 +86,11 @@ protected:
         viewModel = std::make_unique<ModesListViewModel>(
             ModesListViewModel::Dependencies{modes(), settings(), history, suggestionModels, registry, scheduler, {}});
         ModesListView::Dependencies deps{modes(), *viewModel, notifications, scheduler, editorDependencies()};
-        deps.confirmDelete = [this](QWidget*, const QString& title, const QString& message) {
-            asked.append(title + QStringLiteral(" | ") + message);
-            return confirm;
-        };
+        if (!realQuestions)
+            deps.confirmDelete = [this](QWidget*, const QString& title, const QString& message) {
+                asked.append(title + QStringLiteral(" | ") + message);
+                return confirm;
+            };
         auto made = std::make_unique<ModesListView>(std::move(deps), std::move(options));
         made->resize(600, 700);
         made->show();
@@ -147,6 +152,8 @@ protected:
     std::unique_ptr<ModesListViewModel> viewModel;
     QStringList asked;
     bool confirm = true;
+    /// The program's own question boxes rather than the recorded answers.
+    bool realQuestions = false;
 };
 
 TEST_F(ModesListTest, ADragEnteringThreeCardsStoresTheOrderOncePerCard)
@@ -367,6 +374,74 @@ TEST_F(ModesListTest, TheEditorDeleteCardAsksThenDeletesAndLeaves)
     EXPECT_EQ(modes().modes().size(), 3);
     EXPECT_FALSE(view->showsSettings());
     EXPECT_EQ(asked.last(), "Delete Mode D mode | This will permanently delete the Mode D mode");
+}
+
+TEST_F(ModesListTest, BothQuestionsBeforeDeletingAModeOpenOnCancelAndOnlyDeleteDeletes)
+{
+    realQuestions = true;
+    auto view = list();
+    ASSERT_TRUE(activateWindow(*view));
+    struct Opening {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const QString key = QStringLiteral("c");
+    const auto stored = [&]() -> std::optional<Mode> {
+        for (const Mode& mode : modes().modes())
+            if (mode.key == key)
+                return mode;
+        return std::nullopt;
+    };
+    const std::vector<Opening> openings = {
+        {"the card's menu", [&] { view->card(key)->confirmAndDelete(); }},
+        {"the mode's page",
+         [&] {
+             if (!view->showsSettings())
+                 emit view->card(key)->selected(*stored());
+             ASSERT_NE(view->editor()->deleteButton(), nullptr);
+             view->editor()->deleteButton()->click();
+         }},
+    };
+    const auto openBox = [&](const Opening& opening) -> QMessageBox* {
+        opening.ask();
+        QMessageBox* box = nullptr;
+        const bool up = waitUntil([&] {
+            box = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(window); found && found->isVisible())
+                    box = found;
+            return box && QApplication::activeWindow() == box;
+        });
+        EXPECT_TRUE(up) << "the question comes up with the keyboard";
+        return up ? box : nullptr;
+    };
+    const auto gone = [](QMessageBox* box) {
+        QPointer<QMessageBox> watched(box);
+        return waitUntil([&] { return !watched || !watched->isVisible(); });
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        for (const Qt::Key key_ : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space}) {
+            QMessageBox* box = openBox(opening);
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_EQ(qobject_cast<QAbstractButton*>(QApplication::focusWidget())->text(), "Cancel");
+            EXPECT_EQ(box->defaultButton()->text(), "Cancel");
+            QTest::keyClick(QApplication::focusWidget(), key_);
+            ASSERT_TRUE(gone(box));
+            EXPECT_TRUE(stored().has_value()) << "a key on opening kept the mode";
+        }
+    }
+    QMessageBox* box = openBox(openings.back());
+    ASSERT_NE(box, nullptr);
+    QAbstractButton* remove = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Delete")
+            remove = button;
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    ASSERT_TRUE(waitUntil([&] { return !stored().has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return !view->showsSettings(); })) << "the deleted mode's page closes";
 }
 
 TEST_F(ModesListTest, LongNamesAndSlashesAreShownDuplicatedAndDeletedWithoutLoss)
