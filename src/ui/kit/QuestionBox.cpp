@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/PanelStyle.h"
 
 #include <QAbstractButton>
@@ -35,6 +36,9 @@ constexpr QMargins kCardPadding(24, 20, 24, 18);
 constexpr QMargins kShadowRoom(16, 10, 16, 22);
 constexpr qreal kShadowBlur = 8;
 constexpr qreal kShadowOffset = 6;
+
+// The style's push buttons are nearly square at the corners.
+constexpr qreal kButtonCornerRadius = 4;
 
 constexpr const char* kDestructiveProperty = "velmDestructiveAnswer";
 
@@ -129,6 +133,12 @@ void QuestionBox::styleContent()
         button->setPalette(colours);
         // No stock icon, whatever the style gives its standard buttons.
         button->setIcon(QIcon());
+        // What Return and Space will press is the one button drawn as the
+        // default: the focused one takes that look as it takes the focus,
+        // and the ring shows where Tab put the keyboard.
+        if (auto* push = qobject_cast<QPushButton*>(button))
+            push->setAutoDefault(true);
+        KitFocusRing::attach(button, kButtonCornerRadius);
     }
     // No icon: the indent Qt keeps where an icon would stand (a spacer
     // before the text's column) would push the text in from the left
