@@ -201,6 +201,7 @@ void ModeActivationCard::modeChanged()
 {
     const Mode& mode = m_editor.mode();
     m_chip->setActivation(mode.activationApps, mode.activationSites);
+    m_recorder->setModeKey(mode.key);
     m_recorder->setShortcutConfig(mode.shortcut);
     if (m_component)
         m_component->setActivation(mode.activationApps, mode.activationSites);

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velm::test {
 namespace {
 
@@ -304,6 +306,46 @@ TEST_F(ModeActivationCards, OnlyTheModesListsEditorShowsTheCard)
     EXPECT_EQ(listed->activationCard()->recorder()->name().rawValue, QStringLiteral("modeShortcut_writing"));
     EXPECT_FALSE(page(ModeSettingsView::Presentation::dictation, services.get())->activationCard());
     EXPECT_FALSE(page(ModeSettingsView::Presentation::mode, nullptr)->activationCard());
+}
+
+// A new mode's page starts as a copy of the default mode; its preset makes
+// the mode with a key of its own, and a shortcut recorded after that belongs
+// to the new mode alone.
+TEST_F(ModeActivationCards, ANewModesShortcutIsRecordedUnderItsOwnKeyNotTheDefaultModes)
+{
+    ProcessingTierSelector selector;
+    FakeTierDownloads downloads;
+    FakePickerSource pickerSource;
+    ModeSettingsView::Dependencies deps{modes(),   defaults,     lookup,     selector,
+                                        downloads, pickerSource, settings(), notifications};
+    deps.visibleVoiceModels = [this] { return lookup.voices; };
+    deps.visibleLanguageModels = [this] { return lookup.languages; };
+    deps.activation = services.get();
+    ModeSettingsView::Options options;
+    options.mode = Mode::builtInDefault();
+    options.isNewMode = true;
+    options.presentation = ModeSettingsView::Presentation::mode;
+    ModeSettingsView view(deps, options);
+    view.selectPreset(ModeType::email);
+    const QString key = view.editor().mode().key;
+    ASSERT_NE(key, Mode::builtInDefault().key);
+    ASSERT_TRUE(view.activationCard());
+    ModeShortcutRecorder& recorder = *view.activationCard()->recorder();
+    EXPECT_EQ(recorder.name().rawValue, QStringLiteral("modeShortcut_") + key);
+
+    recorder.toggleRecording();
+    chord({59, 56, 2}); // Ctrl+Shift+D
+    waitForCaptureEnd();
+    ASSERT_TRUE(view.editor().mode().shortcut);
+    EXPECT_EQ(*view.editor().mode().shortcut, (ModeShortcutConfig{2, kControl | kShift}));
+    const auto stored = [&](const QString& modeKey) {
+        const VLKeyboardShortcutName name = VLKeyboardShortcutName::modeShortcut(modeKey);
+        const QList<VLKeyboardShortcut>& held = shortcutManager->shortcuts();
+        return std::any_of(held.cbegin(), held.cend(), [&](const VLKeyboardShortcut& one) { return one.name == name; });
+    };
+    EXPECT_TRUE(stored(key));
+    EXPECT_FALSE(stored(Mode::builtInDefault().key)) << "the default mode was given the new mode's chord";
+    EXPECT_FALSE(defaults.contains(QStringLiteral("modeShortcut_") + Mode::builtInDefault().key));
 }
 
 } // namespace velm::test
