@@ -4,6 +4,7 @@
 #include "modes/ModesFixture.h"
 #include "ui/dialogs/SuggestedModeHistory.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modes/ContextCheckbox.h"
@@ -17,7 +18,9 @@
 #include "ui/text/ResizingTextView.h"
 #include "support/ActiveWindow.h"
 #include "support/EventLoop.h"
+#include "support/ReadingOrder.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -444,6 +447,63 @@ TEST_F(ModesListTest, BothQuestionsBeforeDeletingAModeOpenOnCancelAndOnlyDeleteD
     EXPECT_TRUE(waitUntil([&] { return !view->showsSettings(); })) << "the deleted mode's page closes";
 }
 
+// The cards by keys alone: Tab goes down them as they are drawn (also after
+// a new mode comes in at the top), each a named button with its ring, and
+// Return or Space opens the mode with the keyboard on its page.
+TEST_F(ModesListTest, TabGoesDownTheCardsWithARingAndReturnOrSpaceOpensTheMode)
+{
+    auto view = list();
+    ASSERT_TRUE(activateWindow(*view));
+    // A duplicate: a card made last, drawn first.
+    for (QAction* action : view->card(QStringLiteral("b"))->contextMenuActions())
+        if (action->text() == "Duplicate Mode")
+            action->trigger();
+    ASSERT_TRUE(waitUntil([&] { return view->cards().size() == 5; }));
+    const QList<ModeCardView*> drawn = view->cards();
+    for (qsizetype i = 1; i < drawn.size(); ++i)
+        ASSERT_LT(drawn[i - 1]->y(), drawn[i]->y());
+    drawn.first()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return drawn.first()->hasFocus(); }));
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        ModeCardView* card = drawn[i];
+        SCOPED_TRACE(card->mode().key.toStdString());
+        if (i > 0) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), card) << "Tab does not go down the cards as drawn";
+        }
+        const KitFocusRing* ring = KitFocusRing::of(card);
+        EXPECT_TRUE(ring && ring->isShown()) << "no ring round the focused card";
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(card);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::Button);
+        EXPECT_FALSE(node->text(QAccessible::Name).isEmpty());
+        ASSERT_NE(node->actionInterface(), nullptr);
+        EXPECT_TRUE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+        ModeCardView* card = view->card(QStringLiteral("c"));
+        card->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return card->hasFocus(); }));
+        QTest::keyClick(card, key);
+        ASSERT_TRUE(waitUntil([&] { return view->showsSettings(); })) << "the key did not open the mode";
+        EXPECT_EQ(view->editor()->editor().mode().key, "c");
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && view->editor()->isAncestorOf(focus)) << "the keyboard did not go on into the page";
+        view->closeEditor();
+        scheduler.advance(0.15);
+        ASSERT_TRUE(waitUntil([&] { return !view->showsSettings(); }));
+    }
+    // The create button opens a new mode's page with the keyboard in it.
+    QWidget* create = view->createModeButton()->circle();
+    create->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return create->hasFocus(); }));
+    QTest::keyClick(create, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view->showsSettings(); }));
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && view->editor()->isAncestorOf(focus)) << "the keyboard did not go into the new mode's page";
+}
+
 TEST_F(ModesListTest, LongNamesAndSlashesAreShownDuplicatedAndDeletedWithoutLoss)
 {
     Mode odd = modeNamed(QStringLiteral("odd/key"), ModeType::message);
@@ -709,6 +769,36 @@ TEST_F(TranscribePageSwitchTest, SeveralModesShowTheListAndOnePlainModeItsEditor
     ASSERT_NE(single->modesList(), nullptr);
     EXPECT_FALSE(single->isCreatingFromEditor());
     EXPECT_EQ(single->editor(), nullptr);
+}
+
+// "Add another mode" pressed by keys hands the keyboard on to the new
+// mode's page, where Tab shows it, not to the window's sidebar.
+TEST_F(TranscribePageSwitchTest, AddAnotherModeByKeysPutsTheKeyboardOnTheNewModesPage)
+{
+    for (const char* key : {"b", "c", "d"})
+        modes().deleteMode(QString::fromLatin1(key));
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Home"), &window);
+    auto single = page();
+    single->setParent(&window);
+    single->move(0, 40);
+    window.resize(600, 760);
+    window.show();
+    ASSERT_TRUE(activateWindow(window));
+    ASSERT_NE(single->editor(), nullptr);
+    QPushButton* add = single->editor()->addModeButton();
+    ASSERT_NE(add, nullptr);
+    add->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return add->hasFocus(); }));
+    QTest::keyClick(add, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return single->modesList() && single->modesList()->isCreatingNewMode(); }));
+    ModesListView* list = single->modesList();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(focus, before);
+    ASSERT_TRUE(focus && list->editor() && list->editor()->isAncestorOf(focus))
+        << "the keyboard went to " << (focus ? describeWidget(focus).toStdString() : "nothing");
+    const KitFocusRing* ring = KitFocusRing::of(focus);
+    EXPECT_TRUE(ring && ring->isShown()) << "the keyboard came by keys: its place shows";
 }
 
 } // namespace
