@@ -6,6 +6,7 @@
 #include "ui/content/InstalledAppIconIndex.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/InfoButton.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SideSheet.h"
@@ -49,6 +50,7 @@ ActivationSummaryChip::ActivationSummaryChip(InstalledAppIconIndex& icons, QWidg
 {
     setObjectName(QStringLiteral("ActivationSummaryChip"));
     setCursor(Qt::PointingHandCursor);
+    KitFocusRing::attach(this, 8);
     connect(&m_icons, &InstalledAppIconIndex::changed, this, qOverload<>(&QWidget::update));
     setActivation({}, {});
 }

@@ -14,6 +14,7 @@
 #include "platform/fake/ScriptedKeyboardLayout.h"
 #include "platform/linux/DesktopFileApplications.h"
 #include "platform/linux/UnavailableFnComboTap.h"
+#include "support/ActiveWindow.h"
 #include "support/EventLoop.h"
 #include "ui/activation/ActivationAppSource.h"
 #include "ui/content/InstalledAppIconIndex.h"
@@ -25,6 +26,7 @@
 #include "ui/kit/KeyView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -306,6 +308,53 @@ TEST_F(ModeActivationCards, OnlyTheModesListsEditorShowsTheCard)
     EXPECT_EQ(listed->activationCard()->recorder()->name().rawValue, QStringLiteral("modeShortcut_writing"));
     EXPECT_FALSE(page(ModeSettingsView::Presentation::dictation, services.get())->activationCard());
     EXPECT_FALSE(page(ModeSettingsView::Presentation::mode, nullptr)->activationCard());
+}
+
+// A mode's page with its activation card: every Tab stop is a named control
+// of a role, and "Activate for apps" shows its ring when Tab reaches it.
+TEST_F(ModeActivationCards, EveryStopOfTheModesPageIsNamedAndTheActivationChipShowsItsRing)
+{
+    ProcessingTierSelector selector;
+    FakeTierDownloads downloads;
+    FakePickerSource pickerSource;
+    ModeSettingsView::Dependencies deps{modes(),   defaults,     lookup,     selector,
+                                        downloads, pickerSource, settings(), notifications};
+    deps.visibleVoiceModels = [this] { return lookup.voices; };
+    deps.visibleLanguageModels = [this] { return lookup.languages; };
+    deps.activation = services.get();
+    for (const bool creating : {false, true}) {
+        SCOPED_TRACE(creating ? "a new mode's page" : "a mode's page");
+        ModeSettingsView::Options options;
+        options.mode = creating ? Mode::builtInDefault() : mode;
+        options.isNewMode = creating;
+        options.presentation = ModeSettingsView::Presentation::mode;
+        ModeSettingsView view(deps, options);
+        view.resize(600, 900);
+        view.show();
+        ASSERT_TRUE(activateWindow(view));
+        if (creating)
+            view.selectPreset(ModeType::custom);
+        QApplication::processEvents();
+        QStringList unnamed;
+        for (QWidget* widget : view.findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(&view) || !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy())
+                continue;
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+            const bool filler = !node || node->role() == QAccessible::Client || node->role() == QAccessible::NoRole;
+            if (filler || node->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('#') +
+                               widget->objectName() + QStringLiteral(" in ") +
+                               (widget->parentWidget() ? QString::fromLatin1(widget->parentWidget()->metaObject()->className()) : QString());
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+        ASSERT_TRUE(view.activationCard());
+        QWidget* chip = view.activationCard()->findChild<ActivationSummaryChip*>();
+        ASSERT_NE(chip, nullptr);
+        chip->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return chip->hasFocus(); }));
+        const KitFocusRing* ring = KitFocusRing::of(chip);
+        EXPECT_TRUE(ring && ring->isShown()) << "Activate for apps draws no focus";
+    }
 }
 
 // A new mode's page starts as a copy of the default mode; its preset makes

@@ -504,6 +504,45 @@ TEST_F(ModesListTest, TabGoesDownTheCardsWithARingAndReturnOrSpaceOpensTheMode)
     EXPECT_TRUE(focus && view->editor()->isAncestorOf(focus)) << "the keyboard did not go into the new mode's page";
 }
 
+// Every Tab stop of a mode's page and of a new mode's page is a control a
+// screen reader names, and so are its text editors.
+TEST_F(ModesListTest, EveryStopOfAModesPageAndANewModesPageHasARoleAndAName)
+{
+    // A custom mode's page shows its instructions.
+    Mode custom = modes().modes().at(1);
+    custom.type = ModeType::custom;
+    ASSERT_TRUE(modes().saveMode(custom));
+    auto view = list();
+    for (const bool creating : {false, true}) {
+        SCOPED_TRACE(creating ? "a new mode's page" : "a mode's page");
+        if (creating)
+            view->createModeButton()->clicked();
+        else
+            emit view->card(custom.key)->selected(custom);
+        ASSERT_TRUE(view->showsSettings());
+        ModeSettingsView* page = view->editor();
+        if (creating)
+            page->selectPreset(ModeType::custom);
+        QApplication::processEvents();
+        QStringList unnamed;
+        QList<QWidget*> checked;
+        for (QWidget* widget : view->findChildren<QWidget*>())
+            if (widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+                checked << widget;
+        for (QWidget* stop : checked) {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(stop);
+            const bool filler = !node || node->role() == QAccessible::Client || node->role() == QAccessible::NoRole;
+            if (filler || node->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << describeWidget(stop) + QStringLiteral(" in ") +
+                               (stop->parentWidget() ? describeWidget(stop->parentWidget()) : QString());
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+        view->closeEditor();
+        scheduler.advance(0.15);
+        ASSERT_TRUE(waitUntil([&] { return !view->showsSettings(); }));
+    }
+}
+
 TEST_F(ModesListTest, LongNamesAndSlashesAreShownDuplicatedAndDeletedWithoutLoss)
 {
     Mode odd = modeNamed(QStringLiteral("odd/key"), ModeType::message);
