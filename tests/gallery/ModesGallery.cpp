@@ -209,10 +209,9 @@ void shootModes(const ModesShootFunction& shoot, ColorScheme scheme)
     {
         // The question the mode's page asks, as it opens and with Tab on Delete.
         QWidget host;
-        QMessageBox* alert =
-            askBeforeDestroying(&host, QStringLiteral("Delete Lecture notes mode"),
-                                QStringLiteral("This will permanently delete the Lecture notes mode"),
-                                QStringLiteral("Delete"), {});
+        QMessageBox* alert = askBeforeDestroying(&host, QStringLiteral("Delete Lecture notes mode"),
+                                                 QStringLiteral("This will permanently delete the Lecture notes mode"),
+                                                 QStringLiteral("Delete"), {});
         alert->adjustSize();
         QApplication::processEvents();
         shoot(QStringLiteral("mode-delete-card"), QStringLiteral("alert"), *alert);

@@ -248,13 +248,12 @@ QMessageBox* makeQuestionBox(QWidget* parent, const QString& title, const QStrin
     return new QuestionBox(title, message, parent);
 }
 
-QMessageBox* askBeforeDestroying(QWidget* parent, const QString& title, const QString& message,
-                                 const QString& action, std::function<void()> onConfirm, QMessageBox::ButtonRole role)
+QMessageBox* askBeforeDestroying(QWidget* parent, const QString& title, const QString& message, const QString& action,
+                                 std::function<void()> onConfirm, QMessageBox::ButtonRole role)
 {
     QMessageBox* box = makeQuestionBox(parent, title, message);
     // A button of our own: the stock Cancel carries the style's red cross.
-    QPushButton* cancel =
-        box->addButton(QCoreApplication::translate("QuestionBox", "Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = box->addButton(QCoreApplication::translate("QuestionBox", "Cancel"), QMessageBox::RejectRole);
     QPushButton* confirm = box->addButton(action, role);
     markDestructive(confirm);
     box->setDefaultButton(cancel);

@@ -68,8 +68,8 @@ void markDestructive(QAbstractButton* button);
 /// is where the action sits among the answers (DestructiveRole, or
 /// AcceptRole for one that ends something). Returns the open box (it
 /// deletes itself when closed).
-QMessageBox* askBeforeDestroying(QWidget* parent, const QString& title, const QString& message,
-                                 const QString& action, std::function<void()> onConfirm,
+QMessageBox* askBeforeDestroying(QWidget* parent, const QString& title, const QString& message, const QString& action,
+                                 std::function<void()> onConfirm,
                                  QMessageBox::ButtonRole role = QMessageBox::DestructiveRole);
 
 /// The width a question box titled `title` keeps at least.

@@ -30,9 +30,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "ui/kit/WidgetBase.h"
 
 #include <memory>
-#include "ui/kit/WidgetBase.h"
 
 namespace velm {
 

@@ -344,7 +344,9 @@ TEST_F(ModeActivationCards, EveryStopOfTheModesPageIsNamedAndTheActivationChipSh
             if (filler || node->text(QAccessible::Name).trimmed().isEmpty())
                 unnamed << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('#') +
                                widget->objectName() + QStringLiteral(" in ") +
-                               (widget->parentWidget() ? QString::fromLatin1(widget->parentWidget()->metaObject()->className()) : QString());
+                               (widget->parentWidget()
+                                    ? QString::fromLatin1(widget->parentWidget()->metaObject()->className())
+                                    : QString());
         }
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
         ASSERT_TRUE(view.activationCard());

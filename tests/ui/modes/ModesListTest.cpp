@@ -2,6 +2,9 @@
 #include "modelpickers/FakePickerSource.h"
 #include "modelpickers/FakeTierDownloads.h"
 #include "modes/ModesFixture.h"
+#include "support/ActiveWindow.h"
+#include "support/EventLoop.h"
+#include "support/ReadingOrder.h"
 #include "ui/dialogs/SuggestedModeHistory.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/KitFocusRing.h"
@@ -16,9 +19,6 @@
 #include "ui/settings/MultilineTextField.h"
 #include "ui/settings/TopBar.h"
 #include "ui/text/ResizingTextView.h"
-#include "support/ActiveWindow.h"
-#include "support/EventLoop.h"
-#include "support/ReadingOrder.h"
 
 #include <QAccessible>
 #include <QAction>

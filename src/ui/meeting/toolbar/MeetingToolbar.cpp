@@ -419,9 +419,9 @@ void MeetingToolbar::requestStopConfirmation()
         return;
     // Ending takes a deliberate choice: a Return or Space typed for the
     // notes while this comes up keeps the meeting going.
-    QMessageBox* box = askBeforeDestroying(this, tr("End the recording?"),
-                                           tr("This stops the meeting and generates the summary."),
-                                           tr("End recording"), [this] { endRecording(); }, QMessageBox::AcceptRole);
+    QMessageBox* box = askBeforeDestroying(
+        this, tr("End the recording?"), tr("This stops the meeting and generates the summary."), tr("End recording"),
+        [this] { endRecording(); }, QMessageBox::AcceptRole);
     showDialogue(box, &m_showStop);
 }
 

@@ -290,8 +290,9 @@ TEST_F(CardKeysTest, EveryQuestionOpensOnItsSafeAnswerAndWhatAKeyPressesIsTheOne
         ASSERT_TRUE(pictures.contains(cancel) && pictures.contains(other));
         const QImage cancelFocused = pictures.value(cancel);
         const QImage otherFocused = pictures.value(other);
-        const QRect around = QRect(cancel->mapTo(box, QPoint()), cancel->size()).adjusted(-KitFocusRing::kOutset, -KitFocusRing::kOutset,
-                                                         KitFocusRing::kOutset, KitFocusRing::kOutset);
+        const QRect around =
+            QRect(cancel->mapTo(box, QPoint()), cancel->size())
+                .adjusted(-KitFocusRing::kOutset, -KitFocusRing::kOutset, KitFocusRing::kOutset, KitFocusRing::kOutset);
         const qreal ratio = cancelFocused.devicePixelRatio();
         const QRect pixels((QPointF(around.topLeft()) * ratio).toPoint(), (QSizeF(around.size()) * ratio).toSize());
         EXPECT_GT(test::differingPixels(cancelFocused.copy(pixels), otherFocused.copy(pixels)), 0);
