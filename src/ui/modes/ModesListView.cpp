@@ -74,7 +74,9 @@ ModesListView::ModesListView(Dependencies dependencies, Options options, QWidget
 {
     setObjectName(QStringLiteral("ModesListView"));
     setAcceptDrops(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // A press on a card gives the list the keyboard, so Escape ends the
+    // drag it starts; Tab passes over the list to its cards and pages.
+    setFocusPolicy(Qt::ClickFocus);
     buildListLayer();
     syncSuggestions();
     syncCards();

@@ -83,7 +83,7 @@ protected:
         return deps;
     }
 
-    std::unique_ptr<ModesListView> list(ModesListView::Options options = {})
+    std::unique_ptr<ModesListView> list(ModesListView::Options options = {}, QWidget* parent = nullptr)
     {
         options.animated = false;
         viewModel = std::make_unique<ModesListViewModel>(
@@ -94,7 +94,7 @@ protected:
                 asked.append(title + QStringLiteral(" | ") + message);
                 return confirm;
             };
-        auto made = std::make_unique<ModesListView>(std::move(deps), std::move(options));
+        auto made = std::make_unique<ModesListView>(std::move(deps), std::move(options), parent);
         made->resize(600, 700);
         made->show();
         QApplication::processEvents();
@@ -512,7 +512,12 @@ TEST_F(ModesListTest, EveryStopOfAModesPageAndANewModesPageHasARoleAndAName)
     Mode custom = modes().modes().at(1);
     custom.type = ModeType::custom;
     ASSERT_TRUE(modes().saveMode(custom));
-    auto view = list();
+    // Inside the settings window, as the Transcribe page holds it (made
+    // first: it goes after the list).
+    QWidget window;
+    window.resize(600, 700);
+    auto view = list({}, &window);
+    window.show();
     for (const bool creating : {false, true}) {
         SCOPED_TRACE(creating ? "a new mode's page" : "a mode's page");
         if (creating)
@@ -525,8 +530,11 @@ TEST_F(ModesListTest, EveryStopOfAModesPageAndANewModesPageHasARoleAndAName)
             page->selectPreset(ModeType::custom);
         QApplication::processEvents();
         QStringList unnamed;
+        // The list itself too: it holds both pages.
+        QList<QWidget*> widgets = view->findChildren<QWidget*>();
+        widgets << view.get();
         QList<QWidget*> checked;
-        for (QWidget* widget : view->findChildren<QWidget*>())
+        for (QWidget* widget : std::as_const(widgets))
             if (widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
                 checked << widget;
         for (QWidget* stop : checked) {
