@@ -191,6 +191,13 @@ void shootModes(const ModesShootFunction& shoot, ColorScheme scheme)
         list->beginDrag(QStringLiteral("email"));
         shoot(QStringLiteral("modes-list"), QStringLiteral("drag"), *list);
         list->endDrag();
+        list->card(QStringLiteral("email"))->setHoveredForDisplay(false);
+        // The card Tab reached, with its ring.
+        list->activateWindow();
+        QApplication::setActiveWindow(list.get());
+        list->card(QStringLiteral("email"))->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        shoot(QStringLiteral("modes-list"), QStringLiteral("card-focused"), *list);
     }
     {
         auto list = stage.list(true);
