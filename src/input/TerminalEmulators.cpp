@@ -62,14 +62,4 @@ TerminalPaste terminalPaste(const ActiveWindowInfo& window)
     return terminalPasteForWindowClass(QFileInfo(window.executablePath).fileName());
 }
 
-bool isTerminalEmulatorWindowClass(const QString& windowClassOrInstance)
-{
-    return terminalPasteForWindowClass(windowClassOrInstance) != TerminalPaste::notTerminal;
-}
-
-bool isTerminalEmulatorWindow(const ActiveWindowInfo& window)
-{
-    return terminalPaste(window) != TerminalPaste::notTerminal;
-}
-
 } // namespace velm

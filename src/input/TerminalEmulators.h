@@ -22,7 +22,5 @@ enum class TerminalPaste {
 /// By the window's class or instance name, else by the program behind it.
 TerminalPaste terminalPaste(const ActiveWindowInfo& window);
 TerminalPaste terminalPasteForWindowClass(const QString& windowClassOrInstance);
-bool isTerminalEmulatorWindow(const ActiveWindowInfo& window);
-bool isTerminalEmulatorWindowClass(const QString& windowClassOrInstance);
 
 } // namespace velm

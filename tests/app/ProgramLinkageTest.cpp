@@ -99,19 +99,34 @@ TEST(ProgramLinkage, EachPhasesFunctionsSitTogetherInTheirOrderAndTheRelocations
     ASSERT_TRUE(nm.waitForFinished(60000));
     ASSERT_EQ(nm.exitCode(), 0);
     const QList<QByteArray> symbols = nm.readAllStandardOutput().split('\n');
+    // A rename or a removal leaves its old name in the file, where the link
+    // passes over it in silence: past a few, the file is written again
+    // (scripts/startup-order).
+    constexpr qsizetype kMostUnknown = 10;
     qulonglong previousMiddle = 0;
     for (const Group& group : groups) {
         SCOPED_TRACE(group.name.toStdString());
         ASSERT_GT(group.listed.size(), group.fewest);
         std::vector<qulonglong> addresses;
         qulonglong size = 0;
+        QSet<QByteArray> found;
         for (const QByteArray& line : symbols) {
             const QList<QByteArray> fields = line.split(' ');
             if (fields.size() == 4 && group.symbolTypes.contains(fields[2]) && group.listed.contains(fields[3])) {
                 addresses.push_back(fields[0].toULongLong(nullptr, 16));
                 size += fields[1].toULongLong(nullptr, 16);
+                found.insert(fields[3]);
             }
         }
+        QList<QByteArray> unknown;
+        for (const QByteArray& name : group.listed)
+            if (!found.contains(name))
+                unknown << name;
+        std::sort(unknown.begin(), unknown.end());
+        EXPECT_LE(unknown.size(), kMostUnknown)
+            << unknown.size() << " of " << group.listed.size()
+            << " names are not in the program; run scripts/startup-order. The first: "
+            << unknown.mid(0, 5).join(' ').toStdString();
         ASSERT_GT(addresses.size(), size_t(group.listed.size()) * 9 / 10);
         // Nearly all of a group within its own size and 1 MB of its first
         // function; spread through the code, a fifth of it was.

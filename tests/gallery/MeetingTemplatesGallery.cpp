@@ -213,6 +213,13 @@ void shootMeetingTemplates(const Shooter& shoot, ColorScheme scheme)
                              editor.selectTemplate(QStringLiteral("retro"));
                              editor.confirmDelete(*stage.store->templateForKey(QStringLiteral("retro")));
                          });
+    // Asked by keys: the card opens with the ring on Cancel.
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("delete-confirmation-by-keys"), false,
+                         [focusByTab](TemplatesStage& stage, MeetingTemplatesEditor& editor, QWidget& page) {
+                             editor.selectTemplate(QStringLiteral("retro"));
+                             focusByTab(page, editor.detail()->deleteButton());
+                             editor.confirmDelete(*stage.store->templateForKey(QStringLiteral("retro")));
+                         });
     shootTemplatesEditor(shoot, scheme, QStringLiteral("blank-prompt"), false,
                          [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget&) { editor.createTemplate(); });
     shootTemplatesEditor(shoot, scheme, QStringLiteral("empty-state"), false,

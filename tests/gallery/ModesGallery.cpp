@@ -15,6 +15,7 @@
 #include "ui/dialogs/SuggestedModeCard.h"
 #include "ui/dialogs/SuggestedModeHistory.h"
 #include "ui/kit/DelayScheduler.h"
+#include "ui/kit/QuestionBox.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modes/ModeCardView.h"
 #include "ui/modes/ModeSettingsView.h"
@@ -28,6 +29,7 @@
 #include "modelpickers/FakeTierDownloads.h"
 #include "ui/modes/FakeTierModelLookup.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -189,6 +191,13 @@ void shootModes(const ModesShootFunction& shoot, ColorScheme scheme)
         list->beginDrag(QStringLiteral("email"));
         shoot(QStringLiteral("modes-list"), QStringLiteral("drag"), *list);
         list->endDrag();
+        list->card(QStringLiteral("email"))->setHoveredForDisplay(false);
+        // The card Tab reached, with its ring.
+        list->activateWindow();
+        QApplication::setActiveWindow(list.get());
+        list->card(QStringLiteral("email"))->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        shoot(QStringLiteral("modes-list"), QStringLiteral("card-focused"), *list);
     }
     {
         auto list = stage.list(true);
@@ -204,12 +213,22 @@ void shootModes(const ModesShootFunction& shoot, ColorScheme scheme)
     shootModesEditor(shoot, stage, QStringLiteral("custom-context-on"), true);
     shootModesEditor(shoot, stage, QStringLiteral("custom-context-off"), false);
 
-    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Delete Lecture notes mode"),
-                      QStringLiteral("This will permanently delete the Lecture notes mode"));
-    alert.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    alert.resize(alert.sizeHint());
-    shoot(QStringLiteral("mode-delete-card"), QStringLiteral("alert"), alert);
+    {
+        // The question the mode's page asks, as it opens and with Tab on Delete.
+        QWidget host;
+        QMessageBox* alert = askBeforeDestroying(&host, QStringLiteral("Delete Lecture notes mode"),
+                                                 QStringLiteral("This will permanently delete the Lecture notes mode"),
+                                                 QStringLiteral("Delete"), {});
+        alert->adjustSize();
+        QApplication::processEvents();
+        shoot(QStringLiteral("mode-delete-card"), QStringLiteral("alert"), *alert);
+        for (QAbstractButton* button : alert->buttons())
+            if (button != alert->escapeButton())
+                button->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        shoot(QStringLiteral("mode-delete-card"), QStringLiteral("alert-delete-focused"), *alert);
+        alert->reject();
+    }
 
     Model voice;
     voice.id = QStringLiteral("cohere-transcribe-q4");

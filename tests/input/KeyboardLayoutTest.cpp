@@ -163,6 +163,6 @@ TEST(CommandKeystrokesTest, EachTerminalGetsTheChordItsStockBindingsPasteWith)
     keystrokes.postCopy();
     const std::vector<Stroke> toolkitCopy{Stroke{false, 8, 4096}};
     EXPECT_EQ(output.strokes, toolkitCopy) << "no window: the toolkit chord";
-    EXPECT_TRUE(isTerminalEmulatorWindowClass(QStringLiteral("org.gnome.Terminal")));
-    EXPECT_FALSE(isTerminalEmulatorWindowClass(QStringLiteral("firefox")));
+    EXPECT_EQ(terminalPasteForWindowClass(QStringLiteral("org.gnome.Terminal")), TerminalPaste::controlShiftV);
+    EXPECT_EQ(terminalPasteForWindowClass(QStringLiteral("firefox")), TerminalPaste::notTerminal);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 
 #include <QPainter>
 
@@ -13,7 +14,9 @@ WarningCardButton::WarningCardButton(Kind kind, PrimaryButtonRole role, const QS
     : ButtonBase(parent), m_kind(kind), m_role(role)
 {
     setText(text);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it only inside its card, which keeps the keyboard there.
+    setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::attach(this);
     setCursor(Qt::PointingHandCursor);
     QFont font = WarningConfig::measuringFont();
     font.setWeight(QFont::Medium);

@@ -8,7 +8,8 @@
 namespace velm {
 
 /// A button of the warning card: its text in the 13-point medium UI font on a
-/// capsule, filled as its role says. Takes no focus; the card binds the keys.
+/// capsule, filled as its role says, with the kit's focus ring while Tab
+/// put the keyboard on it; the card binds Tab, Return and Escape.
 /// Main thread only.
 class WarningCardButton : public ButtonBase {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "ui/dialogs/WarningCardEffect.h"
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/dialogs/WarningState.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/TimingCurves.h"
@@ -72,6 +73,7 @@ void WarningModalOverlay::stateChanged()
         m_card->show();
         show();
         raise();
+        coverHost(true);
         takeFocus();
         if (m_shown < 1 || m_animation->state() == QAbstractAnimation::Running)
             animateTo(1, kEntranceMs);
@@ -79,9 +81,31 @@ void WarningModalOverlay::stateChanged()
     }
     if (!m_displayed)
         return;
+    coverHost(false);
     returnFocus();
     animateTo(0, kExitMs);
     QTimer::singleShot(kExitMs, this, &WarningModalOverlay::removeIfStillAbsent);
+}
+
+void WarningModalOverlay::coverHost(bool covered)
+{
+    // A screen reader reads what a sighted user can use: the card, over
+    // whatever else the window shows (a sheet that covered the page, and
+    // so this overlay, included).
+    for (const QPointer<QWidget>& widget : std::as_const(m_coveredHost))
+        if (widget)
+            KitAccessibility::setCovered(widget, false);
+    m_coveredHost.clear();
+    if (!covered)
+        return;
+    KitAccessibility::setCovered(this, false);
+    for (QObject* object : parentWidget()->children()) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || widget == this || widget->isWindow() || KitAccessibility::isCovered(widget))
+            continue;
+        KitAccessibility::setCovered(widget, true);
+        m_coveredHost << widget;
+    }
 }
 
 void WarningModalOverlay::takeFocus()

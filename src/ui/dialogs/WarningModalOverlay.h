@@ -3,6 +3,7 @@
 #include "ui/dialogs/WarningConfig.h"
 
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,6 +55,9 @@ private:
     void takeHostPicture();
     void dropHostPicture();
 
+    /// Leaves the host's other content out of the accessible tree while the
+    /// card shows, and puts the overlay back in it.
+    void coverHost(bool covered);
     /// Takes the keyboard into the card while the user works in the host.
     void takeFocus();
     /// Hands the keyboard back to where it was before the card took it.
@@ -62,6 +66,7 @@ private:
     WarningState& m_state;
     /// Where the keyboard was when the card took it.
     QPointer<QWidget> m_focusBefore;
+    QList<QPointer<QWidget>> m_coveredHost;
     std::optional<WarningConfig> m_displayed;
     qreal m_shown = 0;
     WarningModalView* m_card = nullptr;

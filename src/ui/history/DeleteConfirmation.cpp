@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace velm {
 
@@ -12,21 +11,8 @@ namespace {
 
 QMessageBox* ask(QWidget* parent, const QString& title, const QString& message, std::function<void()> onDelete)
 {
-    QMessageBox* box = makeQuestionBox(parent, title, message);
-    // A button of our own: the stock Cancel carries the style's red cross.
-    QPushButton* cancel =
-        box->addButton(QCoreApplication::translate("DeleteConfirmation", "Cancel"), QMessageBox::RejectRole);
-    QPushButton* remove =
-        box->addButton(QCoreApplication::translate("DeleteConfirmation", "Delete"), QMessageBox::DestructiveRole);
-    remove->setAutoDefault(false);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [remove, onDelete = std::move(onDelete)](auto* button) {
-        if (button == remove && onDelete)
-            onDelete();
-    });
-    box->open();
-    return box;
+    return askBeforeDestroying(parent, title, message, QCoreApplication::translate("DeleteConfirmation", "Delete"),
+                               std::move(onDelete));
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/PanelStyle.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -34,6 +36,9 @@ constexpr QMargins kCardPadding(24, 20, 24, 18);
 constexpr QMargins kShadowRoom(16, 10, 16, 22);
 constexpr qreal kShadowBlur = 8;
 constexpr qreal kShadowOffset = 6;
+
+// The style's push buttons are nearly square at the corners.
+constexpr qreal kButtonCornerRadius = 4;
 
 constexpr const char* kDestructiveProperty = "velmDestructiveAnswer";
 
@@ -128,6 +133,12 @@ void QuestionBox::styleContent()
         button->setPalette(colours);
         // No stock icon, whatever the style gives its standard buttons.
         button->setIcon(QIcon());
+        // What Return and Space will press is the one button drawn as the
+        // default: the focused one takes that look as it takes the focus,
+        // and the ring shows where Tab put the keyboard.
+        if (auto* push = qobject_cast<QPushButton*>(button))
+            push->setAutoDefault(true);
+        KitFocusRing::attach(button, kButtonCornerRadius);
     }
     // No icon: the indent Qt keeps where an icon would stand (a spacer
     // before the text's column) would push the text in from the left
@@ -235,6 +246,25 @@ void markDestructive(QAbstractButton* button)
 QMessageBox* makeQuestionBox(QWidget* parent, const QString& title, const QString& message)
 {
     return new QuestionBox(title, message, parent);
+}
+
+QMessageBox* askBeforeDestroying(QWidget* parent, const QString& title, const QString& message, const QString& action,
+                                 std::function<void()> onConfirm, QMessageBox::ButtonRole role)
+{
+    QMessageBox* box = makeQuestionBox(parent, title, message);
+    // A button of our own: the stock Cancel carries the style's red cross.
+    QPushButton* cancel = box->addButton(QCoreApplication::translate("QuestionBox", "Cancel"), QMessageBox::RejectRole);
+    QPushButton* confirm = box->addButton(action, role);
+    markDestructive(confirm);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [confirm, onConfirm = std::move(onConfirm)](QAbstractButton* button) {
+                         if (button == confirm && onConfirm)
+                             onConfirm();
+                     });
+    box->open();
+    return box;
 }
 
 } // namespace velm

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -58,6 +59,18 @@ QMessageBox* makeQuestionBox(QWidget* parent, const QString& title, const QStrin
 /// Draws `button` of a question box in the destructive red, whatever its
 /// role (one that ends something and keeps its place among the answers).
 void markDestructive(QAbstractButton* button);
+
+/// Asks before something is deleted, discarded or ended: a question box
+/// over `parent` with "Cancel" and `action` (drawn in red), opened
+/// window-modal with the keyboard on Cancel. Cancel is the default answer
+/// and the escape one, so Return on opening, Escape and closing the box
+/// change nothing; `onConfirm` runs only when `action` is chosen. `role`
+/// is where the action sits among the answers (DestructiveRole, or
+/// AcceptRole for one that ends something). Returns the open box (it
+/// deletes itself when closed).
+QMessageBox* askBeforeDestroying(QWidget* parent, const QString& title, const QString& message, const QString& action,
+                                 std::function<void()> onConfirm,
+                                 QMessageBox::ButtonRole role = QMessageBox::DestructiveRole);
 
 /// The width a question box titled `title` keeps at least.
 int questionBoxMinimumWidth(const QString& title);

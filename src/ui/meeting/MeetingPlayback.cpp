@@ -8,7 +8,7 @@
 
 namespace velm {
 
-MeetingPlayback::MeetingPlayback(MeetingViewModel& model) : m_model(model) {}
+MeetingPlayback::MeetingPlayback(MeetingViewModel& model, Port& port) : m_model(model), m_port(port) {}
 
 MeetingPlayback::~MeetingPlayback()
 {
@@ -19,7 +19,7 @@ MeetingPlayback::~MeetingPlayback()
 void MeetingPlayback::reanchorPlayback()
 {
     m_playbackAnchorDate = m_model.timing().now();
-    m_playbackAnchorTime = m_model.playhead();
+    m_playbackAnchorTime = m_port.playhead();
 }
 
 void MeetingPlayback::startPlayback()
@@ -29,19 +29,19 @@ void MeetingPlayback::startPlayback()
     stopSpeakerSample();
     if (m_requiresPlaybackAudio && !m_preparingPlayback && !livePlay)
         return;
-    if (m_model.playhead() >= m_model.session().duration)
-        m_model.setPlayhead(0);
+    if (m_port.playhead() >= m_model.session().duration)
+        m_port.setPlayhead(0);
     m_model.setIsPlaying(true);
     reanchorPlayback();
     if (livePlay)
-        livePlay(m_model.playhead());
+        livePlay(m_port.playhead());
     schedulePlaybackTick();
 }
 
 void MeetingPlayback::schedulePlaybackTick()
 {
     MeetingViewModel::cancel(m_playbackTimer);
-    m_playbackTimer = m_model.schedule(kPlaybackInterval, [this] {
+    m_playbackTimer = m_port.schedule(kPlaybackInterval, [this] {
         auto current = m_playbackTimer;
         syncPlayhead(true, m_model.timing().now());
         if (m_playbackTimer && m_playbackTimer == current)
@@ -77,15 +77,15 @@ void MeetingPlayback::syncPlayhead(bool stopAtEnd, double now)
     if (livePlaybackState) {
         const PlayerState state = livePlaybackState();
         const double position = std::isfinite(state.position) ? std::clamp(state.position, 0.0, duration) : 0.0;
-        m_model.setPlayhead(position);
+        m_port.setPlayhead(position);
         if (stopAtEnd && !state.isPlaying)
             pausePlayback();
         return;
     }
     const double position =
         std::min(m_playbackAnchorTime + (now - *m_playbackAnchorDate) * playbackRate(m_model.speed()), duration);
-    m_model.setPlayhead(position);
-    if (stopAtEnd && m_model.playhead() >= duration)
+    m_port.setPlayhead(position);
+    if (stopAtEnd && m_port.playhead() >= duration)
         pausePlayback();
 }
 
@@ -93,7 +93,7 @@ void MeetingPlayback::scrub(double seconds)
 {
     if (!std::isfinite(seconds))
         return;
-    m_model.setPlayhead(std::clamp(seconds, 0.0, std::max(m_model.session().duration, 0.0)));
+    m_port.setPlayhead(std::clamp(seconds, 0.0, std::max(m_model.session().duration, 0.0)));
     if (m_model.isPlaying() && !m_model.scrubbing())
         reanchorPlayback();
 }
@@ -102,12 +102,12 @@ void MeetingPlayback::commitSeek(double seconds)
 {
     if (std::isnan(seconds))
         return; // no position at all: nothing to seek to
-    const double before = m_model.playhead();
+    const double before = m_port.playhead();
     scrub(seconds);
     m_model.setSeekPulse(m_model.seekPulse() + 1);
     logDebug(QString::asprintf("[SEEK] commitSeek requested %.2f, playhead %.2f -> %.2f, isPlaying %s, duration "
                                "%.2f, liveSeek %s",
-                               seconds, before, m_model.playhead(), m_model.isPlaying() ? "yes" : "NO",
+                               seconds, before, m_port.playhead(), m_model.isPlaying() ? "yes" : "NO",
                                m_model.session().duration, liveSeek ? "set" : "NIL"));
     if (!m_model.isPlaying())
         return;
@@ -117,7 +117,7 @@ void MeetingPlayback::commitSeek(double seconds)
     }
     reanchorPlayback();
     if (liveSeek)
-        liveSeek(m_model.playhead());
+        liveSeek(m_port.playhead());
 }
 
 void MeetingPlayback::cycleSpeed()
@@ -147,7 +147,7 @@ std::optional<qint64> MeetingPlayback::segmentID(double seconds) const
 
 void MeetingPlayback::playSegment(MeetingTranscriptSegment segment)
 {
-    if (m_model.isPlaying() && segmentID(m_model.playhead()) == segment.id) {
+    if (m_model.isPlaying() && segmentID(m_port.playhead()) == segment.id) {
         syncPlayhead(false, m_model.timing().now());
         pausePlayback();
         return;
@@ -182,11 +182,11 @@ void MeetingPlayback::beginPreparingPlayback()
 void MeetingPlayback::applyPreparedAudio(double duration, std::vector<double> waveform)
 {
     const double seconds = std::isfinite(duration) ? std::max(duration, 0.0) : 0.0;
-    m_model.updateSession([&](MeetingSession& s) {
+    m_port.updateSession([&](MeetingSession& s) {
         s.duration = seconds;
         s.waveform = std::move(waveform);
     });
-    m_model.setPlayhead(std::clamp(m_model.playhead(), 0.0, seconds));
+    m_port.setPlayhead(std::clamp(m_port.playhead(), 0.0, seconds));
 }
 
 void MeetingPlayback::finishPreparingPlayback()
@@ -195,7 +195,7 @@ void MeetingPlayback::finishPreparingPlayback()
     if (livePlay) {
         if (m_model.isPlaying()) {
             reanchorPlayback();
-            livePlay(m_model.playhead());
+            livePlay(m_port.playhead());
         }
         return;
     }
@@ -231,7 +231,7 @@ void MeetingPlayback::playSpeakerSample(double start, double end)
 void MeetingPlayback::scheduleSampleTick()
 {
     MeetingViewModel::cancel(m_sampleTimer);
-    m_sampleTimer = m_model.schedule(kPlaybackInterval, [this] {
+    m_sampleTimer = m_port.schedule(kPlaybackInterval, [this] {
         auto current = m_sampleTimer;
         sampleTick(m_model.timing().now());
         if (m_sampleTimer && m_sampleTimer == current)

@@ -12,6 +12,7 @@
 namespace velm {
 
 class MeetingViewModel;
+struct MeetingSession;
 struct MeetingTranscriptSegment;
 
 /// A speaker sample: seconds from `start` up to (not including) `end`.
@@ -29,7 +30,20 @@ class MeetingPlayback {
 public:
     static constexpr double kPlaybackInterval = 1.0 / 30;
 
-    explicit MeetingPlayback(MeetingViewModel& model);
+    /// What playback changes in its model beyond the model's public face:
+    /// the clock's ticks, the playhead and the meeting's length.
+    class Port {
+    public:
+        virtual std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work) = 0;
+        virtual double playhead() const = 0;
+        virtual void setPlayhead(double seconds) = 0;
+        virtual void updateSession(const std::function<void(MeetingSession&)>& change) = 0;
+
+    protected:
+        ~Port() = default;
+    };
+
+    MeetingPlayback(MeetingViewModel& model, Port& port);
     ~MeetingPlayback();
     MeetingPlayback(const MeetingPlayback&) = delete;
     MeetingPlayback& operator=(const MeetingPlayback&) = delete;
@@ -74,6 +88,7 @@ private:
     void scheduleSampleTick();
 
     MeetingViewModel& m_model;
+    Port& m_port;
     bool m_preparingPlayback = false;
     bool m_requiresPlaybackAudio = false;
     std::shared_ptr<DelayScheduler::Handle> m_playbackTimer;

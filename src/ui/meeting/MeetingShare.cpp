@@ -89,12 +89,12 @@ QCoro::Task<MeetingShareContent> makeShareContent(ShareNotes notes, std::functio
 
 } // namespace
 
-MeetingShare::MeetingShare(MeetingViewModel& model) : m_model(model) {}
+MeetingShare::MeetingShare(MeetingViewModel& model, Port& port) : m_model(model), m_port(port) {}
 
 std::optional<QString> MeetingShare::shareTemplateName(const QString& key, const Recording& recording) const
 {
-    if (m_model.m_services.templateName) {
-        if (auto name = m_model.m_services.templateName(key))
+    if (m_port.services().templateName) {
+        if (auto name = m_port.services().templateName(key))
             return name;
     }
     if (recording.metadata) {
@@ -107,7 +107,7 @@ std::optional<QString> MeetingShare::shareTemplateName(const QString& key, const
 void MeetingShare::scheduleShareUpdate(const Recording& recording, const std::optional<QString>& templateKey,
                                        const std::optional<MeetingSummaryOutput>& output, bool debounced)
 {
-    if (!m_model.m_services.share || !recording.metadata)
+    if (!m_port.services().share || !recording.metadata)
         return;
     const RecordingMetadata& metadata = *recording.metadata;
     const bool templated = templateKey && !templateKey->isEmpty();
@@ -143,7 +143,7 @@ void MeetingShare::scheduleShareUpdate(const Recording& recording, const std::op
     notes.datetime = metadata.datetime;
     notes.mentions = m_model.speakerMentionColors();
 
-    HistoryManager* history = m_model.m_services.history;
+    HistoryManager* history = m_port.services().history;
     const std::optional<QString> key = templated ? templateKey : std::nullopt;
     MeetingShareService::FailureHandler onFailure = [history, recording, key,
                                                      id = link->id](std::exception_ptr error) -> QCoro::Task<void> {
@@ -175,17 +175,17 @@ void MeetingShare::scheduleShareUpdate(const Recording& recording, const std::op
                         shareErrorDescription(error));
     };
     if (debounced) {
-        m_model.m_services.share->scheduleContentUpdate(
+        m_port.services().share->scheduleContentUpdate(
             *link,
-            [notes = std::move(notes), built = m_model.m_services.shareContentBuilt] {
+            [notes = std::move(notes), built = m_port.services().shareContentBuilt] {
                 return makeShareContent(notes, built);
             },
             std::move(onFailure));
         return;
     }
-    if (m_model.m_services.shareContentBuilt)
-        m_model.m_services.shareContentBuilt();
-    auto pushing = m_model.m_services.share->pushContentUpdate(*link, shareContent(notes), std::move(onFailure));
+    if (m_port.services().shareContentBuilt)
+        m_port.services().shareContentBuilt();
+    auto pushing = m_port.services().share->pushContentUpdate(*link, shareContent(notes), std::move(onFailure));
     QCoro::connect(std::move(pushing), &m_model, [] {});
 }
 

@@ -10,13 +10,23 @@
 namespace velm {
 
 class MeetingViewModel;
+struct MeetingViewModelServices;
 
 /// Keeps the published links of one window's meeting up to date with what
 /// the user does to it: the name and the notes are sent again in the
 /// background. Main thread only.
 class MeetingShare {
 public:
-    explicit MeetingShare(MeetingViewModel& model);
+    /// The services the links are published through.
+    class Port {
+    public:
+        virtual const MeetingViewModelServices& services() const = 0;
+
+    protected:
+        ~Port() = default;
+    };
+
+    MeetingShare(MeetingViewModel& model, Port& port);
     MeetingShare(const MeetingShare&) = delete;
     MeetingShare& operator=(const MeetingShare&) = delete;
 
@@ -29,6 +39,7 @@ public:
 
 private:
     MeetingViewModel& m_model;
+    Port& m_port;
 };
 
 } // namespace velm

@@ -28,7 +28,7 @@ QString trimmedSpeakerName(const QString& text)
 
 } // namespace
 
-MeetingSpeakerList::MeetingSpeakerList(MeetingViewModel& model) : m_model(model) {}
+MeetingSpeakerList::MeetingSpeakerList(MeetingViewModel& model, Port& port) : m_model(model), m_port(port) {}
 
 QString MeetingSpeakerList::rawSpeakerName(const Speaker& speaker) const
 {
@@ -50,7 +50,7 @@ void MeetingSpeakerList::renameSpeaker(Speaker speaker, const QString& name)
         applySpeakerRename(speaker, requested);
         return;
     }
-    for (const auto& segment : m_model.m_session.segments) {
+    for (const auto& segment : m_model.session().segments) {
         if (segment.speaker.index < 0 || segment.speaker.index == speaker.index)
             continue;
         const QString label = trimmedSpeakerName(displayName(segment.speaker));
@@ -65,12 +65,12 @@ void MeetingSpeakerList::renameSpeaker(Speaker speaker, const QString& name)
 
 void MeetingSpeakerList::applySpeakerRename(Speaker speaker, const QString& name)
 {
-    if (m_model.isLive() && !m_model.m_reviewRecording) {
+    if (m_model.isLive() && !m_port.shownRecording()) {
         if (!speaker.mint)
             return;
         renameSpeakerInSession(speaker, name);
-        if (m_model.m_services.controls)
-            m_model.m_services.controls->renameLiveSpeaker(*speaker.mint, name);
+        if (m_port.services().controls)
+            m_port.services().controls->renameLiveSpeaker(*speaker.mint, name);
         return;
     }
     renameSpeakerInSession(speaker, name);
@@ -81,7 +81,7 @@ QStringList MeetingSpeakerList::speakerLabels() const
 {
     QStringList known;
     QSet<QString> labels;
-    for (const auto& segment : m_model.m_session.segments) {
+    for (const auto& segment : m_model.session().segments) {
         if (segment.speaker.index >= 0) {
             const QString label = localizedSpeakerLabel(rawSpeakerName(segment.speaker)).trimmed();
             if (!label.isEmpty() && !labels.contains(label)) {
@@ -95,7 +95,7 @@ QStringList MeetingSpeakerList::speakerLabels() const
 
 bool MeetingSpeakerList::rewriteSpeakerMentions(const MentionRename& rename)
 {
-    const QStringList known = rename.speakerLabels + m_model.m_session.knownSpeakerNames + QStringList{rename.oldRaw};
+    const QStringList known = rename.speakerLabels + m_model.session().knownSpeakerNames + QStringList{rename.oldRaw};
     auto rewrite = [&](const QString& text) {
         QString result = renamingSpeakerMentions(text, rename.oldRaw, rename.newName, known);
         if (rename.oldLabel != rename.oldRaw)
@@ -104,13 +104,13 @@ bool MeetingSpeakerList::rewriteSpeakerMentions(const MentionRename& rename)
     };
     // A session is copied and every view told only for a text that changed:
     // the transcript may hold a hundred thousand rows.
-    const QString notes = rewrite(m_model.m_session.privateNotes);
-    if (notes != m_model.m_session.privateNotes)
-        m_model.updateSession([&](MeetingSession& s) { s.privateNotes = notes; });
-    const QString before = m_model.m_session.summaryBody;
+    const QString notes = rewrite(m_model.session().privateNotes);
+    if (notes != m_model.session().privateNotes)
+        m_port.updateSession([&](MeetingSession& s) { s.privateNotes = notes; });
+    const QString before = m_model.session().summaryBody;
     const QString body = rewrite(before);
     if (body != before)
-        m_model.updateSession([&](MeetingSession& s) { s.summaryBody = body; });
+        m_port.updateSession([&](MeetingSession& s) { s.summaryBody = body; });
     return body != before;
 }
 
@@ -119,7 +119,7 @@ void MeetingSpeakerList::renameSpeakerInSession(Speaker speaker, const QString& 
     const QString oldRaw = rawSpeakerName(speaker);
     MentionRename rename{oldRaw, localizedSpeakerLabel(oldRaw), name, speakerLabels()};
     const auto renameInNames = [&] {
-        if (m_model.isLive() && !m_model.m_reviewRecording)
+        if (m_model.isLive() && !m_port.shownRecording())
             return;
         auto names = m_model.speakerNames();
         names.insert(speaker.index, name);
@@ -144,7 +144,7 @@ void MeetingSpeakerList::adoptKnownSpeakerNames(const std::shared_ptr<const Reco
         return;
     m_knownNameSource.reset();
     // Only renames read them: no view is told.
-    m_model.m_session.knownSpeakerNames = std::move(names);
+    m_port.keepKnownSpeakerNames(std::move(names));
     const std::vector<MentionRename> waiting = std::exchange(m_renamesAwaitingNames, {});
     for (const MentionRename& rename : waiting)
         m_model.scheduleSummaryPersist(rewriteSpeakerMentions(rename));
@@ -172,45 +172,45 @@ void MeetingSpeakerList::restart(std::shared_ptr<const RecordingMetadata> knownN
 void MeetingSpeakerList::saveSpeakerNames(const MeetingSpeakerNames& renames,
                                           std::function<bool(RecordingMetadata&)> storedEdit)
 {
-    if (!m_model.m_reviewRecording || !m_model.m_reviewRecording->metadata || !m_model.m_services.history)
+    if (!m_port.shownRecording() || !m_port.shownRecording()->metadata || !m_port.services().history)
         return;
     ++m_speakerEdits;
     QPointer<MeetingViewModel> self(&m_model);
-    const QString folderPath = m_model.m_reviewRecording->folderPath;
-    auto updating = m_model.m_services.history->updateSpeakerNames(
-        *m_model.m_reviewRecording, renames,
+    const QString folderPath = m_port.shownRecording()->folderPath;
+    auto updating = m_port.services().history->updateSpeakerNames(
+        *m_port.shownRecording(), renames,
         [self](const Recording& updated) {
             if (self)
-                self->m_speakers->reloadSpeakers(updated);
+                self->speakers().reloadSpeakers(updated);
         },
         std::move(storedEdit));
-    m_model.m_edits->trackEdit(folderPath, std::move(updating));
+    m_port.edits().trackEdit(folderPath, std::move(updating));
 }
 
 void MeetingSpeakerList::reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location,
                                             qsizetype length, const TranscriptBlockReassignment& to)
 {
-    if (m_model.isLive() || !m_model.m_reviewRecording || !m_model.m_reviewRecording->metadata)
+    if (m_model.isLive() || !m_port.shownRecording() || !m_port.shownRecording()->metadata)
         return;
     if (to.speaker && *to.speaker == segment.speaker.index)
         return;
     MeetingSpeakers::Edit edit = MeetingSpeakers::reassignment(segment, location, length, to);
-    if (!MeetingSpeakers::applies(edit, *m_model.m_reviewRecording->metadata)) {
+    if (!MeetingSpeakers::applies(edit, *m_port.shownRecording()->metadata)) {
         ++m_systemBeeps;
         QApplication::beep();
         return;
     }
-    if (!m_model.m_services.history)
+    if (!m_port.services().history)
         return;
     // Made to the stored record only, which numbers a new speaker: the
     // window then shows the record's speakers, so one number is one person
     // in both.
     ++m_speakerEdits;
     auto made = std::make_shared<MeetingSpeakers::Stored>();
-    const QString folderPath = m_model.m_reviewRecording->folderPath;
-    auto storing = m_model.m_services.history->updateSpeakerNames(*m_model.m_reviewRecording, {}, {},
-                                                                  MeetingSpeakers::keeping(std::move(edit), made));
-    m_model.m_edits->trackEdit(folderPath, adoptStoredSpeakers(std::move(storing), folderPath, std::move(made)));
+    const QString folderPath = m_port.shownRecording()->folderPath;
+    auto storing = m_port.services().history->updateSpeakerNames(*m_port.shownRecording(), {}, {},
+                                                                 MeetingSpeakers::keeping(std::move(edit), made));
+    m_port.edits().trackEdit(folderPath, adoptStoredSpeakers(std::move(storing), folderPath, std::move(made)));
 }
 
 QCoro::Task<bool> MeetingSpeakerList::adoptStoredSpeakers(QCoro::Task<bool> storing, QString folderPath,
@@ -220,19 +220,19 @@ QCoro::Task<bool> MeetingSpeakerList::adoptStoredSpeakers(QCoro::Task<bool> stor
     const bool stored = co_await storing;
     // A record its session holds keeps a change the disk refused.
     const bool kept =
-        stored || (self && m_model.m_services.history && m_model.m_services.history->keepsRefusedChanges(folderPath));
-    if (!self || !kept || made->segments.empty() || !m_model.m_reviewRecording ||
-        m_model.m_reviewRecording->folderPath != folderPath || !m_model.m_reviewRecording->metadata)
+        stored || (self && m_port.services().history && m_port.services().history->keepsRefusedChanges(folderPath));
+    if (!self || !kept || made->segments.empty() || !m_port.shownRecording() ||
+        m_port.shownRecording()->folderPath != folderPath || !m_port.shownRecording()->metadata)
         co_return stored;
-    m_model.m_reviewRecording->metadata->segments = made->segments;
-    m_model.m_reviewRecording->metadata->speakers = made->speakers;
-    reloadSpeakers(*m_model.m_reviewRecording);
+    m_port.shownRecording()->metadata->segments = made->segments;
+    m_port.shownRecording()->metadata->speakers = made->speakers;
+    reloadSpeakers(*m_port.shownRecording());
     co_return stored;
 }
 
 void MeetingSpeakerList::reloadSpeakers(const Recording& updated)
 {
-    if (!m_model.m_reviewRecording || m_model.m_reviewRecording->folderPath != updated.folderPath)
+    if (!m_port.shownRecording() || m_port.shownRecording()->folderPath != updated.folderPath)
         return;
     const int reload = ++m_speakerReloads;
     // Only the blocks are taken: the known names stay those of the opening.
@@ -258,8 +258,8 @@ QCoro::Task<void> MeetingSpeakerList::reloadSpeakersAside(Recording updated, int
     auto made = qCoro(making).waitForFinished();
     std::vector<MeetingTranscriptSegment> rows = co_await made;
     // A later rename, or another meeting, has its own reload.
-    if (!self || reload != m_speakerReloads || !m_model.m_reviewRecording ||
-        m_model.m_reviewRecording->folderPath != updated.folderPath)
+    if (!self || reload != m_speakerReloads || !m_port.shownRecording() ||
+        m_port.shownRecording()->folderPath != updated.folderPath)
         co_return;
     adoptReloadedSpeakers(std::move(rows));
 }
@@ -267,8 +267,8 @@ QCoro::Task<void> MeetingSpeakerList::reloadSpeakersAside(Recording updated, int
 void MeetingSpeakerList::adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows)
 {
     qint64 nextID = 0;
-    rows = carryingSegmentIDs(m_model.m_session.segments, std::move(rows), nextID);
-    m_model.updateSession([&](MeetingSession& s) { s.segments = rows; });
+    rows = carryingSegmentIDs(m_model.session().segments, std::move(rows), nextID);
+    m_port.updateSession([&](MeetingSession& s) { s.segments = rows; });
     MeetingSpeakerNames kept;
     for (auto it = m_model.speakerNames().cbegin(); it != m_model.speakerNames().cend(); ++it) {
         const bool owns = std::any_of(rows.begin(), rows.end(), [&](const MeetingTranscriptSegment& row) {

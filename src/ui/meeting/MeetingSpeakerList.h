@@ -2,13 +2,16 @@
 
 #include "history/Recording.h"
 #include "meeting/session/MeetingSession.h"
+#include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingSpeakers.h"
 #include "ui/meeting/TranscriptBlockReassignment.h"
 
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace QCoro {
@@ -17,7 +20,9 @@ template <typename T> class Task;
 
 namespace velm {
 
+class MeetingEditsWriter;
 class MeetingViewModel;
+struct MeetingViewModelServices;
 
 /// Speaker index to the name the user gave in this window.
 using MeetingSpeakerNames = QMap<qint64, QString>;
@@ -38,7 +43,25 @@ struct PendingSpeakerMerge {
 /// thread only.
 class MeetingSpeakerList {
 public:
-    explicit MeetingSpeakerList(MeetingViewModel& model);
+    /// What the speakers change in their model beyond its public face: the
+    /// meeting's texts and transcript, the names it knows, the saved
+    /// meeting's speakers, and the writes into its folder.
+    class Port {
+    public:
+        virtual const MeetingViewModelServices& services() const = 0;
+        virtual std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work) = 0;
+        virtual void updateSession(const std::function<void(MeetingSession&)>& change) = 0;
+        /// Kept with the meeting, without telling its views.
+        virtual void keepKnownSpeakerNames(QStringList names) = 0;
+        /// The saved meeting shown, for its speakers to be changed in place.
+        virtual std::optional<Recording>& shownRecording() = 0;
+        virtual MeetingEditsWriter& edits() = 0;
+
+    protected:
+        ~Port() = default;
+    };
+
+    MeetingSpeakerList(MeetingViewModel& model, Port& port);
     MeetingSpeakerList(const MeetingSpeakerList&) = delete;
     MeetingSpeakerList& operator=(const MeetingSpeakerList&) = delete;
 
@@ -97,6 +120,7 @@ private:
     void adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows);
 
     MeetingViewModel& m_model;
+    Port& m_port;
     int m_systemBeeps = 0;
     int m_speakerEdits = 0;
     std::shared_ptr<const RecordingMetadata> m_knownNameSource;

@@ -42,7 +42,7 @@ qsizetype commonPrefixLength(const QString& a, const QString& b)
 
 } // namespace
 
-MeetingSummary::MeetingSummary(MeetingViewModel& model) : m_model(model) {}
+MeetingSummary::MeetingSummary(MeetingViewModel& model, Port& port) : m_model(model), m_port(port) {}
 
 MeetingSummary::~MeetingSummary()
 {
@@ -59,27 +59,27 @@ void MeetingSummary::applySummary(const QString& text)
 {
     const auto [title, body] = MeetingSummaryCleanup::splitTitle(text);
     if (m_streamingSummaryRestore) {
-        if (!title.isEmpty() && m_streamingSummaryRestore->first.isEmpty() && m_model.m_session.name != title)
-            m_model.updateSession([&](MeetingSession& s) { s.name = title; });
+        if (!title.isEmpty() && m_streamingSummaryRestore->first.isEmpty() && m_model.session().name != title)
+            m_port.updateSession([&](MeetingSession& s) { s.name = title; });
         streamSummary(body);
         return;
     }
     if (!summaryBodyHasContent(body) || m_model.summaryStatus() == SummaryStatus::ready)
         return;
-    m_streamingSummaryRestore = std::pair{m_model.m_session.name, m_model.m_session.summaryBody};
+    m_streamingSummaryRestore = std::pair{m_model.session().name, m_model.session().summaryBody};
     m_model.setIsStreamingSummary(true);
-    if (!title.isEmpty() && m_model.m_session.name.isEmpty())
-        m_model.updateSession([&](MeetingSession& s) { s.name = title; });
-    m_model.updateSession([](MeetingSession& s) { s.summaryBody.clear(); });
+    if (!title.isEmpty() && m_model.session().name.isEmpty())
+        m_port.updateSession([&](MeetingSession& s) { s.name = title; });
+    m_port.updateSession([](MeetingSession& s) { s.summaryBody.clear(); });
     streamSummary(body);
     completeSummary();
 }
 
 void MeetingSummary::streamSummary(const QString& target)
 {
-    if (!target.startsWith(m_model.m_session.summaryBody)) {
-        const qsizetype keep = commonPrefixLength(m_model.m_session.summaryBody, target);
-        m_model.updateSession([&](MeetingSession& s) { s.summaryBody.truncate(keep); });
+    if (!target.startsWith(m_model.session().summaryBody)) {
+        const qsizetype keep = commonPrefixLength(m_model.session().summaryBody, target);
+        m_port.updateSession([&](MeetingSession& s) { s.summaryBody.truncate(keep); });
     }
     m_streamedSummaryTarget = target;
     if (!m_streamRevealTimer)
@@ -88,7 +88,7 @@ void MeetingSummary::streamSummary(const QString& target)
 
 void MeetingSummary::scheduleRevealTick()
 {
-    m_streamRevealTimer = m_model.schedule(kRevealInterval, [this] {
+    m_streamRevealTimer = m_port.schedule(kRevealInterval, [this] {
         // The tick may stop the reveal; only a still running one goes on.
         auto current = m_streamRevealTimer;
         advanceSummaryReveal();
@@ -99,7 +99,7 @@ void MeetingSummary::scheduleRevealTick()
 
 void MeetingSummary::advanceSummaryReveal()
 {
-    const qsizetype shown = m_model.m_session.summaryBody.size();
+    const qsizetype shown = m_model.session().summaryBody.size();
     const double remaining = double(m_streamedSummaryTarget.size() - shown);
     if (remaining < 1) {
         if (streamedSummaryIsFinal) {
@@ -116,7 +116,7 @@ void MeetingSummary::advanceSummaryReveal()
     qsizetype next = std::min<qsizetype>(shown + qsizetype(whole), m_streamedSummaryTarget.size());
     if (next < m_streamedSummaryTarget.size() && next > 0 && m_streamedSummaryTarget[next - 1].isHighSurrogate())
         ++next;
-    m_model.updateSession([&](MeetingSession& s) { s.summaryBody = m_streamedSummaryTarget.left(next); });
+    m_port.updateSession([&](MeetingSession& s) { s.summaryBody = m_streamedSummaryTarget.left(next); });
 }
 
 void MeetingSummary::stopSummaryReveal()
@@ -133,17 +133,17 @@ void MeetingSummary::restoreStreamedSummary()
         return;
     stopSummaryReveal();
     const auto [title, body] = *m_streamingSummaryRestore;
-    m_model.updateSession([&](MeetingSession& s) { s.name = title; });
-    m_model.updateSession([&](MeetingSession& s) { s.summaryBody = body; });
+    m_port.updateSession([&](MeetingSession& s) { s.name = title; });
+    m_port.updateSession([&](MeetingSession& s) { s.summaryBody = body; });
     m_streamingSummaryRestore.reset();
     m_model.setIsStreamingSummary(false);
 }
 
 void MeetingSummary::applyFinalSummary(const MeetingSummaryOutput& output)
 {
-    if (m_model.m_session.name.isEmpty())
-        m_model.updateSession([&](MeetingSession& s) { s.name = output.title; });
-    m_model.updateSession([&](MeetingSession& s) { s.summaryBody = output.summaryBody; });
+    if (m_model.session().name.isEmpty())
+        m_port.updateSession([&](MeetingSession& s) { s.name = output.title; });
+    m_port.updateSession([&](MeetingSession& s) { s.summaryBody = output.summaryBody; });
 }
 
 void MeetingSummary::finishFailedSummary()
@@ -159,7 +159,7 @@ void MeetingSummary::finishFailedSummary()
     }
     restoreStreamedSummary();
     m_model.setLocked(false);
-    if (m_model.m_session.summaryBody.isEmpty())
+    if (m_model.session().summaryBody.isEmpty())
         m_model.setContentMode(MeetingContentMode::panes);
 }
 
@@ -171,12 +171,12 @@ void MeetingSummary::completeSummary()
     m_model.haptics().performLevelChange();
     m_model.setAuroraCompleting(true);
     MeetingViewModel::cancel(m_completionTask);
-    m_completionTask = m_model.schedule(kCompletionReadyDelay, [this] {
+    m_completionTask = m_port.schedule(kCompletionReadyDelay, [this] {
         m_model.setSummaryStatus(SummaryStatus::ready);
-        if (m_model.phase() == MeetingPhase::review && (!m_model.isLive() || !m_model.m_session.summaryBody.isEmpty()))
+        if (m_model.phase() == MeetingPhase::review && (!m_model.isLive() || !m_model.session().summaryBody.isEmpty()))
             m_model.setContentMode(MeetingContentMode::summary);
         m_model.setLocked(m_streamingSummaryRestore.has_value());
-        m_completionTask = m_model.schedule(kCompletionGlowDelay, [this] {
+        m_completionTask = m_port.schedule(kCompletionGlowDelay, [this] {
             m_completionTask.reset();
             m_model.setShowAurora(false);
             m_model.setAuroraCompleting(false);

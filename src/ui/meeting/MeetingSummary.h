@@ -19,7 +19,10 @@ template <typename T> class Task;
 
 namespace velm {
 
+class MeetingEditsWriter;
 class MeetingViewModel;
+struct MeetingSession;
+struct MeetingViewModelServices;
 
 /// The notes of one window's meeting: partial texts revealed a few
 /// characters per tick, the completion sequence, failures ending quietly,
@@ -31,7 +34,23 @@ public:
     static constexpr double kCompletionReadyDelay = 0.5;
     static constexpr double kCompletionGlowDelay = 0.72;
 
-    explicit MeetingSummary(MeetingViewModel& model);
+    /// What the notes change in their model beyond its public face: the
+    /// reveal's and the completion's ticks, the meeting's texts, and the
+    /// writes into its folder.
+    class Port {
+    public:
+        virtual const MeetingViewModelServices& services() const = 0;
+        virtual std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work) = 0;
+        virtual void updateSession(const std::function<void(MeetingSession&)>& change) = 0;
+        /// Runs a write of the meeting's files, counted among its writes in flight.
+        virtual void runWrite(std::function<QCoro::Task<bool>()> write) = 0;
+        virtual MeetingEditsWriter& edits() = 0;
+
+    protected:
+        ~Port() = default;
+    };
+
+    MeetingSummary(MeetingViewModel& model, Port& port);
     ~MeetingSummary();
     MeetingSummary(const MeetingSummary&) = delete;
     MeetingSummary& operator=(const MeetingSummary&) = delete;
@@ -83,6 +102,7 @@ private:
     void adoptDefaultSummary(Recording recording, const MeetingSummaryOutput& output);
 
     MeetingViewModel& m_model;
+    Port& m_port;
     std::optional<std::pair<QString, QString>> m_streamingSummaryRestore;
     QString m_streamedSummaryTarget;
     double m_streamRevealBudget = 0;

@@ -22,17 +22,17 @@ void MeetingSummary::selectTemplate(const std::optional<QString>& key)
     if (m_model.isPresentationOnly()) {
         m_model.setDisplayedTemplateKey(key);
         const QString text =
-            m_model.presentationSummary ? m_model.presentationSummary(key) : m_model.m_session.summaryBody;
-        m_model.updateSession([&](MeetingSession& s) { s.summaryBody = text; });
+            m_model.presentationSummary ? m_model.presentationSummary(key) : m_model.session().summaryBody;
+        m_port.updateSession([&](MeetingSession& s) { s.summaryBody = text; });
         m_model.setContentMode(MeetingContentMode::summary);
         return;
     }
-    if (!m_model.m_reviewRecording || !m_model.m_reviewRecording->metadata)
+    if (!m_model.reviewRecording() || !m_model.reviewRecording()->metadata)
         return;
     m_model.acceptsLiveSummary = false;
-    Recording recording = *m_model.m_reviewRecording;
+    Recording recording = *m_model.reviewRecording();
     RecordingMetadata& metadata = *recording.metadata;
-    HistoryManager* history = m_model.m_services.history;
+    HistoryManager* history = m_port.services().history;
     if (key && !key->isEmpty()) {
         const auto stored = metadata.templateSummary(key);
         if (!stored) {
@@ -40,13 +40,13 @@ void MeetingSummary::selectTemplate(const std::optional<QString>& key)
             return;
         }
         m_model.setDisplayedTemplateKey(key);
-        m_model.updateSession([&](MeetingSession& s) { s.summaryBody = stored->body; });
+        m_port.updateSession([&](MeetingSession& s) { s.summaryBody = stored->body; });
         m_model.setContentMode(MeetingContentMode::summary);
         metadata.templateKey = key;
         metadata.templateName = stored->templateName;
         m_model.adoptReviewRecording(recording);
         if (history)
-            m_model.runWrite([history, recording, key, name = stored->templateName] {
+            m_port.runWrite([history, recording, key, name = stored->templateName] {
                 return history->updateMeetingMetadata(recording, HistoryManager::setCurrentTemplate(key, name));
             });
         return;
@@ -56,13 +56,13 @@ void MeetingSummary::selectTemplate(const std::optional<QString>& key)
         regenerateSummary();
         return;
     }
-    m_model.updateSession([&](MeetingSession& s) { s.summaryBody = *metadata.llmResult; });
+    m_port.updateSession([&](MeetingSession& s) { s.summaryBody = *metadata.llmResult; });
     m_model.setContentMode(MeetingContentMode::summary);
     metadata.templateKey.reset();
     metadata.templateName.reset();
     m_model.adoptReviewRecording(recording);
     if (history)
-        m_model.runWrite([history, recording] {
+        m_port.runWrite([history, recording] {
             return history->updateMeetingMetadata(recording,
                                                   HistoryManager::setCurrentTemplate(std::nullopt, std::nullopt));
         });
@@ -80,24 +80,24 @@ void MeetingSummary::regenerateSummary()
     QPointer<MeetingViewModel> self(&m_model);
     regenerate(QStringLiteral("default"), {}, [self](const Recording& recording, const MeetingSummaryOutput& output) {
         if (self)
-            self->m_summary->adoptDefaultSummary(recording, output);
+            self->summary().adoptDefaultSummary(recording, output);
     });
 }
 
 void MeetingSummary::generateTemplateSummary(const QString& key)
 {
-    if (!m_model.m_services.templates)
+    if (!m_port.services().templates)
         return;
     // Taken before the template shown is read: it is the one from before.
     abandonRegeneration();
-    const auto chosen = m_model.m_services.templates->templateForKey(key);
+    const auto chosen = m_port.services().templates->templateForKey(key);
     if (!chosen)
         return;
     QPointer<MeetingViewModel> self(&m_model);
     if (MeetingTemplate::builtInKeys().contains(chosen->key)) {
         regenerate(chosen->key, {}, [self](const Recording& recording, const MeetingSummaryOutput& output) {
             if (self)
-                self->m_summary->adoptDefaultSummary(recording, output);
+                self->summary().adoptDefaultSummary(recording, output);
         });
         return;
     }
@@ -111,7 +111,7 @@ void MeetingSummary::generateTemplateSummary(const QString& key)
         },
         [self, key = chosen->key, name = chosen->name](const Recording& recording, const MeetingSummaryOutput& output) {
             if (self)
-                self->m_summary->adoptTemplateSummary(recording, output, key, name);
+                self->summary().adoptTemplateSummary(recording, output, key, name);
         });
 }
 
@@ -122,11 +122,11 @@ void MeetingSummary::regenerate(const QString& templateKey, std::function<void()
         if (onFailure)
             onFailure();
     };
-    if (!m_model.m_reviewRecording || !m_model.m_services.regeneration) {
+    if (!m_model.reviewRecording() || !m_port.services().regeneration) {
         fail();
         return;
     }
-    const QString transcript = m_model.m_session.plainTranscript();
+    const QString transcript = m_model.session().plainTranscript();
     if (transcript.trimmed().isEmpty()) {
         fail();
         return;
@@ -139,10 +139,10 @@ void MeetingSummary::regenerate(const QString& templateKey, std::function<void()
     m_model.setRegenerationID(id);
     // The notes being written again would land after the edits of the
     // shown notes and be overwritten by them: those edits wait.
-    m_model.m_edits->hold(m_model.m_reviewRecording->folderPath, m_model.displayedTemplateKey());
+    m_port.edits().hold(m_model.reviewRecording()->folderPath, m_model.displayedTemplateKey());
     m_regenerationStop = std::make_shared<std::stop_source>();
     m_regenerationUndo = onFailure;
-    auto running = runRegeneration(id, templateKey, transcript, *m_model.m_reviewRecording, m_regenerationStop,
+    auto running = runRegeneration(id, templateKey, transcript, *m_model.reviewRecording(), m_regenerationStop,
                                    std::move(onFailure), std::move(onComplete));
     QCoro::connect(std::move(running), &m_model, [] {});
 }
@@ -157,7 +157,7 @@ void MeetingSummary::abandonRegeneration()
         m_regenerationStop->request_stop();
     m_regenerationStop.reset();
     m_model.setRegenerationID(std::nullopt);
-    m_model.m_edits->release(false);
+    m_port.edits().release(false);
     restoreStreamedSummary();
     MeetingViewModel::cancel(m_completionTask);
     m_model.setAuroraCompleting(false);
@@ -173,13 +173,13 @@ MeetingSummary::runRegeneration(QUuid id, QString templateKey, QString transcrip
 {
     // A regeneration that ends without new notes stores the edits it held back.
     const auto fail = [&] {
-        m_model.m_edits->release(false);
+        m_port.edits().release(false);
         if (onFailure)
             onFailure();
     };
     if (m_model.isPlaying())
-        m_model.m_playback->syncPlayhead(false, m_model.timing().now());
-    m_model.m_playback->pausePlayback();
+        m_model.playback().syncPlayhead(false, m_model.timing().now());
+    m_model.playback().pausePlayback();
     beginSummaryProcessing();
     m_model.setContentMode(MeetingContentMode::summary);
 
@@ -190,21 +190,21 @@ MeetingSummary::runRegeneration(QUuid id, QString templateKey, QString transcrip
     request.transcript = transcript;
     request.onCompletedLines = [self, id](const QString& text) {
         if (self && self->regenerationID() == id)
-            self->m_summary->applySummary(text);
+            self->summary().applySummary(text);
     };
     request.cancel = stop->get_token();
-    auto regenerating = m_model.m_services.regeneration->regenerate(std::move(request));
+    auto regenerating = m_port.services().regeneration->regenerate(std::move(request));
     const std::optional<MeetingSummaryOutput> output = co_await regenerating;
     if (!self)
         co_return;
     if (m_model.regenerationID() != id) {
         // Replaced: the new regeneration holds the edits. Dropped: they are stored.
         if (!m_model.regenerationID())
-            m_model.m_edits->release(false);
+            m_port.edits().release(false);
         co_return;
     }
     m_regenerationUndo = nullptr;
-    if (stop->stop_requested() || !m_model.m_reviewRecording || m_model.m_reviewRecording->id != recording.id) {
+    if (stop->stop_requested() || !m_model.reviewRecording() || m_model.reviewRecording()->id != recording.id) {
         m_model.setRegenerationID(std::nullopt);
         restoreStreamedSummary();
         endSummaryProcessing();
@@ -228,10 +228,10 @@ MeetingSummary::runRegeneration(QUuid id, QString templateKey, QString transcrip
     }
     // The new notes replace the edited ones; the name and private notes
     // typed meanwhile still go to disk.
-    m_model.m_edits->release(true);
+    m_port.edits().release(true);
     if (onComplete)
         onComplete(recording, *output);
-    m_model.m_share->scheduleShareUpdate(recording, m_model.displayedTemplateKey(), output, false);
+    m_model.share().scheduleShareUpdate(recording, m_model.displayedTemplateKey(), output, false);
 }
 
 void MeetingSummary::adoptTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& key,

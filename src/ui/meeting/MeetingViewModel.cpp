@@ -21,8 +21,10 @@ MeetingViewModel::MeetingViewModel(bool isLive, bool isPresentationOnly, Meeting
     : QObject(parent), m_isLive(isLive), m_isPresentationOnly(isPresentationOnly), m_timing(std::move(timing)),
       m_services(services), m_playbackPosition(new MeetingPlaybackPosition(this)),
       m_waveform(new MeetingWaveformState(this)), m_edits(new MeetingEditsWriter(m_timing, m_services.history, this)),
-      m_playback(std::make_unique<MeetingPlayback>(*this)), m_speakers(std::make_unique<MeetingSpeakerList>(*this)),
-      m_share(std::make_unique<MeetingShare>(*this)), m_summary(std::make_unique<MeetingSummary>(*this))
+      m_playback(std::make_unique<MeetingPlayback>(*this, static_cast<MeetingPlayback::Port&>(*this))),
+      m_speakers(std::make_unique<MeetingSpeakerList>(*this, static_cast<MeetingSpeakerList::Port&>(*this))),
+      m_share(std::make_unique<MeetingShare>(*this, static_cast<MeetingShare::Port&>(*this))),
+      m_summary(std::make_unique<MeetingSummary>(*this, static_cast<MeetingSummary::Port&>(*this)))
 {
     connect(m_edits, &MeetingEditsWriter::writesSettled, this, &MeetingViewModel::writesSettled);
     connect(m_edits, &MeetingEditsWriter::writeFailed, this,

@@ -70,7 +70,11 @@ struct MeetingViewModelServices {
 /// follow each step. Timings run on `MeetingTiming`. Main thread only.
 /// Its jobs live in owners: `playback()`, `speakers()`, `share()` and
 /// `summary()`; the state they show stays announced here.
-class MeetingViewModel : public QObject {
+class MeetingViewModel : public QObject,
+                         private MeetingPlayback::Port,
+                         private MeetingShare::Port,
+                         private MeetingSpeakerList::Port,
+                         private MeetingSummary::Port {
     Q_OBJECT
     Q_PROPERTY(bool presentationTemplatePickerOpen READ presentationTemplatePickerOpen WRITE
                    setPresentationTemplatePickerOpen NOTIFY presentationTemplatePickerOpenChanged)
@@ -438,25 +442,29 @@ signals:
     /// `speakerMentionColors` or `speakerMentionColorIndex` has something new to say.
     void speakerMentionColorsChanged();
 
-private:
-    friend class MeetingPlayback;
-    friend class MeetingShare;
-    friend class MeetingSpeakerList;
-    friend class MeetingSummary;
-
-    std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work);
+public:
+    /// Stops a scheduled step, if any, and forgets it.
     static void cancel(std::shared_ptr<DelayScheduler::Handle>& handle);
+
+private:
+    // The parts' ports: each reaches what it changes here through its own.
+    std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work) override;
+    void setPlayhead(double seconds) override;
+    double playhead() const override;
+    void updateSession(const std::function<void(MeetingSession&)>& change) override;
+    const Services& services() const override { return m_services; }
+    void keepKnownSpeakerNames(QStringList names) override { m_session.knownSpeakerNames = std::move(names); }
+    std::optional<Recording>& shownRecording() override { return m_reviewRecording; }
+    MeetingEditsWriter& edits() override { return *m_edits; }
+
     void transcriptRevealStep();
-    void setPlayhead(double seconds);
-    double playhead() const;
-    void updateSession(const std::function<void(MeetingSession&)>& change);
     /// Changes the texts of `session` in place, without copying its transcript.
     void updateSessionNotes(const std::function<void(MeetingSession&)>& change);
     MeetingNotesDraft notesDraft() const;
     void setEditsSaveError(std::optional<QString> value);
     QCoro::Task<void> buildMentionIndex(std::vector<Speaker> speakers);
     void adoptPreparedMentions(MeetingPreparedMentions prepared);
-    void runWrite(std::function<QCoro::Task<bool>()> write);
+    void runWrite(std::function<QCoro::Task<bool>()> write) override;
     void forgetDeletedRecording(const QString& folderName);
 
     const bool m_isLive;

@@ -16,6 +16,7 @@
 #include "ui/models/ModelRowPictures.h"
 
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -173,6 +174,9 @@ ModelLibraryRow::ModelLibraryRow(const Model& model, QWidget* parent)
 {
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_Hover);
+    // A Tab stop of its own: Return or Space opens the model's details, as a click does.
+    setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::attach(this, 10);
     setObjectName(QStringLiteral("modelRow-") + model.id);
     // Before the name: naming the widget may already ask for its interface.
     registerModelLibraryAccessibility();
@@ -341,6 +345,18 @@ void ModelLibraryRow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+void ModelLibraryRow::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        emit clicked();
+        return;
+    }
+    WidgetBase::keyPressEvent(event);
 }
 
 qreal ModelLibraryRow::paintBadge(QPainter& painter, qreal left, qreal centreY, const QString& text, bool dark) const

@@ -33,7 +33,8 @@ int filledGaugeBars(int rating);
 /// One model of the library table: favourite star, logo, name with its
 /// "NEW" and "EN" badges, type icon, speed and accuracy gauges, and the size
 /// or download percentage beside the action icon. The whole row takes the
-/// pointer; inner buttons keep their own clicks. Names are plain text.
+/// pointer, and by keys it is a Tab stop with the focus ring that Return and
+/// Space press; inner buttons keep their own clicks. Names are plain text.
 class ModelLibraryRow : public WidgetBase {
     Q_OBJECT
 public:
@@ -79,6 +80,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     /// The icon's name: what pressing it does to this model.

@@ -1,9 +1,11 @@
 #include "ui/modes/DictationView.h"
 
 #include "modes/ModeManager.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/modes/DictationPageLayout.h"
 #include "util/Logger.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -94,15 +96,22 @@ void DictationView::openCreation()
 {
     if (m_list || !m_makeList)
         return;
+    // "Add another mode" had the keyboard: the new mode's page takes it on.
+    QWidget* opener = QApplication::focusWidget();
+    const bool openedHere = opener && isAncestorOf(opener);
+    const KitFocusRing* openerRing = openedHere ? KitFocusRing::of(opener) : nullptr;
+    const bool byKeys = openerRing && openerRing->isShown();
     ModesListView::Options options;
     options.startsCreatingMode = true;
     options.onBack = [this] { QMetaObject::invokeMethod(this, &DictationView::closeCreation, Qt::QueuedConnection); };
     m_list = m_makeList(std::move(options), this);
     m_creatingFromEditor = true;
-    if (m_editor)
-        m_editor->hide();
     m_stack->addWidget(m_list);
     m_list->show();
+    if (openedHere)
+        m_list->focusEditor(byKeys ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    if (m_editor)
+        m_editor->hide();
 }
 
 void DictationView::closeCreation()

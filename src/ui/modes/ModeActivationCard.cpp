@@ -8,6 +8,7 @@
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/InfoButton.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/modes/ActivationSideSheetContent.h"
 #include "ui/modes/ModeEditorSession.h"
@@ -49,6 +50,7 @@ ActivationSummaryChip::ActivationSummaryChip(InstalledAppIconIndex& icons, QWidg
 {
     setObjectName(QStringLiteral("ActivationSummaryChip"));
     setCursor(Qt::PointingHandCursor);
+    KitFocusRing::attach(this, 8);
     connect(&m_icons, &InstalledAppIconIndex::changed, this, qOverload<>(&QWidget::update));
     setActivation({}, {});
 }
@@ -201,6 +203,7 @@ void ModeActivationCard::modeChanged()
 {
     const Mode& mode = m_editor.mode();
     m_chip->setActivation(mode.activationApps, mode.activationSites);
+    m_recorder->setModeKey(mode.key);
     m_recorder->setShortcutConfig(mode.shortcut);
     if (m_component)
         m_component->setActivation(mode.activationApps, mode.activationSites);

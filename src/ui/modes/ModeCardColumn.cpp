@@ -1,5 +1,6 @@
 #include "ui/modes/ModeCardColumn.h"
 
+#include "ui/kit/TabOrder.h"
 #include "ui/motion/SpringAnimation.h"
 
 #include <QEvent>
@@ -23,6 +24,34 @@ void ModeCardColumn::setItems(const QList<QWidget*>& items)
     }
     m_items = next;
     relayout();
+    orderTabStops();
+}
+
+void ModeCardColumn::orderTabStops()
+{
+    // Cards are made as modes come and move with their order: Tab goes down
+    // the column as it is drawn, after the stop that comes before the column.
+    QList<QWidget*> drawn;
+    for (const QPointer<QWidget>& item : std::as_const(m_items))
+        if (item)
+            drawn << TabOrder::madeOrderOf(item);
+    QWidget* first = nullptr;
+    for (QWidget* widget : TabOrder::chainOf(this))
+        if (widget != this && widget->focusPolicy() != Qt::NoFocus) {
+            first = widget;
+            break;
+        }
+    if (!first)
+        return;
+    QWidget* before = first->previousInFocusChain();
+    while (before && before != first && (before->focusPolicy() == Qt::NoFocus || isAncestorOf(before)))
+        before = before->previousInFocusChain();
+    if (!before || before == first) {
+        TabOrder::arrange(drawn);
+        return;
+    }
+    drawn.prepend(before);
+    TabOrder::arrange(drawn);
 }
 
 void ModeCardColumn::relayout()

@@ -40,6 +40,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    /// Tab goes through the items from the top down.
+    void orderTabStops();
+
     QList<QPointer<QWidget>> m_items;
     QHash<QWidget*, QRect> m_targets;
     QHash<QWidget*, SpringAnimation*> m_springs;

@@ -7,22 +7,26 @@
 #include "ui/dialogs/ModeCardActionButton.h"
 #include "ui/kit/CardBackground.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/PillStyle.h"
+#include "ui/kit/QuestionBox.h"
 #include "ui/kit/ShapeStamps.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 
 #include <algorithm>
 #include "ui/kit/WidgetBase.h"
@@ -138,6 +142,31 @@ bool isDownloading(const ModelManager& models, const Model& model)
     return model.engine != EngineType::cloud && models.downloadStatus(model) > 0 && !models.isModelReady(model);
 }
 
+/// A card is a button named by its mode: pressing it opens the mode, and
+/// its menu holds what the context menu offers.
+class ModeCardAccessible final : public QAccessibleWidget {
+public:
+    explicit ModeCardAccessible(ModeCardView* card) : QAccessibleWidget(card, QAccessible::Button) {}
+    QStringList actionNames() const override
+    {
+        QStringList names{pressAction()};
+        // A meeting mode's card has no menu.
+        if (card()->mode().type != ModeType::meeting)
+            names << showMenuAction();
+        return names;
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            card()->open();
+        else if (action == showMenuAction())
+            card()->showContextMenu(card()->mapToGlobal(card()->rect().center()));
+    }
+
+private:
+    ModeCardView* card() const { return static_cast<ModeCardView*>(widget()); }
+};
+
 } // namespace
 
 ModeCardView::ModeCardView(Dependencies dependencies, Mode mode, QWidget* parent)
@@ -149,6 +178,14 @@ ModeCardView::ModeCardView(Dependencies dependencies, Mode mode, QWidget* parent
     setFocusPolicy(Qt::TabFocus);
     setAcceptDrops(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    KitFocusRing::attach(this, kCornerRadius);
+    static const bool registered = [] {
+        KitAccessibility::registerInterface(staticMetaObject.className(), [](QObject* object) {
+            return static_cast<QAccessibleInterface*>(new ModeCardAccessible(static_cast<ModeCardView*>(object)));
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
 
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(15, 10, 12, 10);
@@ -501,7 +538,7 @@ void ModeCardView::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     const QRect hitArea = rect().marginsRemoved(m_row->contentsMargins());
     if (!m_dragStarted && hitArea.contains(event->position().toPoint()))
-        emit selected(m_mode);
+        open();
 }
 
 QList<QAction*> ModeCardView::contextMenuActions()
@@ -533,9 +570,36 @@ QList<QAction*> ModeCardView::contextMenuActions()
 
 void ModeCardView::contextMenuEvent(QContextMenuEvent* event)
 {
+    showContextMenu(event->globalPos());
+}
+
+void ModeCardView::showContextMenu(const QPoint& globalPos)
+{
     if (contextMenuActions().isEmpty())
         return;
-    m_menu->popup(event->globalPos());
+    m_menu->popup(globalPos);
+}
+
+void ModeCardView::open()
+{
+    emit selected(m_mode);
+}
+
+void ModeCardView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            event->accept();
+            open();
+            return;
+        }
+        break;
+    default: break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ModeCardView::confirmAndDelete()
@@ -543,22 +607,18 @@ void ModeCardView::confirmAndDelete()
     const QString name = Mode::displayName(m_mode.name, m_mode.type);
     const QString title = tr("Delete this mode?");
     const QString message = tr("This will permanently delete the %1 mode.").arg(name);
-    bool confirmed = false;
+    const auto remove = [this] {
+        const QString key = m_mode.key;
+        if (m_pendingSave)
+            m_pendingSave->cancel();
+        m_deps.modes.deleteMode(key);
+    };
     if (m_deps.confirmDelete) {
-        confirmed = m_deps.confirmDelete(this, title, message);
-    } else {
-        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, this);
-        QPushButton* remove = box.addButton(tr("Delete"), QMessageBox::DestructiveRole);
-        box.addButton(tr("Cancel"), QMessageBox::RejectRole);
-        box.exec();
-        confirmed = box.clickedButton() == remove;
-    }
-    if (!confirmed)
+        if (m_deps.confirmDelete(this, title, message))
+            remove();
         return;
-    const QString key = m_mode.key;
-    if (m_pendingSave)
-        m_pendingSave->cancel();
-    m_deps.modes.deleteMode(key);
+    }
+    askBeforeDestroying(this, title, message, tr("Delete"), remove);
 }
 
 } // namespace velm

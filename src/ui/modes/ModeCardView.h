@@ -29,7 +29,9 @@ class SpringAnimation;
 /// with their download state, a model-update offer and the drag grip. A
 /// click selects the mode; the context menu makes it active, duplicates or
 /// deletes it (after a confirmation). A changed mode is saved one second
-/// after the last change. The list drives the drag. Main thread only.
+/// after the last change. The list drives the drag. By keys it is a Tab
+/// stop with the focus ring that Return and Space open, and the Menu key
+/// shows its context menu. Main thread only.
 class ModeCardView : public WidgetBase {
     Q_OBJECT
 public:
@@ -80,6 +82,10 @@ public:
     QList<QAction*> contextMenuActions();
     /// Runs the delete confirmation and deletes on "Delete".
     void confirmAndDelete();
+    /// Opens the mode, as a click, Return or Space on the card does.
+    void open();
+    /// The context menu at `globalPos` (the Menu key's too).
+    void showContextMenu(const QPoint& globalPos);
 
     QSize sizeHint() const override;
 
@@ -97,6 +103,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuildBadge();

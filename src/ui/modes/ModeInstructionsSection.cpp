@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -110,6 +111,8 @@ ModeInstructionsSection::ModeInstructionsSection(ModeEditorSession& editor, QWid
                                             {74, 500, 0, 55}, this);
     m_instructions->setObjectName(QStringLiteral("ModeInstructionsField"));
     m_instructions->setAccessibleName(tr("Custom instructions"));
+    // The editor inside takes the keyboard: a screen reader names what it types into.
+    m_instructions->editor()->setAccessibleName(tr("Custom instructions"));
     m_instructions->setText(m_editor.mode().prompt);
     connect(m_instructions, &MultilineTextField::textChanged, this, [this](const QString& text) {
         if (text != m_editor.mode().prompt)

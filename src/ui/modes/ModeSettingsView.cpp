@@ -4,6 +4,7 @@
 #include "ui/kit/InfoButton.h"
 #include "ui/kit/InlineTextField.h"
 #include "ui/kit/KitFocusRing.h"
+#include "ui/kit/QuestionBox.h"
 #include "ui/kit/SymbolIconChoices.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TabOrder.h"
@@ -462,22 +463,18 @@ void ModeSettingsView::confirmAndDelete()
     const QString name = Mode::displayName(m_editor->mode().name, m_editor->mode().type);
     const QString title = tr("Delete %1 mode").arg(name);
     const QString message = tr("This will permanently delete the %1 mode").arg(name);
-    bool confirmed = false;
+    const auto remove = [this] {
+        m_deps.modes.deleteMode(m_editor->mode().key);
+        emit deleteRequested();
+        if (m_options.onBack)
+            m_options.onBack();
+    };
     if (m_deps.confirmDelete) {
-        confirmed = m_deps.confirmDelete(this, title, message);
-    } else {
-        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, this);
-        QPushButton* remove = box.addButton(tr("Delete"), QMessageBox::DestructiveRole);
-        box.addButton(tr("Cancel"), QMessageBox::RejectRole);
-        box.exec();
-        confirmed = box.clickedButton() == remove;
-    }
-    if (!confirmed)
+        if (m_deps.confirmDelete(this, title, message))
+            remove();
         return;
-    m_deps.modes.deleteMode(m_editor->mode().key);
-    emit deleteRequested();
-    if (m_options.onBack)
-        m_options.onBack();
+    }
+    askBeforeDestroying(this, title, message, tr("Delete"), remove);
 }
 
 QWidget* ModeSettingsView::buildInstructionsCard(QWidget* parent)

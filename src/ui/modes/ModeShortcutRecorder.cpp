@@ -25,6 +25,19 @@ void ModeShortcutRecorder::setShortcutConfig(std::optional<ModeShortcutConfig> c
     refresh();
 }
 
+void ModeShortcutRecorder::setModeKey(const QString& modeKey)
+{
+    if (modeKey == m_modeKey)
+        return;
+    // A capture begun for the old key would write it there.
+    m_wasRecording = false;
+    if (isRecordingThis())
+        manager().cancelShortcutCapture();
+    m_modeKey = modeKey;
+    setName(VLKeyboardShortcutName::modeShortcut(m_modeKey));
+    refresh();
+}
+
 QStringList ModeShortcutRecorder::labels() const
 {
     if (isRecordingThis())

@@ -23,6 +23,9 @@ public:
     std::optional<ModeShortcutConfig> shortcutConfig() const { return m_config; }
     /// The mode changed elsewhere.
     void setShortcutConfig(std::optional<ModeShortcutConfig> config);
+    /// The mode took another key (a new mode gets its own from its preset):
+    /// its shortcut is recorded under that key from now on.
+    void setModeKey(const QString& modeKey);
     bool wasRecording() const { return m_wasRecording; }
 
     QStringList labels() const override;

@@ -6,7 +6,9 @@
 #include "ui/dialogs/SuggestedModeCard.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ShortcutHint.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/modes/ModeCardColumn.h"
 #include "ui/modes/ModesListViewModel.h"
@@ -72,7 +74,9 @@ ModesListView::ModesListView(Dependencies dependencies, Options options, QWidget
 {
     setObjectName(QStringLiteral("ModesListView"));
     setAcceptDrops(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // A press on a card gives the list the keyboard, so Escape ends the
+    // drag it starts; Tab passes over the list to its cards and pages.
+    setFocusPolicy(Qt::ClickFocus);
     buildListLayer();
     syncSuggestions();
     syncCards();
@@ -284,6 +288,19 @@ void ModesListView::openEditor(const Mode& mode)
     showEditor(std::move(options));
 }
 
+void ModesListView::focusEditor(Qt::FocusReason reason)
+{
+    if (!m_editor)
+        return;
+    for (QWidget* stop : TabOrder::chainOf(m_editor)) {
+        if (stop != m_editor && (stop->focusPolicy() & Qt::TabFocus) && stop->isVisibleTo(m_editor) &&
+            stop->isEnabled() && !stop->focusProxy()) {
+            stop->setFocus(reason);
+            return;
+        }
+    }
+}
+
 void ModesListView::startCreatingMode()
 {
     if (m_showSettings)
@@ -306,12 +323,19 @@ void ModesListView::showEditor(ModeSettingsView::Options options)
     };
     if (m_editor)
         m_editor->deleteLater();
+    // A card or the create button opened the page: the keyboard goes on
+    // into it, not to whatever follows the list that it leaves.
+    QWidget* opener = QApplication::focusWidget();
+    const bool openedHere = opener && m_listLayer->isAncestorOf(opener);
+    const KitFocusRing* openerRing = openedHere ? KitFocusRing::of(opener) : nullptr;
     m_editor = new ModeSettingsView(m_deps.editor, std::move(options), this);
     m_editor->setGeometry(rect());
     m_editor->raise();
     m_editor->show();
     m_showSettings = true;
     m_deps.viewModel.setEditorShown(true);
+    if (openedHere)
+        focusEditor(openerRing && openerRing->isShown() ? Qt::TabFocusReason : Qt::OtherFocusReason);
     m_listLayer->setEnabled(false);
 
     // The list fades out, then leaves the screen while the editor covers it:

@@ -86,6 +86,8 @@ public:
     bool isCreatingNewMode() const { return m_creating; }
     std::optional<QString> selectedModeKey() const { return m_selectedKey; }
     ModeSettingsView* editor() const { return m_editor; }
+    /// Gives the keyboard to the open mode page's first stop.
+    void focusEditor(Qt::FocusReason reason);
     QWidget* listLayer() const { return m_listLayer; }
     qreal listOpacity() const;
 

@@ -4,6 +4,7 @@
 #include "ui/kit/InfoButton.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitFocusRing.h"
+#include "ui/kit/QuestionBox.h"
 #include "ui/kit/SecondaryButtonStyle.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/VelmoToggleSwitch.h"
@@ -30,6 +31,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include "ui/kit/WidgetBase.h"
+
+#include <memory>
 
 namespace velm {
 
@@ -331,24 +334,20 @@ void ConfigurationView::showRetentionAlert()
 {
     if (m_retentionAlert)
         m_retentionAlert->close();
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Delete Recordings"), m_retention.confirmationText(),
-                                QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("RetentionConfirmation"));
-    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    QPushButton* proceed = box->addButton(tr("Continue"), QMessageBox::DestructiveRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
     // Only "Continue" deletes; any other way out (Cancel, Escape, closing)
     // keeps the stored retention.
-    connect(box, &QMessageBox::finished, this, [this, box, proceed] {
-        if (box->clickedButton() == proceed)
-            m_retention.confirm();
-        else
+    auto confirmed = std::make_shared<bool>(false);
+    QMessageBox* box = askBeforeDestroying(this, tr("Delete Recordings"), m_retention.confirmationText(),
+                                           tr("Continue"), [this, confirmed] {
+                                               *confirmed = true;
+                                               m_retention.confirm();
+                                           });
+    box->setObjectName(QStringLiteral("RetentionConfirmation"));
+    connect(box, &QMessageBox::finished, this, [this, confirmed] {
+        if (!*confirmed)
             m_retention.cancel();
     });
     m_retentionAlert = box;
-    box->open();
 }
 
 void ConfigurationView::launchOnLoginChanged(bool on)

@@ -58,6 +58,8 @@ protected:
     /// Whether a shortcut is shown when not recording (the set state).
     virtual bool showsShortcut() const;
     void refresh();
+    /// Records for another name from now on (the caller ends a capture first).
+    void setName(VLKeyboardShortcutName name) { m_name = std::move(name); }
     bool isRecordingThis() const;
     bool hasCaptureProblem() const;
     ShortcutManager& manager() const { return m_manager; }

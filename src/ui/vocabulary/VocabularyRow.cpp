@@ -321,6 +321,7 @@ void VocabularyRow::setEditing(bool editing, const QString& text)
         // opening it (leaving the editor commits its text).
         m_editor->setMaxLength(int(std::max(Settings::kMaxWordLength, text.size())));
         m_editor->setFrame(false);
+        m_editor->setAccessibleName(m_item.isVocabulary() ? tr("Word") : tr("Text to replace"));
         QFont font = m_editor->font();
         font.setPointSizeF(13);
         m_editor->setFont(font);

@@ -11,6 +11,7 @@
 #include "ui/kit/CompositorStatus.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SettableCompositorWatch.h"
 
 #include <QApplication>
@@ -238,6 +239,8 @@ TEST_F(WarningOverlayTest, TheCardTakesTheKeyboardKeepsTabAndAnswersEscape)
                         i % 2 ? Qt::ShiftModifier : Qt::NoModifier);
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(focus && card->isAncestorOf(focus)) << "Tab left the card at press " << i + 1;
+        const KitFocusRing* ring = KitFocusRing::of(focus);
+        EXPECT_TRUE(ring && ring->isShown()) << "no ring at press " << i + 1;
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(sheetClosings, 0) << "Escape reached the window under the card";

@@ -4,8 +4,12 @@
 #include "catalog/ModelManager.h"
 #include "modes/ModeManager.h"
 #include "modes/SettingsManager.h"
+#include "support/ActiveWindow.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
+#include "ui/dialogs/WarningCardButton.h"
+#include "ui/dialogs/WarningModalOverlay.h"
+#include "ui/dialogs/WarningModalView.h"
 #include "ui/dialogs/WarningState.h"
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/FavoriteStarButton.h"
@@ -296,6 +300,66 @@ TEST_F(ModelLibraryViewTest, TheSheetSelectsItsRowDisablesSearchAndClosesOnTabRe
     EXPECT_TRUE(waitUntil([&] { return !view->sheet()->isPresented(); }));
     EXPECT_FALSE(row->isSelected());
     EXPECT_TRUE(view->topBar()->searchField()->isEnabled());
+}
+
+// By keys alone: a row is a Tab stop whose Return opens the model's details,
+// and the card "Use … in all modes" asks with the keyboard in it and is what
+// a screen reader finds, not the sheet under it.
+TEST_F(ModelLibraryViewTest, ARowOpensItsDetailsByKeysAndTheUseInAllModesCardIsReadAndHasTheKeyboard)
+{
+    Mode writing = Mode::builtInDefault();
+    writing.key = QStringLiteral("writing");
+    writing.type = ModeType::message;
+    ASSERT_TRUE(modes->saveMode(writing));
+    auto view = page();
+    ASSERT_TRUE(velm::test::activateWindow(*view));
+    ModelLibraryRow* row = nullptr;
+    for (ModelLibraryRow* candidate : view->rows())
+        if (candidate->model().isCloud() && candidate->model().type == ModelType::language)
+            row = candidate;
+    ASSERT_NE(row, nullptr) << "no cloud language model in the table";
+    row->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return row->hasFocus(); })) << "the row is no Tab stop";
+    const KitFocusRing* rowRing = KitFocusRing::of(row);
+    EXPECT_TRUE(rowRing && rowRing->isShown());
+    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_TRUE(view->sheetMode()) << "Return did not open the details";
+    ASSERT_TRUE(waitUntil([&] { return view->sheet()->content() && view->sheet()->isPresented(); }));
+    ModelDetailsPanel* panel = view->sheet()->content()->findChild<ModelDetailsPanel*>();
+    ASSERT_NE(panel, nullptr);
+    ModelDetailsActionButton* use = nullptr;
+    for (ModelDetailsActionButton* button : panel->actionButtons())
+        if (button->look() == ModelDetailsActionButton::Look::useInAllModes)
+            use = button;
+    ASSERT_NE(use, nullptr);
+    use->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return use->hasFocus(); }));
+    QTest::keyClick(use, Qt::Key_Space);
+    auto* overlay = view->findChild<WarningModalOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return overlay->displayed().has_value() && overlay->card(); }));
+    WarningModalView* card = overlay->card();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && card->isAncestorOf(focus)) << "the card does not have the keyboard";
+    const std::function<bool(QAccessibleInterface*, const QObject*, int)> reads =
+        [&](QAccessibleInterface* node, const QObject* target, int depth) {
+            if (!node || !node->isValid() || node->state().invisible || depth > 64)
+                return false;
+            if (node->object() == target)
+                return true;
+            for (int i = 0; i < node->childCount(); ++i)
+                if (reads(node->child(i), target, depth + 1))
+                    return true;
+            return false;
+        };
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(view.get());
+    EXPECT_TRUE(reads(root, card->primaryButton(), 0)) << "the card is not on the accessibility bus";
+    EXPECT_FALSE(reads(root, use, 0)) << "the sheet under the card is still read";
+    ASSERT_TRUE(warnings.config().has_value());
+    EXPECT_TRUE(warnings.config()->title.startsWith("Use ")) << warnings.config()->title.toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !overlay->displayed(); }));
+    EXPECT_TRUE(reads(root, use, 0)) << "the sheet is not read again once the card is gone";
 }
 
 TEST_F(ModelLibraryViewTest, CustomDetailsOnlyForTheExactPresets)

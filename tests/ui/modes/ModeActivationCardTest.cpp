@@ -14,6 +14,7 @@
 #include "platform/fake/ScriptedKeyboardLayout.h"
 #include "platform/linux/DesktopFileApplications.h"
 #include "platform/linux/UnavailableFnComboTap.h"
+#include "support/ActiveWindow.h"
 #include "support/EventLoop.h"
 #include "ui/activation/ActivationAppSource.h"
 #include "ui/content/InstalledAppIconIndex.h"
@@ -25,6 +26,7 @@
 #include "ui/kit/KeyView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -33,6 +35,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace velm::test {
 namespace {
@@ -304,6 +308,95 @@ TEST_F(ModeActivationCards, OnlyTheModesListsEditorShowsTheCard)
     EXPECT_EQ(listed->activationCard()->recorder()->name().rawValue, QStringLiteral("modeShortcut_writing"));
     EXPECT_FALSE(page(ModeSettingsView::Presentation::dictation, services.get())->activationCard());
     EXPECT_FALSE(page(ModeSettingsView::Presentation::mode, nullptr)->activationCard());
+}
+
+// A mode's page with its activation card: every Tab stop is a named control
+// of a role, and "Activate for apps" shows its ring when Tab reaches it.
+TEST_F(ModeActivationCards, EveryStopOfTheModesPageIsNamedAndTheActivationChipShowsItsRing)
+{
+    ProcessingTierSelector selector;
+    FakeTierDownloads downloads;
+    FakePickerSource pickerSource;
+    ModeSettingsView::Dependencies deps{modes(),   defaults,     lookup,     selector,
+                                        downloads, pickerSource, settings(), notifications};
+    deps.visibleVoiceModels = [this] { return lookup.voices; };
+    deps.visibleLanguageModels = [this] { return lookup.languages; };
+    deps.activation = services.get();
+    for (const bool creating : {false, true}) {
+        SCOPED_TRACE(creating ? "a new mode's page" : "a mode's page");
+        ModeSettingsView::Options options;
+        options.mode = creating ? Mode::builtInDefault() : mode;
+        options.isNewMode = creating;
+        options.presentation = ModeSettingsView::Presentation::mode;
+        ModeSettingsView view(deps, options);
+        view.resize(600, 900);
+        view.show();
+        ASSERT_TRUE(activateWindow(view));
+        if (creating)
+            view.selectPreset(ModeType::custom);
+        QApplication::processEvents();
+        QStringList unnamed;
+        for (QWidget* widget : view.findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(&view) || !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy())
+                continue;
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+            const bool filler = !node || node->role() == QAccessible::Client || node->role() == QAccessible::NoRole;
+            if (filler || node->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('#') +
+                               widget->objectName() + QStringLiteral(" in ") +
+                               (widget->parentWidget()
+                                    ? QString::fromLatin1(widget->parentWidget()->metaObject()->className())
+                                    : QString());
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+        ASSERT_TRUE(view.activationCard());
+        QWidget* chip = view.activationCard()->findChild<ActivationSummaryChip*>();
+        ASSERT_NE(chip, nullptr);
+        chip->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return chip->hasFocus(); }));
+        const KitFocusRing* ring = KitFocusRing::of(chip);
+        EXPECT_TRUE(ring && ring->isShown()) << "Activate for apps draws no focus";
+    }
+}
+
+// A new mode's page starts as a copy of the default mode; its preset makes
+// the mode with a key of its own, and a shortcut recorded after that belongs
+// to the new mode alone.
+TEST_F(ModeActivationCards, ANewModesShortcutIsRecordedUnderItsOwnKeyNotTheDefaultModes)
+{
+    ProcessingTierSelector selector;
+    FakeTierDownloads downloads;
+    FakePickerSource pickerSource;
+    ModeSettingsView::Dependencies deps{modes(),   defaults,     lookup,     selector,
+                                        downloads, pickerSource, settings(), notifications};
+    deps.visibleVoiceModels = [this] { return lookup.voices; };
+    deps.visibleLanguageModels = [this] { return lookup.languages; };
+    deps.activation = services.get();
+    ModeSettingsView::Options options;
+    options.mode = Mode::builtInDefault();
+    options.isNewMode = true;
+    options.presentation = ModeSettingsView::Presentation::mode;
+    ModeSettingsView view(deps, options);
+    view.selectPreset(ModeType::email);
+    const QString key = view.editor().mode().key;
+    ASSERT_NE(key, Mode::builtInDefault().key);
+    ASSERT_TRUE(view.activationCard());
+    ModeShortcutRecorder& recorder = *view.activationCard()->recorder();
+    EXPECT_EQ(recorder.name().rawValue, QStringLiteral("modeShortcut_") + key);
+
+    recorder.toggleRecording();
+    chord({59, 56, 2}); // Ctrl+Shift+D
+    waitForCaptureEnd();
+    ASSERT_TRUE(view.editor().mode().shortcut);
+    EXPECT_EQ(*view.editor().mode().shortcut, (ModeShortcutConfig{2, kControl | kShift}));
+    const auto stored = [&](const QString& modeKey) {
+        const VLKeyboardShortcutName name = VLKeyboardShortcutName::modeShortcut(modeKey);
+        const QList<VLKeyboardShortcut>& held = shortcutManager->shortcuts();
+        return std::any_of(held.cbegin(), held.cend(), [&](const VLKeyboardShortcut& one) { return one.name == name; });
+    };
+    EXPECT_TRUE(stored(key));
+    EXPECT_FALSE(stored(Mode::builtInDefault().key)) << "the default mode was given the new mode's chord";
+    EXPECT_FALSE(defaults.contains(QStringLiteral("modeShortcut_") + Mode::builtInDefault().key));
 }
 
 } // namespace velm::test

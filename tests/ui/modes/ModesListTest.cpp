@@ -2,8 +2,12 @@
 #include "modelpickers/FakePickerSource.h"
 #include "modelpickers/FakeTierDownloads.h"
 #include "modes/ModesFixture.h"
+#include "support/ActiveWindow.h"
+#include "support/EventLoop.h"
+#include "support/ReadingOrder.h"
 #include "ui/dialogs/SuggestedModeHistory.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modes/ContextCheckbox.h"
@@ -16,6 +20,7 @@
 #include "ui/settings/TopBar.h"
 #include "ui/text/ResizingTextView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -23,6 +28,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,24 +75,26 @@ protected:
         deps.visibleVoiceModels = [this] { return lookup.voices; };
         deps.visibleLanguageModels = [this] { return lookup.languages; };
         deps.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        deps.confirmDelete = [this](QWidget*, const QString& title, const QString& message) {
-            asked.append(title + QStringLiteral(" | ") + message);
-            return confirm;
-        };
+        if (!realQuestions)
+            deps.confirmDelete = [this](QWidget*, const QString& title, const QString& message) {
+                asked.append(title + QStringLiteral(" | ") + message);
+                return confirm;
+            };
         return deps;
     }
 
-    std::unique_ptr<ModesListView> list(ModesListView::Options options = {})
+    std::unique_ptr<ModesListView> list(ModesListView::Options options = {}, QWidget* parent = nullptr)
     {
         options.animated = false;
         viewModel = std::make_unique<ModesListViewModel>(
             ModesListViewModel::Dependencies{modes(), settings(), history, suggestionModels, registry, scheduler, {}});
         ModesListView::Dependencies deps{modes(), *viewModel, notifications, scheduler, editorDependencies()};
-        deps.confirmDelete = [this](QWidget*, const QString& title, const QString& message) {
-            asked.append(title + QStringLiteral(" | ") + message);
-            return confirm;
-        };
-        auto made = std::make_unique<ModesListView>(std::move(deps), std::move(options));
+        if (!realQuestions)
+            deps.confirmDelete = [this](QWidget*, const QString& title, const QString& message) {
+                asked.append(title + QStringLiteral(" | ") + message);
+                return confirm;
+            };
+        auto made = std::make_unique<ModesListView>(std::move(deps), std::move(options), parent);
         made->resize(600, 700);
         made->show();
         QApplication::processEvents();
@@ -147,6 +155,8 @@ protected:
     std::unique_ptr<ModesListViewModel> viewModel;
     QStringList asked;
     bool confirm = true;
+    /// The program's own question boxes rather than the recorded answers.
+    bool realQuestions = false;
 };
 
 TEST_F(ModesListTest, ADragEnteringThreeCardsStoresTheOrderOncePerCard)
@@ -367,6 +377,178 @@ TEST_F(ModesListTest, TheEditorDeleteCardAsksThenDeletesAndLeaves)
     EXPECT_EQ(modes().modes().size(), 3);
     EXPECT_FALSE(view->showsSettings());
     EXPECT_EQ(asked.last(), "Delete Mode D mode | This will permanently delete the Mode D mode");
+}
+
+TEST_F(ModesListTest, BothQuestionsBeforeDeletingAModeOpenOnCancelAndOnlyDeleteDeletes)
+{
+    realQuestions = true;
+    auto view = list();
+    ASSERT_TRUE(activateWindow(*view));
+    struct Opening {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const QString key = QStringLiteral("c");
+    const auto stored = [&]() -> std::optional<Mode> {
+        for (const Mode& mode : modes().modes())
+            if (mode.key == key)
+                return mode;
+        return std::nullopt;
+    };
+    const std::vector<Opening> openings = {
+        {"the card's menu", [&] { view->card(key)->confirmAndDelete(); }},
+        {"the mode's page",
+         [&] {
+             if (!view->showsSettings())
+                 emit view->card(key)->selected(*stored());
+             ASSERT_NE(view->editor()->deleteButton(), nullptr);
+             view->editor()->deleteButton()->click();
+         }},
+    };
+    const auto openBox = [&](const Opening& opening) -> QMessageBox* {
+        opening.ask();
+        QMessageBox* box = nullptr;
+        const bool up = waitUntil([&] {
+            box = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(window); found && found->isVisible())
+                    box = found;
+            return box && QApplication::activeWindow() == box;
+        });
+        EXPECT_TRUE(up) << "the question comes up with the keyboard";
+        return up ? box : nullptr;
+    };
+    const auto gone = [](QMessageBox* box) {
+        QPointer<QMessageBox> watched(box);
+        return waitUntil([&] { return !watched || !watched->isVisible(); });
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        for (const Qt::Key key_ : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space}) {
+            QMessageBox* box = openBox(opening);
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_EQ(qobject_cast<QAbstractButton*>(QApplication::focusWidget())->text(), "Cancel");
+            EXPECT_EQ(box->defaultButton()->text(), "Cancel");
+            QTest::keyClick(QApplication::focusWidget(), key_);
+            ASSERT_TRUE(gone(box));
+            EXPECT_TRUE(stored().has_value()) << "a key on opening kept the mode";
+        }
+    }
+    QMessageBox* box = openBox(openings.back());
+    ASSERT_NE(box, nullptr);
+    QAbstractButton* remove = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Delete")
+            remove = button;
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    ASSERT_TRUE(waitUntil([&] { return !stored().has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return !view->showsSettings(); })) << "the deleted mode's page closes";
+}
+
+// The cards by keys alone: Tab goes down them as they are drawn (also after
+// a new mode comes in at the top), each a named button with its ring, and
+// Return or Space opens the mode with the keyboard on its page.
+TEST_F(ModesListTest, TabGoesDownTheCardsWithARingAndReturnOrSpaceOpensTheMode)
+{
+    auto view = list();
+    ASSERT_TRUE(activateWindow(*view));
+    // A duplicate: a card made last, drawn first.
+    for (QAction* action : view->card(QStringLiteral("b"))->contextMenuActions())
+        if (action->text() == "Duplicate Mode")
+            action->trigger();
+    ASSERT_TRUE(waitUntil([&] { return view->cards().size() == 5; }));
+    const QList<ModeCardView*> drawn = view->cards();
+    for (qsizetype i = 1; i < drawn.size(); ++i)
+        ASSERT_LT(drawn[i - 1]->y(), drawn[i]->y());
+    drawn.first()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return drawn.first()->hasFocus(); }));
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        ModeCardView* card = drawn[i];
+        SCOPED_TRACE(card->mode().key.toStdString());
+        if (i > 0) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), card) << "Tab does not go down the cards as drawn";
+        }
+        const KitFocusRing* ring = KitFocusRing::of(card);
+        EXPECT_TRUE(ring && ring->isShown()) << "no ring round the focused card";
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(card);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::Button);
+        EXPECT_FALSE(node->text(QAccessible::Name).isEmpty());
+        ASSERT_NE(node->actionInterface(), nullptr);
+        EXPECT_TRUE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+        ModeCardView* card = view->card(QStringLiteral("c"));
+        card->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return card->hasFocus(); }));
+        QTest::keyClick(card, key);
+        ASSERT_TRUE(waitUntil([&] { return view->showsSettings(); })) << "the key did not open the mode";
+        EXPECT_EQ(view->editor()->editor().mode().key, "c");
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && view->editor()->isAncestorOf(focus)) << "the keyboard did not go on into the page";
+        view->closeEditor();
+        scheduler.advance(0.15);
+        ASSERT_TRUE(waitUntil([&] { return !view->showsSettings(); }));
+    }
+    // The create button opens a new mode's page with the keyboard in it.
+    QWidget* create = view->createModeButton()->circle();
+    create->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return create->hasFocus(); }));
+    QTest::keyClick(create, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view->showsSettings(); }));
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && view->editor()->isAncestorOf(focus)) << "the keyboard did not go into the new mode's page";
+}
+
+// Every Tab stop of a mode's page and of a new mode's page is a control a
+// screen reader names, and so are its text editors.
+TEST_F(ModesListTest, EveryStopOfAModesPageAndANewModesPageHasARoleAndAName)
+{
+    // A custom mode's page shows its instructions.
+    Mode custom = modes().modes().at(1);
+    custom.type = ModeType::custom;
+    ASSERT_TRUE(modes().saveMode(custom));
+    // Inside the settings window, as the Transcribe page holds it (made
+    // first: it goes after the list).
+    QWidget window;
+    window.resize(600, 700);
+    auto view = list({}, &window);
+    window.show();
+    for (const bool creating : {false, true}) {
+        SCOPED_TRACE(creating ? "a new mode's page" : "a mode's page");
+        if (creating)
+            view->createModeButton()->clicked();
+        else
+            emit view->card(custom.key)->selected(custom);
+        ASSERT_TRUE(view->showsSettings());
+        ModeSettingsView* page = view->editor();
+        if (creating)
+            page->selectPreset(ModeType::custom);
+        QApplication::processEvents();
+        QStringList unnamed;
+        // The list itself too: it holds both pages.
+        QList<QWidget*> widgets = view->findChildren<QWidget*>();
+        widgets << view.get();
+        QList<QWidget*> checked;
+        for (QWidget* widget : std::as_const(widgets))
+            if (widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+                checked << widget;
+        for (QWidget* stop : checked) {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(stop);
+            const bool filler = !node || node->role() == QAccessible::Client || node->role() == QAccessible::NoRole;
+            if (filler || node->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << describeWidget(stop) + QStringLiteral(" in ") +
+                               (stop->parentWidget() ? describeWidget(stop->parentWidget()) : QString());
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+        view->closeEditor();
+        scheduler.advance(0.15);
+        ASSERT_TRUE(waitUntil([&] { return !view->showsSettings(); }));
+    }
 }
 
 TEST_F(ModesListTest, LongNamesAndSlashesAreShownDuplicatedAndDeletedWithoutLoss)
@@ -634,6 +816,36 @@ TEST_F(TranscribePageSwitchTest, SeveralModesShowTheListAndOnePlainModeItsEditor
     ASSERT_NE(single->modesList(), nullptr);
     EXPECT_FALSE(single->isCreatingFromEditor());
     EXPECT_EQ(single->editor(), nullptr);
+}
+
+// "Add another mode" pressed by keys hands the keyboard on to the new
+// mode's page, where Tab shows it, not to the window's sidebar.
+TEST_F(TranscribePageSwitchTest, AddAnotherModeByKeysPutsTheKeyboardOnTheNewModesPage)
+{
+    for (const char* key : {"b", "c", "d"})
+        modes().deleteMode(QString::fromLatin1(key));
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Home"), &window);
+    auto single = page();
+    single->setParent(&window);
+    single->move(0, 40);
+    window.resize(600, 760);
+    window.show();
+    ASSERT_TRUE(activateWindow(window));
+    ASSERT_NE(single->editor(), nullptr);
+    QPushButton* add = single->editor()->addModeButton();
+    ASSERT_NE(add, nullptr);
+    add->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return add->hasFocus(); }));
+    QTest::keyClick(add, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return single->modesList() && single->modesList()->isCreatingNewMode(); }));
+    ModesListView* list = single->modesList();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(focus, before);
+    ASSERT_TRUE(focus && list->editor() && list->editor()->isAncestorOf(focus))
+        << "the keyboard went to " << (focus ? describeWidget(focus).toStdString() : "nothing");
+    const KitFocusRing* ring = KitFocusRing::of(focus);
+    EXPECT_TRUE(ring && ring->isShown()) << "the keyboard came by keys: its place shows";
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TEST_F(ConfigurationPage, RetentionConfirmationCancelAndContinue)
     page->retentionPicker()->setSelection(604800.0);
     EXPECT_FALSE(page->retentionPicker()->isEnabled()); // while counting
     ASSERT_TRUE(test::waitUntil([&] { return page->retentionAlert() != nullptr; }));
-    EXPECT_EQ(page->retentionAlert()->text(),
+    EXPECT_EQ(page->retentionAlert()->informativeText(),
               QStringLiteral("This will delete 12 recordings older than 1 week. This action cannot be undone."));
     EXPECT_EQ(page->retentionAlert()->windowTitle(), QStringLiteral("Delete Recordings"));
 

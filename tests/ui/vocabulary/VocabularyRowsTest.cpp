@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QFile>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,12 @@ TEST(VocabularyRowAccessibility, ARowIsAListItemNamedByItsEntryThatEditsWhenPres
         // While it is being edited there is nothing to press.
         row.setEditing(true, c.spoken);
         EXPECT_FALSE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        // The editor that takes the keyboard says what it edits.
+        auto* editor = row.findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(editor);
+        ASSERT_NE(field, nullptr);
+        EXPECT_FALSE(field->text(QAccessible::Name).isEmpty()) << "the word's editor has no name";
     }
 }
 

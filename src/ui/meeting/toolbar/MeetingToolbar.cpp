@@ -417,43 +417,22 @@ void MeetingToolbar::requestStopConfirmation()
 {
     if (m_showStop)
         return;
-    QMessageBox* box = makeQuestionBox(this, tr("End the recording?"),
-                                       tr("This stops the meeting and generates the summary."));
-    QPushButton* end = box->addButton(tr("End recording"), QMessageBox::AcceptRole);
-    markDestructive(end);
-    // A button of our own: the stock Cancel carries the style's red cross.
-    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     // Ending takes a deliberate choice: a Return or Space typed for the
     // notes while this comes up keeps the meeting going.
-    end->setAutoDefault(false);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, end](QAbstractButton* button) {
-        if (button == end)
-            endRecording();
-    });
+    QMessageBox* box = askBeforeDestroying(
+        this, tr("End the recording?"), tr("This stops the meeting and generates the summary."), tr("End recording"),
+        [this] { endRecording(); }, QMessageBox::AcceptRole);
     showDialogue(box, &m_showStop);
-    box->open();
 }
 
 void MeetingToolbar::requestDiscardConfirmation()
 {
     if (m_showDiscard)
         return;
-    QMessageBox* box = makeQuestionBox(this, tr("Discard this recording?"),
-                                       tr("The audio and transcript are deleted. This can't be undone."));
-    QPushButton* discard = box->addButton(tr("Discard recording"), QMessageBox::DestructiveRole);
-    discard->setAutoDefault(false);
-    // A button of our own: the stock Cancel carries the style's red cross.
-    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton* button) {
-        if (button == discard)
-            discardRecording();
-    });
+    QMessageBox* box = askBeforeDestroying(this, tr("Discard this recording?"),
+                                           tr("The audio and transcript are deleted. This can't be undone."),
+                                           tr("Discard recording"), [this] { discardRecording(); });
     showDialogue(box, &m_showDiscard);
-    box->open();
 }
 
 void MeetingToolbar::requestDeleteConfirmation()

@@ -1,5 +1,7 @@
 #include "ui/meeting/window/MeetingWindowKeys.h"
 
+#include "ui/dialogs/WarningModalOverlay.h"
+#include "ui/dialogs/WarningModalView.h"
 #include "ui/meeting/MeetingPlaybackPosition.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
@@ -14,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace velm {
 
@@ -49,6 +53,18 @@ bool editableTextFocused(QWidget* focus)
     if (auto* line = qobject_cast<QLineEdit*>(focus))
         return !line->isReadOnly();
     return false;
+}
+
+/// A warning card is up over `window` or holds the keyboard.
+bool askingCardHolds(QWidget* focus, QWidget* window)
+{
+    for (QWidget* w = focus; w; w = w->parentWidget())
+        if (qobject_cast<WarningModalView*>(w))
+            return true;
+    const auto overlays = window ? window->findChildren<WarningModalOverlay*>() : QList<WarningModalOverlay*>();
+    return std::any_of(overlays.cbegin(), overlays.cend(), [](const WarningModalOverlay* overlay) {
+        return overlay->isVisible() && overlay->displayed().has_value();
+    });
 }
 
 } // namespace
@@ -122,6 +138,10 @@ std::optional<std::function<void()>> MeetingWindowKeys::decide(const QKeyEvent& 
         return std::nullopt;
     const int key = event.key();
     QWidget* focus = QApplication::focusWidget();
+    // A card that asks over the window (a template's deletion) answers its
+    // own keys: Escape there is its Cancel, not the templates editor's close.
+    if (askingCardHolds(focus, m_view ? m_view->window() : nullptr))
+        return std::nullopt;
     if (key == Qt::Key_Escape && m_model.transcriptSearchOpen())
         return [this] { m_model.setTranscriptSearchCloseRequest(m_model.transcriptSearchCloseRequest() + 1); };
     const bool inText =

@@ -3,8 +3,12 @@
 #include "ui/meeting/window/MeetingWindowView.h"
 
 #include "../MeetingViewModelFixture.h"
+#include "ui/dialogs/WarningCardButton.h"
+#include "ui/dialogs/WarningModalOverlay.h"
+#include "ui/dialogs/WarningModalView.h"
 #include "ui/kit/InlineTextField.h"
 #include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIconChoices.h"
 #include "ui/meeting/MeetingPlaybackPosition.h"
 #include "ui/meeting/templates/MeetingTemplateActionButton.h"
@@ -34,6 +38,7 @@
 #include "util/http/HttpClient.h"
 
 #include "support/ActiveWindow.h"
+#include "support/DifferingPixels.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
@@ -192,6 +197,65 @@ TEST_F(MeetingTemplatesHostingTest, TheCardHoldsTheKeyboardAndEscapeGivesItBackT
         EXPECT_TRUE(test::waitUntil([&] { return model.writesInFlight() == 0; }));
         EXPECT_EQ(stored().llmResult, QStringLiteral("- first point"));
     }
+}
+
+// "Delete template?" over the meeting window, by keys: it opens with the
+// keyboard on Cancel, Tab goes between its two answers with a ring round the
+// one that has it, and Escape closes the card alone, the keyboard back on
+// the button that asked.
+TEST_F(MeetingTemplatesHostingTest, TheDeleteQuestionShowsItsFocusAndEscapeClosesOnlyTheQuestion)
+{
+    MeetingViewModel& model = reviewModel();
+    model.setSummaryStatus(SummaryStatus::ready);
+    QuietDelegate delegate;
+    MeetingPanelWindow::Options options;
+    options.screens = [] { return QList<ScreenArea>{{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900)}}; };
+    options.pointer = [] { return QPoint(100, 100); };
+    std::unique_ptr<MeetingPanelWindow> window =
+        MeetingWindowView::makeWindow(model, delegate, options, [this](MeetingPanelWindow&) { return dependencies(); });
+    window->show();
+    ASSERT_TRUE(test::activateWindow(*window));
+    auto* view = qobject_cast<MeetingWindowView*>(window->content());
+    ASSERT_TRUE(view);
+    view->toolbar().chooseTemplateRow(QLatin1String(MeetingTemplateMenu::kNewTemplateKey));
+    ASSERT_TRUE(view->templatesLayer().modal());
+    auto* editor = qobject_cast<MeetingTemplatesEditor*>(view->templatesLayer().modal()->editor());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(test::waitUntil([&] { return editor->selectedKey() == "new-template"; }));
+    QWidget* remove = editor->detail()->deleteButton();
+    ASSERT_TRUE(test::waitUntil([&] { return remove->isVisible(); }));
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return remove->hasFocus(); }));
+    press(Qt::Key_Space);
+    auto* overlay = window->findChild<WarningModalOverlay*>();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->displayed() && overlay->shownAmount() == 1; }));
+    WarningModalView* card = overlay->card();
+    ASSERT_TRUE(card);
+    const auto ringShown = [](QWidget* button) {
+        const KitFocusRing* ring = KitFocusRing::of(button);
+        return ring && ring->isShown();
+    };
+    QWidget* cancel = card->secondaryButton();
+    QWidget* confirm = card->primaryButton();
+    ASSERT_TRUE(test::waitUntil([&] { return cancel->hasFocus(); })) << "the question opens on Cancel";
+    EXPECT_TRUE(ringShown(cancel)) << "the keyboard came by Tab: Cancel shows it";
+    const QImage onCancel = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(confirm->hasFocus()) << "Tab goes to the other answer";
+    EXPECT_TRUE(ringShown(confirm));
+    EXPECT_FALSE(ringShown(cancel));
+    const QImage onDelete = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_GT(test::differingPixels(onCancel, onDelete), 0) << "the picture does not show where the keyboard is";
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(cancel->hasFocus()) << "Tab stays inside the question";
+
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !overlay->displayed(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(model.showingTemplatesEditor()) << "Escape closed the templates editor with the question";
+    EXPECT_TRUE(store.templateForKey(QStringLiteral("new-template"))) << "Escape deleted the template";
+    EXPECT_TRUE(test::waitUntil([&] { return remove->hasFocus(); })) << "the keyboard did not come back";
 }
 
 TEST_F(MeetingTemplatesHostingTest, NewTemplateFromTheMenuIsCreatedEditedAndApplied)

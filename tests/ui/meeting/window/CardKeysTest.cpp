@@ -5,16 +5,19 @@
 #include "ui/dialogs/WarningCardButton.h"
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/history/DeleteConfirmation.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ReturnKeyActivation.h"
 #include "ui/meeting/toolbar/MeetingToolbar.h"
 #include "ui/meeting/window/MeetingQuitConfirmation.h"
 
 #include "../MeetingViewModelFixture.h"
 #include "support/ActiveWindow.h"
+#include "support/DifferingPixels.h"
 #include "support/EventLoop.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -240,6 +243,60 @@ TEST_F(CardKeysTest, ReturnAndSpacePressTheFocusedButtonEscapeCancelsAndReturnAl
             }
             close(card);
         }
+    }
+}
+
+TEST_F(CardKeysTest, EveryQuestionOpensOnItsSafeAnswerAndWhatAKeyPressesIsTheOneButtonDrawnSo)
+{
+    for (const Card& c : cards()) {
+        OpenCard card = c.open();
+        auto* box = qobject_cast<QMessageBox*>(card.window.data());
+        if (!box) {
+            close(card);
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(shown(card));
+        ASSERT_NE(box->escapeButton(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), box->escapeButton()) << "opens with the keyboard on Cancel";
+        EXPECT_EQ(box->defaultButton(), box->escapeButton()) << "Return on opening answers Cancel";
+        QAbstractButton* cancel = box->escapeButton();
+        QHash<QAbstractButton*, QImage> pictures;
+        // Tab goes round the answers: at each, a ring round the focused one
+        // and no other drawn as the default that Return would press.
+        const qsizetype answers = box->buttons().size();
+        for (qsizetype stop = 0; stop < answers; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            ASSERT_NE(focused, nullptr) << "Tab stays on the answers";
+            ASSERT_TRUE(box->buttons().contains(focused));
+            SCOPED_TRACE(focused->text().toStdString());
+            const KitFocusRing* ring = KitFocusRing::of(focused);
+            EXPECT_TRUE(ring && ring->isShown()) << "a ring at the focused answer";
+            for (QAbstractButton* other : box->buttons()) {
+                auto* push = qobject_cast<QPushButton*>(other);
+                if (other != focused && push) {
+                    EXPECT_FALSE(push->isDefault()) << other->text().toStdString() << " drawn as the default too";
+                }
+            }
+            pictures.insert(focused, box->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+        // Cancel does not look the same whether it has the keyboard or not.
+        QAbstractButton* other = nullptr;
+        for (QAbstractButton* button : box->buttons())
+            if (button != cancel)
+                other = button;
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(pictures.contains(cancel) && pictures.contains(other));
+        const QImage cancelFocused = pictures.value(cancel);
+        const QImage otherFocused = pictures.value(other);
+        const QRect around =
+            QRect(cancel->mapTo(box, QPoint()), cancel->size())
+                .adjusted(-KitFocusRing::kOutset, -KitFocusRing::kOutset, KitFocusRing::kOutset, KitFocusRing::kOutset);
+        const qreal ratio = cancelFocused.devicePixelRatio();
+        const QRect pixels((QPointF(around.topLeft()) * ratio).toPoint(), (QSizeF(around.size()) * ratio).toSize());
+        EXPECT_GT(test::differingPixels(cancelFocused.copy(pixels), otherFocused.copy(pixels)), 0);
+        close(card);
     }
 }
 
