@@ -40,7 +40,6 @@ AuxPanel::AuxPanel(Dependencies dependencies, AuxPin pin)
     setAccessibleName(tr("Modes and result"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setConfiguration(springs::kPanelSpring);
-    showOnAllWorkspaces(*this);
     resize(kWidth, heightForModes(int(m_state.modeRows().size())));
     m_content->setGeometry(rect());
 
@@ -171,6 +170,14 @@ void AuxPanel::present()
                 self->setShown(true, true, kShowSeconds);
         },
         Qt::QueuedConnection);
+}
+
+void AuxPanel::showEvent(QShowEvent* event)
+{
+    SpringMotionPanel::showEvent(event);
+    // Only a native window takes the workspace state, and the window manager
+    // drops it each time the window is hidden: ask at every show.
+    showOnAllWorkspaces(*this);
 }
 
 void AuxPanel::outsidePress()

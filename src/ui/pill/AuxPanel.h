@@ -77,6 +77,9 @@ public:
     /// The height for a result text of `textHeight`, within 200 to 400.
     static int heightForResult(qreal textHeight);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void attachToPill();
     void fitToModes();

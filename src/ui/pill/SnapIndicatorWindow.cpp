@@ -19,7 +19,6 @@ SnapIndicatorWindow::SnapIndicatorWindow(const SnapPoint& point, NotificationCen
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(QSizeF(SnapPoints::kPillWindowSize).toSize());
     move(QPointF(point.x, point.y).toPoint());
-    showOnAllWorkspaces(*this);
     bus.addObserver(QStringLiteral("DynamicRecorderNearestSnapUpdated"), this,
                     [this](const Notification& notification) { nearestUpdated(notification.object); });
     // Without a compositing manager the window is cut to the mark, drawn
@@ -66,6 +65,14 @@ void SnapIndicatorWindow::nearestUpdated(const QVariant& object)
         return;
     m_nearest = isHere;
     update();
+}
+
+void SnapIndicatorWindow::showEvent(QShowEvent* event)
+{
+    WidgetBase::showEvent(event);
+    // Only a native window takes the workspace state, and the window manager
+    // drops it each time the window is hidden: ask at every show.
+    showOnAllWorkspaces(*this);
 }
 
 void SnapIndicatorWindow::paintEvent(QPaintEvent*)

@@ -1,13 +1,15 @@
-// The pill under a window manager with several desktops (Xvfb with openbox,
-// started beside the test by CTest): it stays in sight whichever desktop the
-// user goes to, each time it is shown again.
+// The pill and the windows around it under a window manager with several
+// desktops (Xvfb with openbox, started beside the test by CTest): each stays
+// in sight whichever desktop the user goes to, each time it is shown again.
 #include "PillFakes.h"
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
 #include "ui/kit/DelayScheduler.h"
+#include "ui/pill/AuxPanel.h"
 #include "ui/pill/DynamicRecorder.h"
 #include "ui/pill/DynamicRecorderPanel.h"
 #include "ui/pill/RecorderPillState.h"
+#include "ui/pill/SnapIndicatorWindow.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -16,6 +18,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -97,48 +102,119 @@ bool goToDesktop(quint32 desktop)
         [&] { return property(root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL) == QList<quint32>{desktop}; });
 }
 
-} // namespace
+/// The windows that float above every desktop.
+enum class Floating { pill, auxPanel, snapIndicator };
 
-TEST(X11WindowManagerPill, ThePillStaysInSightOnEveryDesktopEachTimeItIsShown)
+struct FloatingCase {
+    const char* name;
+    Floating window;
+};
+
+void PrintTo(const FloatingCase& floating, std::ostream* out)
 {
-    if (!connection())
-        GTEST_SKIP() << "needs an X server";
-    if (!test::waitUntil([] { return !property(root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty(); }))
-        SKIP_OR_FAIL_UNDER_CI("no window manager runs on this X server (openbox, scripts/install-deps)");
-    ASSERT_GE(property(root(), "_NET_NUMBER_OF_DESKTOPS", XCB_ATOM_CARDINAL).value(0), 2u);
-    ASSERT_TRUE(goToDesktop(0));
-    // An ordinary window on the first desktop only: once the manager has
-    // unmapped it, it has done with the pill too.
-    QWidget bystander;
-    bystander.setWindowTitle(QStringLiteral("Bystander"));
-    bystander.resize(200, 100);
-    const auto bystanderId = xcb_window_t(bystander.winId());
-    ASSERT_TRUE(showManaged(
-        [&] {
-            bystander.show();
-            return bystanderId;
-        },
-        [&] { bystander.hide(); }));
+    *out << floating.name;
+}
 
+/// Under openbox with four desktops, an ordinary window on the first one
+/// beside the floating window under test.
+class X11WindowManagerFloating : public ::testing::TestWithParam<FloatingCase> {
+protected:
+    void SetUp() override
+    {
+        if (!connection())
+            GTEST_SKIP() << "needs an X server";
+        if (!test::waitUntil([] { return !property(root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty(); }))
+            SKIP_OR_FAIL_UNDER_CI("no window manager runs on this X server (openbox, scripts/install-deps)");
+        ASSERT_GE(property(root(), "_NET_NUMBER_OF_DESKTOPS", XCB_ATOM_CARDINAL).value(0), 2u);
+        ASSERT_TRUE(goToDesktop(0));
+        // Once the manager has unmapped it on another desktop, it has done
+        // with the floating window too.
+        bystander.setWindowTitle(QStringLiteral("Bystander"));
+        bystander.resize(200, 100);
+        bystanderId = xcb_window_t(bystander.winId());
+        ASSERT_TRUE(showManaged(
+            [&] {
+                bystander.show();
+                return bystanderId;
+            },
+            [&] { bystander.hide(); }));
+    }
+
+    /// What shows the window under test (and gives it) and hides it again,
+    /// as the application does.
+    struct Subject {
+        std::function<QWidget*()> show;
+        std::function<void()> hide;
+    };
+
+    Subject make(Floating window)
+    {
+        switch (window) {
+        case Floating::pill:
+            // No compositor runs: the window is cut to the pill and mapped only while it draws.
+            recorder = std::make_unique<DynamicRecorder>(
+                DynamicRecorder::Dependencies{state, meeting, bus, DelayScheduler::qtTimers(), {}, nullptr, nullptr});
+            // Hidden as the Classic style hides it.
+            return {[this]() -> QWidget* {
+                        recorder->show();
+                        return recorder->panel();
+                    },
+                    [this] { recorder->hide(); }};
+        case Floating::auxPanel:
+            pill.setGeometry(600, 300, 240, 160);
+            auxPanel = std::make_unique<AuxPanel>(
+                AuxPanel::Dependencies{state, bus, DelayScheduler::qtTimers(), pill, nullptr, nullptr}, AuxPin::top);
+            return {[this]() -> QWidget* {
+                        auxPanel->present();
+                        return auxPanel.get();
+                    },
+                    [this] { auxPanel->closePanel(); }};
+        case Floating::snapIndicator: {
+            SnapPoint point;
+            point.x = 600;
+            point.y = 300;
+            snapIndicator = std::make_unique<SnapIndicatorWindow>(point, bus);
+            // Shown while the pill is dragged, hidden when it is let go.
+            return {[this]() -> QWidget* {
+                        snapIndicator->show();
+                        return snapIndicator.get();
+                    },
+                    [this] { snapIndicator->hide(); }};
+        }
+        }
+        return {};
+    }
+
+    QWidget bystander;
+    xcb_window_t bystanderId = XCB_WINDOW_NONE;
     RecorderPillState state;
     FakeMeeting meeting;
     NotificationCenter bus;
-    // No compositor runs: the window is cut to the pill and mapped only while it draws.
-    DynamicRecorder recorder(
-        DynamicRecorder::Dependencies{state, meeting, bus, DelayScheduler::qtTimers(), {}, nullptr, nullptr});
+    QWidget pill{nullptr, Qt::Tool | Qt::FramelessWindowHint};
+    std::unique_ptr<DynamicRecorder> recorder;
+    std::unique_ptr<AuxPanel> auxPanel;
+    std::unique_ptr<SnapIndicatorWindow> snapIndicator;
+};
 
-    // Shown, hidden (the Classic style) and shown again: the manager forgets
-    // a window's desktop when it is hidden.
+} // namespace
+
+TEST_P(X11WindowManagerFloating, StaysInSightOnEveryDesktopEachTimeItIsShown)
+{
+    Subject subject = make(GetParam().window);
+
+    // Shown, hidden and shown again: the manager forgets a window's desktop
+    // when it is hidden.
     for (int shown = 1; shown <= 2; ++shown) {
         SCOPED_TRACE(shown == 1 ? "shown first" : "shown again");
+        QWidget* window = nullptr;
         xcb_window_t id = XCB_WINDOW_NONE;
         ASSERT_TRUE(showManaged(
             [&] {
-                recorder.show();
-                id = recorder.panel() ? xcb_window_t(recorder.panel()->winId()) : xcb_window_t(XCB_WINDOW_NONE);
+                window = subject.show();
+                id = window ? xcb_window_t(window->winId()) : xcb_window_t(XCB_WINDOW_NONE);
                 return id;
             },
-            [&] { recorder.hide(); }));
+            subject.hide));
         EXPECT_TRUE(test::waitUntil([&] {
             return property(id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL) == QList<quint32>{0xFFFFFFFF};
         })) << "on desktop "
@@ -149,10 +225,16 @@ TEST(X11WindowManagerPill, ThePillStaysInSightOnEveryDesktopEachTimeItIsShown)
             SCOPED_TRACE(desktop == 1 ? "on another desktop" : "back on the first desktop");
             ASSERT_TRUE(goToDesktop(desktop));
             ASSERT_TRUE(test::waitUntil([&] { return viewable(bystanderId) == (desktop == 0); }));
-            EXPECT_TRUE(viewable(id)) << "the pill's window is not mapped";
-            EXPECT_TRUE(recorder.panel()->isVisible());
+            EXPECT_TRUE(viewable(id)) << "the window is not mapped";
+            EXPECT_TRUE(window->isVisible());
         }
-        recorder.hide();
+        subject.hide();
         ASSERT_TRUE(test::waitUntil([&] { return !viewable(id); }));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(X11WindowManager, X11WindowManagerFloating,
+                         ::testing::Values(FloatingCase{"pill", Floating::pill},
+                                           FloatingCase{"auxPanel", Floating::auxPanel},
+                                           FloatingCase{"snapIndicator", Floating::snapIndicator}),
+                         [](const ::testing::TestParamInfo<FloatingCase>& info) { return info.param.name; });
