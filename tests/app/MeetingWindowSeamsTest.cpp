@@ -74,6 +74,19 @@ protected:
                    << (model && model->startError() ? model->startError()->toStdString() : std::string("none")) << "\"";
         return ::testing::AssertionSuccess();
     }
+    /// Ends the meeting being recorded, its last words "We agreed on the
+    /// plan.", and waits until it has.
+    bool endMeeting()
+    {
+        m_live.final = {QStringLiteral("We agreed on the plan."), {}};
+        manager().stopMeeting();
+        return test::waitUntil(
+            [&] {
+                m_scheduler.advance(0.01);
+                return manager().state() == MeetingManager::State::idle;
+            },
+            20000);
+    }
     void deliverSecond()
     {
         for (int block = 0; block < 10; ++block) {
@@ -258,14 +271,7 @@ TEST_F(MeetingWindowSeamsTest, WritesAFullDiskRefusedAreAskedForOnQuitAndTheirSt
     EXPECT_TRUE(askQuitAndCancel()) << "while it records";
     EXPECT_EQ(quits, 0);
 
-    m_live.final = {QStringLiteral("We agreed on the plan."), {}};
-    manager().stopMeeting();
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            m_scheduler.advance(0.01);
-            return manager().state() == MeetingManager::State::idle;
-        },
-        20000));
+    ASSERT_TRUE(endMeeting());
     const QString notSaved = MeetingRecordingWarnings::configFor({MeetingRecordingFailure::Kind::heldAtEnd, {}}).title;
     ASSERT_TRUE(test::waitUntil([&] {
         const auto& shown = m_windows->live().warnings().config();
@@ -300,14 +306,7 @@ TEST_F(MeetingWindowSeamsTest, EditsAFullDiskRefusedInTheReviewOfAnEndedMeetingL
     ASSERT_TRUE(advanceUntil([&] { return manager().state() == MeetingManager::State::recording; }));
     const auto session = keepSession();
     deliverSecond();
-    m_live.final = {QStringLiteral("We agreed on the plan."), {}};
-    manager().stopMeeting();
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            m_scheduler.advance(0.01);
-            return manager().state() == MeetingManager::State::idle;
-        },
-        20000));
+    ASSERT_TRUE(endMeeting());
     session->waitForWrites();
     const QString folder = *session->folderPath();
     ASSERT_TRUE(test::waitUntil([&] { return m_windows->live().viewModel()->reviewRecording().has_value(); }));
@@ -347,14 +346,7 @@ TEST_F(MeetingWindowSeamsTest, TheRowOfAnEndedMeetingRaisesItsOpenWindowWithWhat
     test::FakeMeetingWindow* liveWindow = m_window;
     const auto session = keepSession();
     deliverSecond();
-    m_live.final = {QStringLiteral("We agreed on the plan."), {}};
-    manager().stopMeeting();
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            m_scheduler.advance(0.01);
-            return manager().state() == MeetingManager::State::idle;
-        },
-        20000));
+    ASSERT_TRUE(endMeeting());
     session->waitForWrites();
     const QString folder = *session->folderPath();
     MeetingViewModel& ended = *m_windows->live().viewModel();
@@ -393,14 +385,7 @@ TEST_F(MeetingWindowSeamsTest, AQuitAsksAboutTypingAnotherViewsStoreRefusedAndSt
     test::FakeMeetingWindow* liveWindow = m_window;
     const auto session = keepSession();
     deliverSecond();
-    m_live.final = {QStringLiteral("We agreed on the plan."), {}};
-    manager().stopMeeting();
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            m_scheduler.advance(0.01);
-            return manager().state() == MeetingManager::State::idle;
-        },
-        20000));
+    ASSERT_TRUE(endMeeting());
     session->waitForWrites();
     const QString folder = *session->folderPath();
     MeetingViewModel& ended = *m_windows->live().viewModel();
