@@ -128,8 +128,7 @@ std::optional<MeetingNotesDraft> MeetingEditsWriter::storedNotes(const QString& 
     return std::nullopt;
 }
 
-void MeetingEditsWriter::setStoredNotesText(const QString& folderPath, const QString& templateKey,
-                                            const QString& text)
+void MeetingEditsWriter::setStoredNotesText(const QString& folderPath, const QString& templateKey, const QString& text)
 {
     if (m_storedNotes && m_storedNotes->first == folderPath)
         m_storedNotes->second.texts.insert(templateKey, text);
@@ -263,8 +262,7 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
             };
             put(metadata.title, notes->name, base ? &base->notes.name : nullptr);
             put(metadata.privateNotes, notes->privateNotes, base ? &base->notes.privateNotes : nullptr);
-            put(metadata.privateNotesTitle, notes->privateNotesTitle,
-                base ? &base->notes.privateNotesTitle : nullptr);
+            put(metadata.privateNotesTitle, notes->privateNotesTitle, base ? &base->notes.privateNotesTitle : nullptr);
         }
         for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
             const auto known = base ? base->texts.constFind(it.key()) : QHash<QString, QString>::const_iterator();
@@ -307,8 +305,8 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
                 if (notes)
                     m_storedNotes->second.notes = *notes;
                 for (auto it = summaries.cbegin(); it != summaries.cend(); ++it)
-                    m_storedNotes->second.texts.insert(
-                        it.key(), it->templateSummary ? it->templateSummary->body : it->body);
+                    m_storedNotes->second.texts.insert(it.key(),
+                                                       it->templateSummary ? it->templateSummary->body : it->body);
             }
             if (stored && (notes || !summaries.isEmpty()) && m_refusedTyping && m_refusedTyping->first == folderPath)
                 m_refusedTyping.reset();

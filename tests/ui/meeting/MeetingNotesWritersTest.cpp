@@ -154,9 +154,9 @@ protected:
 TEST_F(MeetingNotesWritersTest, AWindowShowsWhatAnotherWriterStoredAndItsNextWriteKeepsIt)
 {
     const auto fieldName = [](Field field) {
-        return field == Field::name ? ", which renames"
-                                    : (field == Field::privateNotes ? ", which writes private notes"
-                                                                    : ", which writes the notes text");
+        return field == Field::name
+                   ? ", which renames"
+                   : (field == Field::privateNotes ? ", which writes private notes" : ", which writes the notes text");
     };
     for (const bool ended : {false, true}) {
         for (const OtherWriter& writer : otherWriters()) {
@@ -207,7 +207,7 @@ TEST_F(MeetingNotesWritersTest, AWindowShowsWhatAnotherWriterStoredAndItsNextWri
                                                        : (field == Field::privateNotes ? QStringLiteral("their notes")
                                                                                        : std::optional<QString>()));
                     EXPECT_EQ(shownNotes(onDisk), field == Field::notesText ? QStringLiteral("- their point")
-                                                                             : QStringLiteral("- stand-up point"));
+                                                                            : QStringLiteral("- stand-up point"));
                     EXPECT_EQ(window.session().name, onDisk.title.value_or(QString()));
                     EXPECT_EQ(window.session().privateNotes, onDisk.privateNotes.value_or(QString()));
                     EXPECT_EQ(window.session().summaryBody, shownNotes(onDisk));
@@ -223,7 +223,8 @@ TEST_F(MeetingNotesWritersTest, AWindowShowsWhatAnotherWriterStoredAndItsNextWri
 
 // The window types into a field, and before its write another writer stores
 // that same field: the window keeps its text on screen and says its typing
-// was not stored over the other's; the other's text stays on disk.
+// was not stored over the other's; the other's text stays on disk until the
+// user keeps the typing.
 TEST_F(MeetingNotesWritersTest, AFieldBothChangedKeepsTheWindowsTextAndSaysSo)
 {
     for (const OtherWriter& writer : otherWriters()) {
@@ -254,6 +255,14 @@ TEST_F(MeetingNotesWritersTest, AFieldBothChangedKeepsTheWindowsTextAndSaysSo)
             EXPECT_TRUE(window.editsSaveError().has_value());
             EXPECT_TRUE(window.holdsRefusedTyping()) << "closing asks what becomes of it";
             EXPECT_EQ(shown(), QStringLiteral("typed here"));
+
+            // Kept as closing asks: it is stored in the other's place.
+            window.settleRefusedTyping(true);
+            finish(window.flushSummaryWrites());
+            ASSERT_TRUE(writesDone());
+            EXPECT_EQ(onDisk(), QStringLiteral("typed here"));
+            EXPECT_FALSE(window.holdsRefusedTyping());
+            EXPECT_FALSE(window.editsSaveError().has_value());
         }
     }
 }
