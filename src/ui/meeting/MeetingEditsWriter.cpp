@@ -115,13 +115,32 @@ void MeetingEditsWriter::forget(const QString& folderName)
 
 void MeetingEditsWriter::setStoredNotes(const QString& folderPath, const MeetingNotesDraft& stored)
 {
-    m_storedNotes = std::pair(folderPath, stored);
+    // Another recording's notes texts are no start of this one's.
+    if (!m_storedNotes || m_storedNotes->first != folderPath)
+        m_storedNotes = std::pair(folderPath, StoredFields{});
+    m_storedNotes->second.notes = stored;
 }
 
 std::optional<MeetingNotesDraft> MeetingEditsWriter::storedNotes(const QString& folderPath) const
 {
     if (m_storedNotes && m_storedNotes->first == folderPath)
-        return m_storedNotes->second;
+        return m_storedNotes->second.notes;
+    return std::nullopt;
+}
+
+void MeetingEditsWriter::setStoredNotesText(const QString& folderPath, const QString& templateKey, const QString& text)
+{
+    if (m_storedNotes && m_storedNotes->first == folderPath)
+        m_storedNotes->second.texts.insert(templateKey, text);
+}
+
+std::optional<QString> MeetingEditsWriter::storedNotesText(const QString& folderPath, const QString& templateKey) const
+{
+    if (m_storedNotes && m_storedNotes->first == folderPath) {
+        const auto found = m_storedNotes->second.texts.constFind(templateKey);
+        if (found != m_storedNotes->second.texts.cend())
+            return *found;
+    }
     return std::nullopt;
 }
 
@@ -129,6 +148,19 @@ void MeetingEditsWriter::retakePendingNotes(const QString& folderPath, const Mee
 {
     if (m_pending && m_pending->recording && m_pending->identity == folderPath && m_pending->notes)
         m_pending->notes = notes;
+}
+
+void MeetingEditsWriter::retakePendingNotesText(const QString& folderPath, const QString& templateKey,
+                                                const QString& text)
+{
+    if (!m_pending || !m_pending->recording || m_pending->identity != folderPath)
+        return;
+    const auto found = m_pending->summaries.find(templateKey);
+    if (found == m_pending->summaries.end())
+        return;
+    found->body = text;
+    if (found->templateSummary)
+        found->templateSummary->body = text;
 }
 
 void MeetingEditsWriter::takeRefusedTypingOverStored()
@@ -199,44 +231,57 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
     if (!pending.recording || !m_history)
         return;
     const QString folderPath = pending.recording->folderPath;
-    std::optional<MeetingNotesDraft> base;
+    std::optional<StoredFields> base;
     if (m_storedNotes && m_storedNotes->first == folderPath)
         base = m_storedNotes->second;
     // Set on the history's worker, read once the write has finished.
     auto overlapped = std::make_shared<bool>(false);
-    auto storedThen = std::make_shared<MeetingNotesDraft>();
+    auto storedThen = std::make_shared<StoredFields>(base.value_or(StoredFields{}));
     auto change = [notes = pending.notes, summaries = pending.summaries, edited = editedAtNow(), base, overlapped,
                    storedThen](RecordingMetadata& metadata) {
+        // Against what the window started from: a field it left alone keeps
+        // what another view stored, and a field both changed keeps the
+        // other's text (the window still shows its own).
+        const auto writes = [&](const QString& stored, const QString& shown, const QString* before) {
+            if (!before)
+                return true;
+            if (shown == *before)
+                return false;
+            if (stored != *before && stored != shown) {
+                *overlapped = true;
+                return false;
+            }
+            return true;
+        };
         if (notes) {
-            *storedThen = {metadata.title.value_or(QString()), metadata.privateNotes.value_or(QString()),
-                           metadata.privateNotesTitle.value_or(QString())};
-            // Against what the window started from: a field it left alone
-            // keeps what another view stored, and a field both changed keeps
-            // the other's text (the window still shows its own).
+            storedThen->notes = {metadata.title.value_or(QString()), metadata.privateNotes.value_or(QString()),
+                                 metadata.privateNotesTitle.value_or(QString())};
             const auto put = [&](std::optional<QString>& field, const QString& shown, const QString* before) {
-                if (before) {
-                    const QString stored = field.value_or(QString());
-                    if (shown == *before)
-                        return;
-                    if (stored != *before && stored != shown) {
-                        *overlapped = true;
-                        return;
-                    }
-                }
-                field = storedTextOf(shown);
+                if (writes(field.value_or(QString()), shown, before))
+                    field = storedTextOf(shown);
             };
-            put(metadata.title, notes->name, base ? &base->name : nullptr);
-            put(metadata.privateNotes, notes->privateNotes, base ? &base->privateNotes : nullptr);
-            put(metadata.privateNotesTitle, notes->privateNotesTitle, base ? &base->privateNotesTitle : nullptr);
+            put(metadata.title, notes->name, base ? &base->notes.name : nullptr);
+            put(metadata.privateNotes, notes->privateNotes, base ? &base->notes.privateNotes : nullptr);
+            put(metadata.privateNotesTitle, notes->privateNotesTitle, base ? &base->notes.privateNotesTitle : nullptr);
         }
         for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
+            const auto known = base ? base->texts.constFind(it.key()) : QHash<QString, QString>::const_iterator();
+            const QString* before = base && known != base->texts.cend() ? &*known : nullptr;
             if (!it->templateSummary) {
-                metadata.llmResult = it->body;
+                const QString stored = metadata.llmResult.value_or(QString());
+                storedThen->texts.insert(it.key(), stored);
+                if (writes(stored, it->body, before))
+                    metadata.llmResult = it->body;
                 continue;
             }
             // What the file holds of that summary besides its text (its
             // share link) stays as stored.
-            MeetingTemplateSummary summary = metadata.templateSummary(it.key()).value_or(*it->templateSummary);
+            const std::optional<MeetingTemplateSummary> current = metadata.templateSummary(it.key());
+            const QString stored = current ? current->body : QString();
+            storedThen->texts.insert(it.key(), stored);
+            if (!writes(stored, it->templateSummary->body, before))
+                continue;
+            MeetingTemplateSummary summary = current.value_or(*it->templateSummary);
             summary.title = notes ? notes->name : it->templateSummary->title;
             summary.body = it->templateSummary->body;
             summary.updatedAt = edited;
@@ -246,18 +291,24 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
     ++m_writesInFlight;
     auto writing = m_history->updateMeetingMetadata(*pending.recording, std::move(change));
     QCoro::connect(
-        std::move(writing), this, [this, folderPath, notes = pending.notes, overlapped, storedThen](bool stored) {
+        std::move(writing), this,
+        [this, folderPath, notes = pending.notes, summaries = pending.summaries, overlapped, storedThen](bool stored) {
             if (stored && *overlapped) {
                 m_refusedTyping = std::pair(folderPath, *storedThen);
                 // Nothing of it waits with the folder's owner: told until a write of this window's notes is stored.
                 finishWrite(false, QStringLiteral("notes:") + folderPath,
-                            tr("The meeting's name or private notes were changed in another window since this one "
-                               "showed them: what you typed here is not saved over them."));
+                            tr("The meeting's name, private notes or notes were changed in another window since this "
+                               "one showed them: what you typed here is not saved over them."));
                 return;
             }
-            if (stored && notes && m_storedNotes && m_storedNotes->first == folderPath)
-                m_storedNotes->second = *notes;
-            if (stored && notes && m_refusedTyping && m_refusedTyping->first == folderPath)
+            if (stored && m_storedNotes && m_storedNotes->first == folderPath) {
+                if (notes)
+                    m_storedNotes->second.notes = *notes;
+                for (auto it = summaries.cbegin(); it != summaries.cend(); ++it)
+                    m_storedNotes->second.texts.insert(it.key(),
+                                                       it->templateSummary ? it->templateSummary->body : it->body);
+            }
+            if (stored && (notes || !summaries.isEmpty()) && m_refusedTyping && m_refusedTyping->first == folderPath)
                 m_refusedTyping.reset();
             const QString why = m_failures.take(folderPath);
             const QString failure = tr("Your edits of this meeting could not be saved.");

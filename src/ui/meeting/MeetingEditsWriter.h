@@ -88,17 +88,22 @@ public:
     /// What `setStoredNotes` (or this window's last stored write) says the
     /// recording at `folderPath` holds; none for another recording.
     std::optional<MeetingNotesDraft> storedNotes(const QString& folderPath) const;
+    /// The notes text of `templateKey` (the empty key: the default notes) the
+    /// window last showed or took of the recording at `folderPath`: a write
+    /// of that text is checked against it as the name and private notes are.
+    void setStoredNotesText(const QString& folderPath, const QString& templateKey, const QString& text);
+    std::optional<QString> storedNotesText(const QString& folderPath, const QString& templateKey) const;
     /// The record a failed write was meant for was written since (its own
     /// writer kept the edits and tried again): a failure told is over.
     void refusedEditsStored();
 
-    /// A write of the name or private notes was refused because another
-    /// view stored that field since this window showed it: the window
-    /// still shows the typing that is not stored.
+    /// A write of the name, private notes or notes text was refused because
+    /// another view stored that field since this window showed it: the
+    /// window still shows the typing that is not stored.
     bool holdsRefusedTyping() const { return m_refusedTyping.has_value(); }
     /// The user chose the refused typing: the next write of the window's
-    /// name and private notes starts from what the other stored, so it
-    /// replaces the fields both changed.
+    /// name, private notes and notes text starts from what the other
+    /// stored, so it replaces the fields both changed.
     void takeRefusedTypingOverStored();
     /// The user let the refused typing go: it is no longer told.
     void dropRefusedTyping();
@@ -107,6 +112,8 @@ public:
     /// still waiting to be written are these now, so the waiting write does
     /// not carry the window's older copy of what it took.
     void retakePendingNotes(const QString& folderPath, const MeetingNotesDraft& notes);
+    /// As retakePendingNotes(), for the notes text of `templateKey`.
+    void retakePendingNotesText(const QString& folderPath, const QString& templateKey, const QString& text);
 
     bool hasPendingEdits() const { return m_pending.has_value(); }
     int writesInFlight() const { return m_writesInFlight; }
@@ -141,6 +148,13 @@ private:
         QMap<QString, Summary> summaries;
     };
 
+    /// What the window's copy of a recording started from.
+    struct StoredFields {
+        MeetingNotesDraft notes;
+        /// Notes texts by template key; the empty key is the default notes.
+        QHash<QString, QString> texts;
+    };
+
     Pending& pendingFor(const QString& identity);
     void restartDebounce();
     void writeNow(bool includingHeld);
@@ -157,11 +171,11 @@ private:
     HistoryManager* m_history;
     std::optional<Pending> m_pending;
     std::shared_ptr<DelayScheduler::Handle> m_debounce;
-    /// The folder path and the notes its window's copy started from.
-    std::optional<std::pair<QString, MeetingNotesDraft>> m_storedNotes;
+    /// The folder path and the fields its window's copy started from.
+    std::optional<std::pair<QString, StoredFields>> m_storedNotes;
     /// The folder path and what the file held when this window's typing
     /// was refused over another view's.
-    std::optional<std::pair<QString, MeetingNotesDraft>> m_refusedTyping;
+    std::optional<std::pair<QString, StoredFields>> m_refusedTyping;
     /// The recording folder and template key whose notes a regeneration replaces.
     std::optional<std::pair<QString, QString>> m_held;
     int m_writesInFlight = 0;

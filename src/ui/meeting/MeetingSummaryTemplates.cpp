@@ -41,6 +41,7 @@ void MeetingSummary::selectTemplate(const std::optional<QString>& key)
         }
         m_model.setDisplayedTemplateKey(key);
         m_port.updateSession([&](MeetingSession& s) { s.summaryBody = stored->body; });
+        m_model.editsWriter().setStoredNotesText(recording.folderPath, *key, stored->body);
         m_model.setContentMode(MeetingContentMode::summary);
         metadata.templateKey = key;
         metadata.templateName = stored->templateName;
@@ -57,6 +58,7 @@ void MeetingSummary::selectTemplate(const std::optional<QString>& key)
         return;
     }
     m_port.updateSession([&](MeetingSession& s) { s.summaryBody = *metadata.llmResult; });
+    m_model.editsWriter().setStoredNotesText(recording.folderPath, QString(), *metadata.llmResult);
     m_model.setContentMode(MeetingContentMode::summary);
     metadata.templateKey.reset();
     metadata.templateName.reset();

@@ -567,6 +567,7 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
     }
     m_speakers->restart(std::move(knownNameSource));
     m_edits->setStoredNotes(recording.folderPath, {next.name, next.privateNotes, next.privateNotesTitle});
+    m_edits->setStoredNotesText(recording.folderPath, key.value_or(QString()), next.summaryBody);
     setSession(std::move(next));
     setReviewRecording(recording);
     setTranscriptPanelTab(TranscriptPanelTab::transcript);

@@ -169,8 +169,9 @@ void MeetingViewModel::settleRefusedTyping(bool keep)
         return;
     }
     m_edits->takeRefusedTypingOverStored();
+    // The notes text too, where the window shows notes of the user's.
     if (m_reviewRecording && m_reviewRecording->metadata && m_services.history)
-        m_edits->editSaved(*m_reviewRecording, notesDraft());
+        scheduleSummaryPersist(true);
 }
 
 void MeetingViewModel::takeStoredEdits(const QString& folderPath,
@@ -205,12 +206,21 @@ void MeetingViewModel::takeStoredEdits(const QString& folderPath,
            now.privateNotesTitle);
     m_edits->setStoredNotes(path, base);
 
-    // The notes shown: taken while this window has none of its own waiting.
+    // The notes shown, as the fields above, while they are the user's. With
+    // no start known for them, taken while nothing of this window waits.
     std::optional<QString> body;
-    if (!m_edits->hasPendingEdits() && m_summaryStatus == SummaryStatus::ready && !m_regenerationID) {
+    if (m_summaryStatus == SummaryStatus::ready && !m_regenerationID) {
         const auto [storedBody, storedKey] = stored->currentSummary();
-        if (storedKey == m_displayedTemplateKey && storedBody != m_session.summaryBody)
-            body = storedBody;
+        const QString key = storedKey.value_or(QString());
+        const std::optional<QString> was = m_edits->storedNotesText(path, key);
+        if (storedKey == m_displayedTemplateKey && (was || !m_edits->hasPendingEdits())) {
+            QString nextBody = m_session.summaryBody;
+            QString baseBody = was.value_or(nextBody);
+            follow(nextBody, baseBody, m_session.summaryBody, was.value_or(nextBody), storedBody);
+            m_edits->setStoredNotesText(path, key, baseBody);
+            if (nextBody != m_session.summaryBody)
+                body = nextBody;
+        }
     }
     if (next == shown && !body)
         return;
@@ -232,6 +242,8 @@ void MeetingViewModel::takeStoredEdits(const QString& folderPath,
             session.summaryBody = *body;
     });
     m_edits->retakePendingNotes(path, next);
+    if (body)
+        m_edits->retakePendingNotesText(path, m_displayedTemplateKey.value_or(QString()), *body);
 }
 
 void MeetingViewModel::storeTemplateSummary(Recording recording, const MeetingSummaryOutput& output,

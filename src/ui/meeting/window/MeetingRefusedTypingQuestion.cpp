@@ -30,7 +30,7 @@ void MeetingRefusedTypingQuestion::ask(QWidget* parent, std::function<void(Answe
     };
     QMessageBox* box = makeQuestionBox(
         parent, text("Keep what you typed here?"),
-        text("The meeting's name or private notes were changed in another window since this one showed them, so "
+        text("The meeting's name, private notes or notes were changed in another window since this one showed them, so "
              "what you typed here is not saved. Save it in their place, or close without it."));
     QPushButton* keep = box->addButton(text("Save mine"), QMessageBox::AcceptRole);
     QPushButton* discard = box->addButton(text("Close without it"), QMessageBox::DestructiveRole);

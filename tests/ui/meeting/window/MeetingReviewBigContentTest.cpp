@@ -506,8 +506,7 @@ TEST_F(MeetingReviewBigContentTest, ATranscriptReadBoundedSaysWhatIsNotShownAndK
         << "the name never reached meta.json";
     QByteArray expected = meta;
     expected.replace("\"title\": \"Synced\"", "\"title\": \"Renamed\"");
-    // The window stores its (empty) notes with the name, as for any meeting.
-    expected.insert(expected.lastIndexOf("\n}"), ",\n    \"llmResult\": \"\"");
+    // Its notes, left alone here, stay as the file has them (none).
     EXPECT_TRUE(fileBytes(metaPath) == expected) << "more than the name changed";
 }
 
