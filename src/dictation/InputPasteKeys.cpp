@@ -104,9 +104,9 @@ std::optional<WindowTiles> InputPasteKeys::captureWindowLook()
     return m_confirmation.captureWindowLook();
 }
 
-QCoro::Task<bool> InputPasteKeys::windowLookChanges(WindowLookHistory before)
+QCoro::Task<bool> InputPasteKeys::windowLookChanges(WindowLookHistory before, std::optional<quint64> window)
 {
-    auto watch = m_confirmation.windowLookChanges(std::move(before), kWatchMs);
+    auto watch = m_confirmation.windowLookChanges(std::move(before), kWatchMs, window);
     co_return co_await watch;
 }
 

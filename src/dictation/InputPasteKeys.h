@@ -45,7 +45,7 @@ public:
     QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) override;
     std::optional<WindowTiles> captureWindowLook() override;
     /// Watched for kWatchMs.
-    QCoro::Task<bool> windowLookChanges(WindowLookHistory before) override;
+    QCoro::Task<bool> windowLookChanges(WindowLookHistory before, std::optional<quint64> window) override;
     /// The typer's own wait after a clipboard paste: the target asks for the
     /// clipboard's contents only after it handled the chord.
     int pasteSettleMs() const override;

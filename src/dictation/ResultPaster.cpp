@@ -390,6 +390,12 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
         looks = co_await looking;
         if (looks->isEmpty())
             looks.reset();
+        // The looks took a while: a click into another window meanwhile
+        // would get the keys.
+        if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
+        if (targetLeft(job))
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
     }
     job.looksBefore = looks;
     const bool viaPrimary = job.target && job.target->chord.readsPrimarySelection;
@@ -424,7 +430,7 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     // user to paste again would paste twice.
     if (!snapshot) {
         if (looks) {
-            auto watch = m_keys.windowLookChanges(*looks);
+            auto watch = m_keys.windowLookChanges(*looks, job.target ? job.target->window : std::nullopt);
             if (!co_await watch)
                 co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::windowUnchanged};
         }

@@ -85,11 +85,13 @@ public:
     /// What the focused window shows, for a field that cannot be read back;
     /// none where that cannot be seen.
     virtual std::optional<WindowTiles> captureWindowLook() { return std::nullopt; }
-    /// Whether the focused window showed the paste soon after the chord,
-    /// against what it showed `before` (true where that cannot be told).
-    virtual QCoro::Task<bool> windowLookChanges(WindowLookHistory before)
+    /// Whether `window` (none: the focused one) showed the paste soon after
+    /// the chord, against what it showed `before` (true where that cannot be
+    /// told), wherever the focus went since.
+    virtual QCoro::Task<bool> windowLookChanges(WindowLookHistory before, std::optional<quint64> window)
     {
         Q_UNUSED(before);
+        Q_UNUSED(window);
         co_return true;
     }
     /// How long after the paste chord the target may still be reading the

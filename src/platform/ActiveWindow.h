@@ -36,6 +36,13 @@ public:
     /// The pixels the active window shows now, as tiles, to tell what in it
     /// changed; none where it cannot be seen at all. Main thread only.
     virtual std::optional<WindowTiles> activeWindowLook() { return std::nullopt; }
+    /// The same of the window the desktop named `windowIdentifier`, active
+    /// or not; none where it cannot be seen (gone, unmapped, covered whole).
+    virtual std::optional<WindowTiles> windowLook(quint64 windowIdentifier)
+    {
+        Q_UNUSED(windowIdentifier);
+        return std::nullopt;
+    }
     /// Whether the window the desktop named `windowIdentifier` no longer
     /// exists (closed, or its program ended), whatever the desktop still
     /// names as active; false where that cannot be told. One round trip to

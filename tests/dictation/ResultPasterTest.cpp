@@ -175,9 +175,10 @@ public:
             return std::nullopt;
         return WindowTiles{1, 1, {*look}};
     }
-    QCoro::Task<bool> windowLookChanges(WindowLookHistory before) override
+    QCoro::Task<bool> windowLookChanges(WindowLookHistory before, std::optional<quint64> judged) override
     {
         EXPECT_FALSE(before.isEmpty());
+        judgedWindow = judged;
         ++lookWatches;
         judgedAgainst = before;
         looksAtJudge = looksTaken;
@@ -209,6 +210,8 @@ public:
     /// The window shows something new after the paste chord.
     bool lookChanges = true;
     int lookWatches = 0;
+    /// The window the last paste's looks were judged in.
+    std::optional<quint64> judgedWindow;
     /// The window's whole looks to come, in turn; the last one stays.
     std::deque<WindowTiles> frames;
     std::optional<WindowTiles> lastFrame;
@@ -854,6 +857,9 @@ TEST_F(ResultPasterTest, AFieldThatCannotBeReadBackIsJudgedByItsWindow)
         EXPECT_EQ(outcome->delivery, c.delivery);
         EXPECT_EQ(outcome->shortfall, c.shortfall);
         EXPECT_EQ(m_keys.lookWatches, c.watches);
+        if (c.watches > 0) {
+            EXPECT_EQ(m_keys.judgedWindow, m_keys.window) << "judged in another window than the paste's";
+        }
         EXPECT_EQ(m_keys.pasted.size(), 1u) << "the keys go once, never again on a guess";
         m_keys.pasted.clear();
         EXPECT_EQ(m_clipboard.text(),
@@ -1083,6 +1089,52 @@ TEST_F(ResultPasterTest, TheTextGoesOnlyWhereTheFocusWasAtTheStopKey)
             EXPECT_EQ(outcome->pasteKeys, QStringLiteral("Ctrl+V")) << "the keys of the window it was meant for";
         }
     }
+}
+
+// A field that cannot be read back is looked at for a while before the keys
+// go: a click into another window then, or the window closed then, gets no
+// keys, and the text waits on the clipboard, told.
+TEST_F(ResultPasterTest, TheFocusIsCheckedAgainAfterTheLooksBeforeTheKeys)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> duringLooks;
+    };
+    const Case cases[] = {
+        {"a click into another window", [this] { m_keys.window = 9; }},
+        {"the window closed, still named", [this] { m_keys.gone = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clipboard.userCopies(QStringLiteral("mine"));
+        m_keys.watched = false;
+        m_keys.look = 1;
+        m_keys.window = 5;
+        m_keys.gone = false;
+        m_keys.pasted.clear();
+        m_keys.looksTaken = 0;
+        // Once the first look before the keys was taken.
+        m_keys.justBeforeKeys = [this, &c] {
+            QTimer::singleShot(0, [this, &c] {
+                ASSERT_TRUE(test::waitUntil([&] { return m_keys.looksTaken > 0; }));
+                c.duringLooks();
+            });
+        };
+        TargetProfile target;
+        target.window = 5;
+        target.chord.name = QStringLiteral("Ctrl+V");
+        std::optional<PasteOutcome> outcome;
+        m_paster.pasteResultInto(QStringLiteral("dictated"), target, [&](PasteOutcome told) { outcome = told; });
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->delivery, PasteDelivery::leftOnClipboard);
+        EXPECT_EQ(outcome->shortfall, PasteShortfall::targetLeft);
+        EXPECT_TRUE(m_keys.pasted.empty()) << "the keys went to the window clicked into";
+        EXPECT_EQ(m_clipboard.text(), QStringLiteral("dictated"));
+    }
+    m_keys.window = 7;
+    m_keys.gone = false;
+    m_keys.look.reset();
 }
 
 // A selection the user makes at the very moment the keys would go (a drag in

@@ -309,6 +309,18 @@ std::optional<WindowTiles> X11ActiveWindow::activeWindowLook()
     const Window window = activeClient();
     if (window == None)
         return std::nullopt;
+    return lookOf(window);
+}
+
+std::optional<WindowTiles> X11ActiveWindow::windowLook(quint64 windowIdentifier)
+{
+    if (!m_display.isOpen() || windowIdentifier == 0)
+        return std::nullopt;
+    return lookOf(Window(windowIdentifier));
+}
+
+std::optional<WindowTiles> X11ActiveWindow::lookOf(unsigned long window)
+{
     Display* display = m_display.get();
     // A window gone or unmapped meanwhile answers with an error, not a look.
     XSync(display, False);

@@ -27,6 +27,7 @@ public:
     /// XGetImage; a tile another window covers some of has no digest; none
     /// while every tile is covered.
     std::optional<WindowTiles> activeWindowLook() override;
+    std::optional<WindowTiles> windowLook(quint64 windowIdentifier) override;
     /// Asks the server for the window's geometry: BadWindow once it was
     /// destroyed. A busy window manager may go on naming such a window in
     /// _NET_ACTIVE_WINDOW for seconds.
@@ -35,6 +36,8 @@ public:
 private:
     /// The client window of the active window; None when none is active.
     unsigned long activeClient();
+    /// What `window` shows, as activeWindowLook tells it.
+    std::optional<WindowTiles> lookOf(unsigned long window);
 
     struct Facts {
         unsigned long window = 0;
