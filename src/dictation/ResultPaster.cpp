@@ -398,6 +398,21 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
             co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
     }
     job.looksBefore = looks;
+    // A key the user pressed since the keys were last found up (a Ctrl+C as
+    // the field was read) may not have reached its program yet: the chord
+    // would follow it there, and paste the user's copy. The chord waits
+    // until the user let go, by when the program took the copy, which the
+    // check below sees.
+    if (m_keys.userHoldsKeys()) {
+        logMessage(QStringLiteral("The user pressed keys as the paste keys were about to go, waiting for them"));
+        auto releasedAgain = waitForKeysReleased();
+        if (!co_await releasedAgain)
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
+        if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
+        if (targetLeft(job))
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
+    }
     const bool viaPrimary = job.target && job.target->chord.readsPrimarySelection;
     // A selection the user made just now (a drag in a terminal, a copy)
     // would be pasted instead of the text: the text is offered again, and

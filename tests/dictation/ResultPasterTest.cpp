@@ -1137,6 +1137,37 @@ TEST_F(ResultPasterTest, TheFocusIsCheckedAgainAfterTheLooksBeforeTheKeys)
     m_keys.look.reset();
 }
 
+// The user presses Ctrl+C in the field as the paste reads it, right before
+// the chord: their program handles the copy before any key that follows. The
+// chord waits until the user let go, so it pastes the dictated text, and the
+// user's copy is what the clipboard holds afterwards.
+TEST_F(ResultPasterTest, AUsersCopyAsThePasteKeysGoIsNeitherPastedNorLost)
+{
+    m_clipboard.userCopies(QStringLiteral("mine"));
+    m_keys.pasted.clear();
+    // The copy still waits in the field's program while the user holds the keys.
+    bool copyQueued = false;
+    const auto programHandlesCopy = [this, &copyQueued] {
+        if (std::exchange(copyQueued, false))
+            m_clipboard.userCopies(QStringLiteral("theirs"));
+    };
+    m_keys.justBeforeKeys = [this, &copyQueued, programHandlesCopy] {
+        copyQueued = true;
+        m_keys.heldPolls = 3;
+        QTimer::singleShot(0, programHandlesCopy);
+    };
+    // Keys that follow the copy reach the program after it.
+    m_keys.asKeysGo = programHandlesCopy;
+    std::optional<PasteOutcome> outcome;
+    m_paster.pasteResult(QStringLiteral("dictated"), [&](PasteOutcome told) { outcome = told; });
+    ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->delivery, PasteDelivery::pasted);
+    EXPECT_EQ(m_keys.pasted, std::vector<QString>{QStringLiteral("dictated")}) << "the user's copy was pasted";
+    EXPECT_EQ(m_clipboard.text(), QStringLiteral("theirs")) << "the user's copy is lost";
+    m_keys.asKeysGo = {};
+}
+
 // A selection the user makes at the very moment the keys would go (a drag in
 // an xterm, which pastes PRIMARY) is never pasted instead of the text: the
 // text is offered again, pasted, and the user's new selection is what comes
