@@ -310,6 +310,9 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
                 << name << ": the clipboard holds \"" << readClipboard(desktop).value_or(QString()).toStdString()
                 << "\", expected the user's copy \"" << clipboard->toStdString() << "\"";
         }
+        // Escape (in another program's dialog, say) is the user's again.
+        EXPECT_TRUE(waitUntil([&] { return !keys.isGrabbedElsewhere({QStringLiteral("Escape")}); }, 10000))
+            << name << ": the cancel key is still held by the program after the dictation";
     }
 
     // The window the user dictated into closes after the stop key, before
@@ -344,6 +347,10 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
         ASSERT_TRUE(waitUntil([&] { return notifications.notices().size() > noticesBefore; }, 10000)) << name;
         const NotificationServer::Notice notice = notifications.notices().back();
         EXPECT_TRUE(notice.body.contains(QStringLiteral("lost the keyboard focus"))) << notice.body.toStdString();
+        // The recording is over: Escape is the user's again, in every window.
+        EXPECT_TRUE(waitUntil([&] { return !keys.isGrabbedElsewhere({QStringLiteral("Escape")}); }, 10000))
+            << name << ": the cancel key is still held by the program after the dictation\n"
+            << app.log().right(3000).toStdString();
     }
     EXPECT_EQ(app.stop(), 0);
 }
