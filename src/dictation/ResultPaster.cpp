@@ -78,11 +78,12 @@ void ResultPaster::pasteResult(const QString& text, std::function<void(PasteOutc
 }
 
 void ResultPaster::pasteResultInto(const QString& text, TargetProfile target,
-                                   std::function<void(PasteOutcome)> delivered, Settle settle)
+                                   std::function<void(PasteOutcome)> delivered, Settle settle, QString asDictated)
 {
     Job job;
     job.target = std::move(target);
     job.settle = std::move(settle);
+    job.asDictated = std::move(asDictated);
     job.text = text;
     job.delivered = std::move(delivered);
     enqueue(std::move(job));
@@ -95,6 +96,7 @@ void ResultPaster::enqueue(Job job)
     // Whatever produced it, the text stays text: no control character would
     // reach a terminal as a key sequence, nor the clipboard the user pastes from.
     job.text = withoutControlCharacters(job.text);
+    job.asDictated = withoutControlCharacters(job.asDictated);
     job.simulateKeypresses = settings.simulateKeypressesEnabled;
     job.autoPaste = settings.autoPaste;
     job.delayMs = job.simulateKeypresses ? 0 : int(settings.restoreClipboardTimeDelay * 1000.0);
@@ -224,6 +226,15 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         logMessage(QStringLiteral("The clipboard changed owner while the paste keys went, offering the text again"));
         if (!m_clipboard.setString(job.text, job.transient))
             outcome = {PasteDelivery::refused, PasteShortfall::none};
+    }
+    // A text left for the user is the one dictated: the space that joined
+    // it to the field's text, or a capital changed for it, belongs there only.
+    const bool leftForUser =
+        outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete;
+    if (leftForUser && !job.asDictated.isEmpty() && job.asDictated != job.text &&
+        (holdsSelections(job, false) || m_clipboard.isOwnChange())) {
+        if (m_clipboard.setString(job.asDictated, job.transient))
+            job.text = job.asDictated;
     }
     const bool reachedField = outcome.delivery == PasteDelivery::pasted || outcome.delivery == PasteDelivery::sent ||
                               outcome.delivery == PasteDelivery::typed;

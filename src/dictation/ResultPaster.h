@@ -144,9 +144,11 @@ public:
     using Settle = std::function<QCoro::Task<void>(QString& text, TargetProfile& target)>;
     /// The same into `target`, read when the recording stopped: the keys go
     /// only to that window (and field, where it can be read). `settle`, if
-    /// any, runs once first.
+    /// any, runs once first. `asDictated`: the text before it was fitted to
+    /// the cursor, what a text left on the clipboard for the user holds
+    /// (empty: `text` itself).
     virtual void pasteResultInto(const QString& text, TargetProfile target, std::function<void(PasteOutcome)> delivered,
-                                 Settle settle = {}) = 0;
+                                 Settle settle = {}, QString asDictated = {}) = 0;
     /// The user holds a key down now.
     virtual bool userHoldsKeys() { return false; }
     /// The keys' part of the focused target's profile.
@@ -197,7 +199,7 @@ public:
     /// on the clipboard.
     void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered = {}) override;
     void pasteResultInto(const QString& text, TargetProfile target, std::function<void(PasteOutcome)> delivered = {},
-                         Settle settle = {}) override;
+                         Settle settle = {}, QString asDictated = {}) override;
     bool userHoldsKeys() override { return m_keys.userHoldsKeys(); }
     TargetProfile focusedTarget(bool terminalWidget) override { return m_keys.focusedTarget(terminalWidget); }
     bool windowAsLastPasteLeftIt(quint64 window) override;
@@ -254,6 +256,10 @@ private:
         std::optional<TargetProfile> target;
         std::function<void(PasteOutcome)> delivered;
         TextPaste::Settle settle;
+        /// The text before it was fitted to the field (a space to join the
+        /// text before the caret): what waits on the clipboard when the
+        /// paste did not go through. Empty: `text`.
+        QString asDictated;
         /// The server's owners of the clipboard and PRIMARY right after our
         /// writes; the keys go only while they still are.
         std::optional<quint64> clipboardOwner;

@@ -311,7 +311,8 @@ TextPaste::Settle TextInsertion::pendingSettle(const QString& text, bool autocap
     };
 }
 
-void TextInsertion::handToEngine(const QString& text, const TargetProfile& target, TextPaste::Settle settle)
+void TextInsertion::handToEngine(const QString& text, const TargetProfile& target, TextPaste::Settle settle,
+                                 const QString& dictated)
 {
     auto delivery = std::make_shared<Delivery>();
     delivery->window = target.window;
@@ -352,7 +353,7 @@ void TextInsertion::handToEngine(const QString& text, const TargetProfile& targe
             for (auto& then : waiting)
                 then();
         },
-        std::move(settle));
+        std::move(settle), dictated);
 }
 
 bool TextInsertion::keysReachedTarget(const PasteOutcome& outcome)
@@ -414,7 +415,7 @@ bool TextInsertion::performEarlyPaste(const QString& text)
     settleRead(*m_profile, m_lastRead);
     const std::shared_ptr<VLUIElement> element = m_lastRead.element;
     const QString fittedText = fitted(trimmed, *m_profile, m_lastRead, state.autocapitalize);
-    handToEngine(fittedText, *m_profile, pendingSettle(trimmed, state.autocapitalize));
+    handToEngine(fittedText, *m_profile, pendingSettle(trimmed, state.autocapitalize), trimmed);
     m_store.recordEarlyPaste(fittedText, element);
     return true;
 }
@@ -444,7 +445,7 @@ TextInsertion::Insertion TextInsertion::insertText(const QString& text)
     const bool autocapitalize = m_modes.activeModeAutocapitalizes();
     const QString fitted = this->fitted(text, target, read, autocapitalize);
     const std::optional<qint32> processIdentifier = m_target.frontmostProcessIdentifier();
-    handToEngine(fitted, target, pendingSettle(text, autocapitalize));
+    handToEngine(fitted, target, pendingSettle(text, autocapitalize), text);
 
     if (!pastesAutomatically())
         return {false, fitted, nullptr};

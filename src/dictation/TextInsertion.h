@@ -183,7 +183,10 @@ private:
     void keepTargetLeft();
     bool pastesAutomatically();
     bool closeRecordingViewEnabled() const;
-    void handToEngine(const QString& text, const TargetProfile& target, TextPaste::Settle settle = {});
+    /// `dictated`: the text before it was fitted, what is left on the
+    /// clipboard should the paste not go through.
+    void handToEngine(const QString& text, const TargetProfile& target, TextPaste::Settle settle,
+                      const QString& dictated);
     static bool keysReachedTarget(const PasteOutcome& outcome);
 
     CompletionModes& m_modes;

@@ -90,6 +90,8 @@ public:
     QStringList shownTexts; ///< Every setEngineResultText.
     PromptContext promptContext;
     std::vector<HandedPaste> pastes;
+    /// The text as dictated that came with each paste into a target.
+    std::vector<QString> dictatedTexts;
     /// The profile each paste was handed with, and the one the keys report.
     std::vector<TargetProfile> targets;
     /// Whether each paste into a target came with a settling step, and how
@@ -171,8 +173,9 @@ public:
     }
     PromptContext enginePromptContext() override { return promptContext; }
     void pasteResultInto(const QString& text, TargetProfile target, std::function<void(PasteOutcome)> delivered,
-                         Settle settle) override
+                         Settle settle, QString asDictated) override
     {
+        dictatedTexts.push_back(asDictated);
         settles.push_back(bool(settle));
         targets.push_back(target);
         pasteResult(text, std::move(delivered));

@@ -1168,6 +1168,59 @@ TEST_F(ResultPasterTest, AUsersCopyAsThePasteKeysGoIsNeitherPastedNorLost)
     m_keys.asKeysGo = {};
 }
 
+// A text fitted to the field (a space joining the text before the caret, a
+// capital lowered) that could not go in waits on the clipboard as it was
+// dictated: pasted elsewhere, the fitting would be wrong. A text that went
+// in leaves the user's clipboard as it was.
+TEST_F(ResultPasterTest, ATextLeftOnTheClipboardIsTheOneDictated)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        PasteShortfall shortfall;
+        QString clipboardAfter;
+    };
+    const Case cases[] = {
+        {"a read-only field kept its value", [this] { m_keys.lost = true; }, PasteShortfall::missing,
+         QStringLiteral("Dictated text.")},
+        {"a field that cannot be read showed nothing",
+         [this] {
+             m_keys.watched = false;
+             m_keys.look = 1;
+             m_keys.lookChanges = false;
+         },
+         PasteShortfall::windowUnchanged, QStringLiteral("Dictated text.")},
+        {"the focus went to another window", [this] { m_keys.window = 9; }, PasteShortfall::targetLeft,
+         QStringLiteral("Dictated text.")},
+        {"pasted", [] {}, PasteShortfall::none, QStringLiteral("mine")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clipboard.userCopies(QStringLiteral("mine"));
+        m_keys.lost = false;
+        m_keys.watched = true;
+        m_keys.look.reset();
+        m_keys.lookChanges = true;
+        m_keys.window = 5;
+        c.arrange();
+        TargetProfile target;
+        target.window = 5;
+        target.chord.name = QStringLiteral("Ctrl+V");
+        std::optional<PasteOutcome> outcome;
+        m_paster.pasteResultInto(
+            QStringLiteral(" dictated text."), target, [&](PasteOutcome told) { outcome = told; }, {},
+            QStringLiteral("Dictated text."));
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->shortfall, c.shortfall);
+        EXPECT_EQ(m_clipboard.text(), c.clipboardAfter);
+    }
+    m_keys.lost = false;
+    m_keys.watched = true;
+    m_keys.look.reset();
+    m_keys.window = 7;
+}
+
 // A selection the user makes at the very moment the keys would go (a drag in
 // an xterm, which pastes PRIMARY) is never pasted instead of the text: the
 // text is offered again, pasted, and the user's new selection is what comes

@@ -107,6 +107,9 @@ TEST(TextInsertion, TextIsFittedToTheCursor)
         EXPECT_EQ(insertion.text, c.expected);
         ASSERT_EQ(rig.environment.pastes.size(), 1u);
         EXPECT_EQ(rig.environment.pastes[0].text, c.expected);
+        // Should the paste not go through, the text waits on the clipboard as dictated.
+        ASSERT_EQ(rig.environment.dictatedTexts.size(), 1u);
+        EXPECT_EQ(rig.environment.dictatedTexts[0], c.text);
         EXPECT_EQ(insertion.pasted, bool(c.value));
         EXPECT_EQ(log.linesContaining(QStringLiteral("No cursor context before paste")).size(), c.debugLine ? 1 : 0);
     }

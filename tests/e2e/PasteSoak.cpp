@@ -463,8 +463,10 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             logged && waitUntil(
                           [&] {
                               clipboard = readClipboard(desktop);
+                              // A text left for the user is the one dictated, with no
+                              // space that would have joined it to the field's text.
                               if (!clipboard || (delivered ? *clipboard != userClipboard
-                                                           : clipboard->trimmed() != sentence.trimmed()))
+                                                           : *clipboard != sentence.trimmed()))
                                   return false;
                               if (!terminal || !delivered)
                                   return true;
