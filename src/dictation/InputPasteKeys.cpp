@@ -75,6 +75,16 @@ bool InputPasteKeys::windowGone(quint64 window)
     return m_keystrokes.windowGone(window);
 }
 
+void InputPasteKeys::followWindow(quint64 window)
+{
+    m_keystrokes.followWindow(window);
+}
+
+bool InputPasteKeys::windowEnded(quint64 window)
+{
+    return m_keystrokes.windowEndedSinceFollowed(window);
+}
+
 std::optional<quint64> InputPasteKeys::selectionOwner(bool primary)
 {
     return m_owners ? m_owners->owner(primary) : std::nullopt;

@@ -37,6 +37,8 @@ public:
     TargetProfile focusedTarget(bool terminalWidget) override;
     std::optional<quint64> focusedWindow() override;
     bool windowGone(quint64 window) override;
+    void followWindow(quint64 window) override;
+    bool windowEnded(quint64 window) override;
     std::optional<quint64> selectionOwner(bool primary) override;
     /// Where the server can be asked who owns the selections; unset: never asked.
     void setSelectionOwners(SelectionOwners* owners) { m_owners = owners; }

@@ -2,6 +2,7 @@
 
 #include "input/PasteConfirmation.h"
 #include "platform/AccessibleElement.h"
+#include "platform/GlobalClickMonitor.h"
 #include "util/ControlCharacters.h"
 #include "util/Logger.h"
 #include "util/StepLog.h"
@@ -146,7 +147,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     }
     // The looks of the last paste's window are the user's to change from now on.
     const quint64 generation = ++m_pasteGeneration;
-    m_leftLooks.reset();
+    forgetLeftLooks();
     // A newer paste takes over the restore that is still waiting.
     std::unique_ptr<PendingRestore> pending = std::move(m_pending);
     if (pending)
@@ -568,6 +569,10 @@ QCoro::Task<WindowLookHistory> ResultPaster::looksBeforeKeys(quint64 window)
 QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, WindowLookHistory before, quint64 generation)
 {
     m_leftLooks = LeftLooks{window, std::move(before), {}, {}, false};
+    // A window that ends leaves its name to the next one the desktop makes.
+    m_keys.followWindow(window);
+    if (m_clicks && !m_clicksFollowed)
+        m_clicksFollowed = m_clicks->start();
     ++m_userKeyGeneration;
     std::optional<WindowTiles> first;
     QElapsedTimer clock;
@@ -658,7 +663,7 @@ QCoro::Task<void> ResultPaster::lookAfterUserKey(quint64 generation)
                 co_return;
             }
             logMessage(QStringLiteral("The window shows a change with the user's keys after the last paste"));
-            m_leftLooks.reset();
+            forgetLeftLooks();
             co_return;
         }
         QTimer poll;
@@ -668,8 +673,46 @@ QCoro::Task<void> ResultPaster::lookAfterUserKey(quint64 generation)
     }
 }
 
+void ResultPaster::setClickMonitor(GlobalClickMonitor* clicks)
+{
+    m_clicks = clicks;
+    if (m_clicks)
+        connect(m_clicks, &GlobalClickMonitor::pressed, this, [this] { userClicked(); });
+}
+
+void ResultPaster::userClicked()
+{
+    if (!m_leftLooks)
+        return;
+    logMessage(QStringLiteral("A click after the last paste: the next text does not join it"));
+    forgetLeftLooks();
+}
+
+void ResultPaster::forgetLeftLooks()
+{
+    m_leftLooks.reset();
+    if (m_clicksFollowed) {
+        m_clicks->stop();
+        m_clicksFollowed = false;
+    }
+}
+
+bool ResultPaster::lastPasteLooksKept(quint64 window)
+{
+    if (!m_leftLooks || m_leftLooks->window != window)
+        return false;
+    if (m_keys.windowEnded(window)) {
+        logMessage(QStringLiteral("The window of the last paste ended; one of the same name is another window"));
+        forgetLeftLooks();
+        return false;
+    }
+    return true;
+}
+
 bool ResultPaster::windowAsLastPasteLeftIt(quint64 window)
 {
+    if (!lastPasteLooksKept(window))
+        return false;
     if (!m_leftLooks || m_leftLooks->window != window || m_keys.focusedWindow() != std::optional(window))
         return false;
     if (m_leftLooks->keyUnanswered) {

@@ -24,6 +24,8 @@ class QTimer;
 
 namespace velm {
 
+class GlobalClickMonitor;
+
 /// Key output and the landing check as the paste needs them. Main thread.
 class PasteKeys {
 public:
@@ -55,6 +57,16 @@ public:
     /// names as focused; false where that cannot be told. Asked once per
     /// text, right before its keys.
     virtual bool windowGone(quint64 window)
+    {
+        Q_UNUSED(window);
+        return false;
+    }
+    /// From now on, whether that window ends is kept: a new window given
+    /// its name later is another window.
+    virtual void followWindow(quint64 window) { Q_UNUSED(window); }
+    /// The window followed under that name ended since; false where that
+    /// cannot be told.
+    virtual bool windowEnded(quint64 window)
     {
         Q_UNUSED(window);
         return false;
@@ -161,6 +173,15 @@ public:
         Q_UNUSED(window);
         return false;
     }
+    /// Whether what `window` showed after the last text went into it is
+    /// still what a look is compared with: no key of the user's showed a
+    /// change there since, no click came, no newer text went elsewhere.
+    /// Where it is not, the window will never show as that paste left it.
+    virtual bool lastPasteLooksKept(quint64 window)
+    {
+        Q_UNUSED(window);
+        return false;
+    }
     /// A recording starts: what the focused window shows until its text
     /// comes tells what changes in it by itself, should its field prove one
     /// that cannot be read back.
@@ -203,6 +224,10 @@ public:
     bool userHoldsKeys() override { return m_keys.userHoldsKeys(); }
     TargetProfile focusedTarget(bool terminalWidget) override { return m_keys.focusedTarget(terminalWidget); }
     bool windowAsLastPasteLeftIt(quint64 window) override;
+    bool lastPasteLooksKept(quint64 window) override;
+    /// Where the user's clicks can be seen; unset: never. Followed only
+    /// while a window is kept as the last paste left it.
+    void setClickMonitor(GlobalClickMonitor* clicks);
     /// The user pressed a key that types or moves the caret with the focused
     /// window in front (FieldEditKeys). In the window the last paste went
     /// into, the caret may have moved with nothing new in sight (a line
@@ -210,6 +235,9 @@ public:
     /// only once the window showed again each look it had before the key
     /// (as after a Return in a field of one line, which does nothing).
     void userEditedFocusedWindow();
+    /// The user pressed a mouse button: the caret may be anywhere now, and
+    /// the next text no longer joins the last one.
+    void userClicked();
     void watchFocusedWindow() override;
     void endWindowWatch() override;
     /// How often the target is looked at right before the keys, and for
@@ -336,6 +364,10 @@ private:
     QCoro::Task<void> lookAfterUserKey(quint64 generation);
     quint64 m_userKeyGeneration = 0;
     std::optional<LeftLooks> m_leftLooks;
+    /// Forgets the last paste's looks (and stops following clicks).
+    void forgetLeftLooks();
+    GlobalClickMonitor* m_clicks = nullptr;
+    bool m_clicksFollowed = false;
     quint64 m_pasteGeneration = 0;
 
     PasteClipboard& m_clipboard;

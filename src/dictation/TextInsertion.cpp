@@ -235,7 +235,10 @@ bool TextInsertion::mayShowMoreAfterRelease(const TargetProfile& target, const C
         return false;
     // A program on the accessibility bus that named no field, or a window
     // the last paste went into that did not show as it left it.
-    const bool joinsLastPaste = m_lastInsertion && m_lastInsertion->window == *target.window;
+    // Once the user's key, a click or another text ended what that paste
+    // left, the window never shows it again: nothing to wait for.
+    const bool joinsLastPaste = m_lastInsertion && m_lastInsertion->window == *target.window &&
+                                m_paste.lastPasteLooksKept(*target.window);
     return read.element || (joinsLastPaste && !read.asLastPasteLeftIt);
 }
 
@@ -271,6 +274,9 @@ QCoro::Task<void> TextInsertion::settleAfterRelease(quint64 generation, std::sha
                 break;
             }
         }
+        // A key or a click of the user's meanwhile ends the wait for the window.
+        if (joinsLastPaste && !read.element && !m_paste.lastPasteLooksKept(*stopped.window))
+            break;
         if (joinsLastPaste && !read.asLastPasteLeftIt && m_paste.windowAsLastPasteLeftIt(*stopped.window)) {
             read.asLastPasteLeftIt = true;
             settling->profile = stopped;

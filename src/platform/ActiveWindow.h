@@ -53,6 +53,18 @@ public:
         Q_UNUSED(windowIdentifier);
         return false;
     }
+    /// From now on, whether the window of that name ends is kept: a new
+    /// window the desktop gives the same name later is another window.
+    /// Main thread only.
+    virtual void followWindow(quint64 windowIdentifier) { Q_UNUSED(windowIdentifier); }
+    /// The window followed under that name ended since (whether a window of
+    /// that name lives now or not); false where that cannot be told, or for
+    /// a window not followed. Main thread only.
+    virtual bool windowEndedSinceFollowed(quint64 windowIdentifier)
+    {
+        Q_UNUSED(windowIdentifier);
+        return false;
+    }
 };
 
 } // namespace velm

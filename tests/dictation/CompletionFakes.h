@@ -102,6 +102,8 @@ public:
     TargetProfile focused;
     /// The window that shows exactly what the last paste left there.
     std::optional<quint64> windowAsLeft;
+    /// The window whose looks after the last paste are still on record.
+    std::optional<quint64> looksKept = 7;
     int windowLooks = 0; ///< Times asked whether a window shows as left.
     /// How the engine's paste says each text went.
     PasteOutcome pasteOutcome;
@@ -203,6 +205,7 @@ public:
         ++windowLooks;
         return windowAsLeft == std::optional(window);
     }
+    bool lastPasteLooksKept(quint64 window) override { return looksKept && window == looksKept; }
     void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered) override
     {
         std::function<void()> deliver;

@@ -9,6 +9,8 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <QSet>
+
 #include <deque>
 #include <stdexcept>
 
@@ -186,6 +188,11 @@ public:
     }
     std::optional<quint64> focusedWindow() override { return window; }
     bool windowGone(quint64 asked) override { return gone && asked == window; }
+    void followWindow(quint64 asked) override { followed.insert(asked); }
+    bool windowEnded(quint64 asked) override { return followed.contains(asked) && ended.contains(asked); }
+    /// Windows followed, and those of them that ended since.
+    QSet<quint64> followed;
+    QSet<quint64> ended;
     /// The server's owners: 1 is ours, 2 another program's.
     std::optional<quint64> selectionOwner(bool primary) override
     {
@@ -1013,6 +1020,7 @@ TEST_F(ResultPasterTest, AKeyOfTheUsersEndsTheJoinUnlessTheWindowShowsItChangedN
         ASSERT_TRUE(
             test::waitUntil([&] { return log->count(QStringLiteral("with the user's keys after the last paste")) > outcomes; }));
         EXPECT_EQ(m_paster.windowAsLastPasteLeftIt(*m_keys.window), c.joins);
+        EXPECT_EQ(m_paster.lastPasteLooksKept(*m_keys.window), c.joins) << "the next text would wait for nothing";
         m_keys.pasted.clear();
     }
     // A key in another window leaves the paste's window as it was.
@@ -1026,6 +1034,23 @@ TEST_F(ResultPasterTest, AKeyOfTheUsersEndsTheJoinUnlessTheWindowShowsItChangedN
     m_paster.userEditedFocusedWindow();
     m_keys.window = window;
     EXPECT_TRUE(m_paster.windowAsLastPasteLeftIt(window));
+    // A click may have put the caret anywhere.
+    m_paster.userClicked();
+    EXPECT_FALSE(m_paster.lastPasteLooksKept(window));
+    EXPECT_FALSE(m_paster.windowAsLastPasteLeftIt(window));
+    // The window ends, and the desktop gives its name to a new one that
+    // shows just the same: it is another window, which no text went into.
+    m_keys.frames = {empty};
+    m_keys.asKeysGo = [&] { m_keys.frames = {caretOn, caretOff}; };
+    m_paster.pasteResult(QStringLiteral("dictated"), {});
+    ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && m_keys.frames.empty(); }));
+    m_keys.asKeysGo = {};
+    ASSERT_TRUE(m_paster.lastPasteLooksKept(window));
+    EXPECT_TRUE(m_keys.followed.contains(window));
+    m_keys.ended.insert(window);
+    EXPECT_FALSE(m_paster.windowAsLastPasteLeftIt(window)) << "a new window of the same name taken for the old one";
+    EXPECT_FALSE(m_paster.lastPasteLooksKept(window));
+    m_keys.ended.clear();
     m_keys.lastFrame.reset();
     m_keys.window = 7;
 }

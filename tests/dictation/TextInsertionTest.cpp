@@ -449,3 +449,30 @@ TEST(TextInsertion, WhatTheHeldStopKeysHidCountsOnceTheyAreUp)
         EXPECT_EQ(rig.environment.targets.back().readable, c.field == Field::readableOnRelease);
     }
 }
+
+// After a paste into a field that cannot be read back, the user's key that
+// showed a change, or a click, ends what the paste left: the next text goes
+// as it is, at once, with no wait for the window to show as the paste left
+// it, which it never will. Where the paste's looks are still kept, the
+// window is given its time after the release.
+TEST(TextInsertion, NoWaitForAWindowTheUserChangedSinceTheLastPaste)
+{
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "the paste's looks kept" : "the user changed the window");
+        test::CompletionRig rig;
+        rig.environment.mode = modeOf(ModeType::voice);
+        rig.environment.autocapitalizes = false;
+        rig.environment.window = 7;
+        rig.environment.pasteOutcome.delivery = PasteDelivery::sent;
+        rig.insertion.insertText(QStringLiteral("Note one."));
+        rig.environment.looksKept = kept ? std::optional<quint64>(7) : std::nullopt;
+        const int looksBefore = rig.environment.windowLooks;
+        rig.insertion.prefetchPasteContext();
+        ASSERT_TRUE(test::waitUntil([&] { return rig.environment.windowLooks > looksBefore; }, 5000))
+            << "the stop key looked at nothing";
+        rig.insertion.insertText(QStringLiteral("Note two"));
+        ASSERT_EQ(rig.environment.pastes.size(), 2u);
+        EXPECT_EQ(rig.environment.settles.back(), kept) << "a wait for a look that cannot come";
+        EXPECT_EQ(rig.environment.pastes.back().text, QStringLiteral("Note two"));
+    }
+}

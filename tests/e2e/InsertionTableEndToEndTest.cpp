@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace velm::test;
 
@@ -315,12 +316,49 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
             << name << ": the cancel key is still held by the program after the dictation";
     }
 
+    // The window a text went into closes, and a new window of the same
+    // program opens (on X11 it often gets the closed one's id): its field is
+    // another one, and its first text goes as it is, joining nothing.
+    SoakTarget* current = &target;
+    std::unique_ptr<SoakTarget> reopened;
+    if (kind == SoakTargetKind::tk || kind == SoakTargetKind::tkText) {
+        const std::string name = kindName + " x reopened-window";
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(activate(desktop, target.window())) << name;
+        const qint64 sinceNs = monotonicNs();
+        ASSERT_EQ(dictate(kSecond, {}), QString()) << name;
+        ASSERT_TRUE(waitUntil([&] { return app.lineArrival(QStringLiteral("Dictation delivered"), sinceNs).has_value(); },
+                              20000))
+            << name << ": the text for the first window was not delivered\n"
+            << app.log().right(3000).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return target.text().endsWith(kSecond); }, 10000)) << name;
+        const QString closedWindow = target.window();
+        target.stop();
+        reopened = std::make_unique<SoakTarget>(kind);
+        ASSERT_EQ(reopened->start(desktop), QString()) << name;
+        current = reopened.get();
+        RecordProperty("reopenedWindowHasTheClosedOnesId", reopened->window() == closedWindow ? "yes" : "no");
+        desktop.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowmove"), reopened->window(), QStringLiteral("0"), QStringLiteral("300")});
+        ASSERT_TRUE(activate(desktop, reopened->window())) << name;
+        const qint64 reopenedNs = monotonicNs();
+        ASSERT_EQ(dictate(kThird, {}), QString()) << name;
+        ASSERT_TRUE(waitUntil(
+            [&] { return app.lineArrival(QStringLiteral("Dictation delivered"), reopenedNs).has_value(); }, 20000))
+            << name << ": not delivered\n"
+            << app.log().right(3000).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return reopened->text() == kThird; }, 10000))
+            << name << ": the new window's field holds \"" << reopened->text().toStdString() << "\", expected \""
+            << kThird.toStdString() << "\"";
+    }
+
     // The window the user dictated into closes after the stop key, before
     // the (slow) engine's text comes: the text goes nowhere else, is never
     // logged as delivered, and the user is told it waits on the clipboard.
     {
         const std::string name = kindName + " x window-closed-before-text";
         SCOPED_TRACE(name);
+        SoakTarget& target = *current;
         ASSERT_TRUE(activate(desktop, target.window())) << name;
         const QString bystanderBefore = bystander.text();
         const qsizetype noticesBefore = notifications.notices().size();

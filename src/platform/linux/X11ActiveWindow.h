@@ -4,6 +4,7 @@
 #include "platform/linux/X11Display.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <memory>
 
@@ -32,6 +33,10 @@ public:
     /// destroyed. A busy window manager may go on naming such a window in
     /// _NET_ACTIVE_WINDOW for seconds.
     bool windowGone(quint64 windowIdentifier) override;
+    /// Selects the window's structure events: its DestroyNotify is kept in
+    /// the connection's queue until asked for.
+    void followWindow(quint64 windowIdentifier) override;
+    bool windowEndedSinceFollowed(quint64 windowIdentifier) override;
 
 private:
     /// The client window of the active window; None when none is active.
@@ -58,6 +63,8 @@ private:
     std::optional<Facts> m_facts;
     std::unique_ptr<SharedImage> m_shared;
     std::optional<bool> m_shmAvailable;
+    /// Followed windows whose DestroyNotify came.
+    QSet<quint64> m_endedWindows;
 
 public:
     ~X11ActiveWindow() override;
