@@ -1,5 +1,6 @@
 #include "dictation/ResultPaster.h"
 
+#include "input/ModifierFlags.h"
 #include "input/PasteConfirmation.h"
 #include "platform/AccessibleElement.h"
 #include "platform/GlobalClickMonitor.h"
@@ -147,6 +148,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     }
     // The looks of the last paste's window are the user's to change from now on.
     const quint64 generation = ++m_pasteGeneration;
+    m_terminalPaste.reset();
     forgetLeftLooks();
     // A newer paste takes over the restore that is still waiting.
     std::unique_ptr<PendingRestore> pending = std::move(m_pending);
@@ -251,6 +253,16 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     if (unreadable && job.looksBefore &&
         (outcome.delivery == PasteDelivery::sent || outcome.delivery == PasteDelivery::typed))
         recordLeftLooks(*job.target->window, *job.looksBefore, generation);
+    if (reachedField && job.target && job.target->window && job.target->terminal()) {
+        // The keys that went come back as the desktop's key events: a typed
+        // text's for a moment, the paste chord's as one press with Control.
+        const bool typed = outcome.delivery == PasteDelivery::typed;
+        const bool chordHasControl = (job.target->chord.modifiers & CarbonModifiers::control) != 0;
+        m_terminalPaste = TerminalPaste{*job.target->window, QDeadlineTimer(typed ? kOwnKeysMs : 0),
+                                        !typed && chordHasControl ? 1 : 0, QDeadlineTimer(kOwnChordMs)};
+        m_keys.followWindow(*job.target->window);
+        followClicks();
+    }
     if (outcome.delivery == PasteDelivery::refused)
         Q_EMIT clipboardRefusedText();
     if (delivered)
@@ -571,8 +583,7 @@ QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, WindowLookHistor
     m_leftLooks = LeftLooks{window, std::move(before), {}, {}, false};
     // A window that ends leaves its name to the next one the desktop makes.
     m_keys.followWindow(window);
-    if (m_clicks && !m_clicksFollowed)
-        m_clicksFollowed = m_clicks->start();
+    followClicks();
     ++m_userKeyGeneration;
     std::optional<WindowTiles> first;
     QElapsedTimer clock;
@@ -605,6 +616,7 @@ QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, WindowLookHistor
 
 void ResultPaster::userEditedFocusedWindow()
 {
+    userActed("A key");
     if (!m_leftLooks || m_keys.focusedWindow() != std::optional(m_leftLooks->window))
         return;
     m_leftLooks->keyUnanswered = true;
@@ -680,18 +692,48 @@ void ResultPaster::setClickMonitor(GlobalClickMonitor* clicks)
         connect(m_clicks, &GlobalClickMonitor::pressed, this, [this] { userClicked(); });
 }
 
+void ResultPaster::followClicks()
+{
+    if (m_clicks && !m_clicksFollowed)
+        m_clicksFollowed = m_clicks->start();
+}
+
 void ResultPaster::userClicked()
 {
+    userActed("A click");
     if (!m_leftLooks)
         return;
     logMessage(QStringLiteral("A click after the last paste: the next text does not join it"));
     forgetLeftLooks();
 }
 
+void ResultPaster::userPressedControlKey()
+{
+    userActed("A key", true);
+}
+
+void ResultPaster::userActed(const char* what, bool controlKey)
+{
+    if (!m_terminalPaste || m_keys.focusedWindow() != std::optional(m_terminalPaste->window))
+        return;
+    // The keys of our own paste come back as the desktop's key events.
+    if (!m_terminalPaste->ownKeys.hasExpired())
+        return;
+    if (controlKey && m_terminalPaste->ownControlKeys > 0 && !m_terminalPaste->ownChord.hasExpired()) {
+        --m_terminalPaste->ownControlKeys;
+        return;
+    }
+    logMessage(QStringLiteral("%1 in the terminal after the last paste: the next text does not join it")
+                   .arg(QLatin1String(what)));
+    m_terminalPaste.reset();
+    if (!m_leftLooks)
+        forgetLeftLooks();
+}
+
 void ResultPaster::forgetLeftLooks()
 {
     m_leftLooks.reset();
-    if (m_clicksFollowed) {
+    if (m_clicksFollowed && !m_terminalPaste) {
         m_clicks->stop();
         m_clicksFollowed = false;
     }
@@ -699,6 +741,13 @@ void ResultPaster::forgetLeftLooks()
 
 bool ResultPaster::lastPasteLooksKept(quint64 window)
 {
+    if (m_terminalPaste && m_terminalPaste->window == window) {
+        if (!m_keys.windowEnded(window))
+            return true;
+        m_terminalPaste.reset();
+        forgetLeftLooks();
+        return false;
+    }
     if (!m_leftLooks || m_leftLooks->window != window)
         return false;
     if (m_keys.windowEnded(window)) {
@@ -713,6 +762,12 @@ bool ResultPaster::windowAsLastPasteLeftIt(quint64 window)
 {
     if (!lastPasteLooksKept(window))
         return false;
+    if (m_terminalPaste) {
+        const bool same = m_keys.focusedWindow() == std::optional(window);
+        logMessage(QStringLiteral("The terminal had %1 since the last paste")
+                       .arg(same ? QStringLiteral("no key of the user's") : QStringLiteral("the focus elsewhere")));
+        return same;
+    }
     if (!m_leftLooks || m_leftLooks->window != window || m_keys.focusedWindow() != std::optional(window))
         return false;
     if (m_leftLooks->keyUnanswered) {

@@ -238,6 +238,15 @@ public:
     /// The user pressed a mouse button: the caret may be anywhere now, and
     /// the next text no longer joins the last one.
     void userClicked();
+    /// The user pressed a key with Control held (and no Alt or Super) with
+    /// the focused window in front: in a terminal the line may be gone
+    /// (Control+U) or run, and the next text no longer joins the last one.
+    void userPressedControlKey();
+    /// How long after a text typed into a terminal its keys may still come
+    /// back through the desktop's key events as if the user's; and how long
+    /// the paste chord's own Control key press may take to.
+    static constexpr int kOwnKeysMs = 100;
+    static constexpr int kOwnChordMs = 1000;
     void watchFocusedWindow() override;
     void endWindowWatch() override;
     /// How often the target is looked at right before the keys, and for
@@ -366,6 +375,21 @@ private:
     std::optional<LeftLooks> m_leftLooks;
     /// Forgets the last paste's looks (and stops following clicks).
     void forgetLeftLooks();
+    /// The terminal the last text went into, while nothing reached it
+    /// since: the next text joins that one. A terminal shows what its
+    /// program makes of the keys, so no look of it tells.
+    struct TerminalPaste {
+        quint64 window = 0;
+        /// Until then every key is the typed text's own.
+        QDeadlineTimer ownKeys;
+        /// The paste chord's presses with Control held still to come back.
+        int ownControlKeys = 0;
+        QDeadlineTimer ownChord;
+    };
+    std::optional<TerminalPaste> m_terminalPaste;
+    /// A key or a click of the user's in the focused window.
+    void userActed(const char* what, bool controlKey = false);
+    void followClicks();
     GlobalClickMonitor* m_clicks = nullptr;
     bool m_clicksFollowed = false;
     quint64 m_pasteGeneration = 0;

@@ -83,9 +83,10 @@ TargetProfile TextInsertion::profileTarget(const CursorRead& read)
     if (!target.window)
         target.window = m_target.activeWindowIdentifier();
     if (target.terminal()) {
-        // Its line starts fresh after Return, which nothing here can see.
+        // What shows there is up to the program inside: the text joins the
+        // last one only while no key of the user's reached the terminal since.
         target.oneLine = true;
-        target.join = TargetProfile::Join::never;
+        target.join = TargetProfile::Join::byLastPaste;
         logMessage(QStringLiteral("Dictation target: a terminal (%1)").arg(target.chord.name));
         return target;
     }

@@ -1,5 +1,6 @@
 #include "dictation/ResultPaster.h"
 
+#include "input/ModifierFlags.h"
 #include "input/PasteConfirmation.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
@@ -188,7 +189,11 @@ public:
     }
     std::optional<quint64> focusedWindow() override { return window; }
     bool windowGone(quint64 asked) override { return gone && asked == window; }
-    void followWindow(quint64 asked) override { followed.insert(asked); }
+    void followWindow(quint64 asked) override
+    {
+        followed.insert(asked);
+        ended.remove(asked);
+    }
     bool windowEnded(quint64 asked) override { return followed.contains(asked) && ended.contains(asked); }
     /// Windows followed, and those of them that ended since.
     QSet<quint64> followed;
@@ -1243,6 +1248,69 @@ TEST_F(ResultPasterTest, ATextLeftOnTheClipboardIsTheOneDictated)
     m_keys.lost = false;
     m_keys.watched = true;
     m_keys.look.reset();
+    m_keys.window = 7;
+}
+
+// Back to back into a terminal, the next text joins the last one while
+// nothing reached the terminal since: no key of the user's (Return,
+// Control+U), no click, the window alive. The keys of the paste itself,
+// which come back as the desktop's key events right after it, are no
+// user's; a key in another window or a visit elsewhere leave the terminal
+// as it was.
+TEST_F(ResultPasterTest, ATerminalIsJoinedOnlyWhileNothingReachedItSinceTheLastPaste)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> since;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"the paste chord's own Control+Shift+V coming back", [this] { m_paster.userPressedControlKey(); }, true},
+        {"Return", [this] { m_paster.userEditedFocusedWindow(); }, false},
+        {"Control+U after the chord's own keys",
+         [this] {
+             m_paster.userPressedControlKey();
+             m_paster.userPressedControlKey();
+         },
+         false},
+        {"a click", [this] { m_paster.userClicked(); }, false},
+        {"a key in another window",
+         [this] {
+             m_keys.window = 9;
+             m_paster.userEditedFocusedWindow();
+             m_keys.window = 5;
+         },
+         true},
+        {"the terminal closed, a new one of its name", [this] { m_keys.ended.insert(5); }, false},
+    };
+    TargetProfile terminal;
+    terminal.window = 5;
+    terminal.oneLine = true;
+    terminal.chord = {9, CarbonModifiers::control | CarbonModifiers::shift, false, true,
+                      QStringLiteral("Ctrl+Shift+V")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_keys.watched = false;
+        m_keys.look.reset();
+        m_keys.terminal = true;
+        m_keys.window = 5;
+        m_keys.ended.clear();
+        m_paster.pasteResultInto(QStringLiteral("dictated"), terminal, {});
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_keys.pasted.empty(); }));
+        c.since();
+        EXPECT_EQ(m_paster.windowAsLastPasteLeftIt(5), c.joins);
+        m_keys.pasted.clear();
+    }
+    // Away in another window, and back.
+    m_paster.pasteResultInto(QStringLiteral("dictated"), terminal, {});
+    ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_keys.pasted.empty(); }));
+    m_keys.window = 9;
+    EXPECT_FALSE(m_paster.windowAsLastPasteLeftIt(5));
+    m_keys.window = 5;
+    EXPECT_TRUE(m_paster.windowAsLastPasteLeftIt(5));
+    m_keys.terminal = false;
+    m_keys.ended.clear();
     m_keys.window = 7;
 }
 

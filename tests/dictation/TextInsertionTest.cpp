@@ -209,7 +209,10 @@ TEST(TextInsertion, ADictationFollowingOneInTheSameUnreadableFieldJoinsIt)
         {"no window known", "Note one went here.", std::nullopt, PasteDelivery::sent, "Note two"},
         {"the first did not land", "Note one went here.", 7, PasteDelivery::leftOnClipboard, "Note two"},
         {"the window changed since", "Note one went here.", 7, PasteDelivery::sent, "Note two", false},
-        {"a terminal", "Note one went here.", 7, PasteDelivery::sent, "Note two", true, true},
+        // A terminal nothing reached since joins as a typist's line goes on.
+        {"a terminal", "Note one went here.", 7, PasteDelivery::sent, " Note two", true, true},
+        {"a terminal the user typed into since", "Note one went here.", 7, PasteDelivery::sent, "Note two", false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -123,20 +123,19 @@ std::vector<Cell> cells(SoakTargetKind kind)
         };
     return {
         {"first-dictation", kFirst, {}, [](const QString& before, SoakTargetKind) { return before + kFirst; }},
-        // A typist's one space, except in a terminal: it never joins.
-        {"back-to-back",
-         kSecond,
-         {},
-         [](const QString& before, SoakTargetKind kind) {
-             return before + (isTerminal(kind) ? QString() : QStringLiteral(" ")) + kSecond;
-         }},
-        // A terminal's line is left alone (nothing to empty there).
+        // A typist's one space, in a terminal too (nothing was typed there since).
+        {"back-to-back", kSecond, {},
+         [](const QString& before, SoakTargetKind) { return before + QStringLiteral(" ") + kSecond; }},
+        // A terminal's line is left alone (nothing to empty there): the text
+        // goes on with a space.
         {"after-emptying", kThird,
          [](KeyPresser& keys, SoakTargetKind kind) {
              if (!isTerminal(kind))
                  emptyField(keys, kind);
          },
-         [](const QString& before, SoakTargetKind kind) { return isTerminal(kind) ? before + kThird : kThird; }},
+         [](const QString& before, SoakTargetKind kind) {
+             return isTerminal(kind) ? before + QStringLiteral(" ") + kThird : kThird;
+         }},
         // Return runs a terminal's line and breaks a field of several lines:
         // the next text starts fresh. A one-line field does nothing with it:
         // the text goes on with a space.
@@ -146,13 +145,8 @@ std::vector<Cell> cells(SoakTargetKind kind)
                                                                      : before + QStringLiteral(" ") + kFourth;
          }},
         // Away in another window and back: the caret is where it was.
-        {"after-click-elsewhere",
-         kThird,
-         {},
-         [](const QString& before, SoakTargetKind kind) {
-             return before + (isTerminal(kind) ? QString() : QStringLiteral(" ")) + kThird;
-         },
-         true},
+        {"after-click-elsewhere", kThird, {},
+         [](const QString& before, SoakTargetKind) { return before + QStringLiteral(" ") + kThird; }, true},
         // The user copies the field's text (selected before) as the text
         // comes: the dictation replaces it, and the user's copy is what the
         // clipboard holds afterwards. Where the field can be read back: a
