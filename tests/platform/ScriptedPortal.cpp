@@ -181,6 +181,7 @@ void ScriptedPortal::record(const Call& call)
 {
     QMutexLocker locker(&m_lock);
     m_calls.append(call);
+    m_calls.last().at = std::chrono::steady_clock::now();
 }
 
 QList<ScriptedPortal::Call> ScriptedPortal::calls() const

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <chrono>
 #include <memory>
 
 namespace velm::test {
@@ -29,6 +30,8 @@ public:
         QVariantList arguments;
         /// The options map of a portal call (its a{sv} argument), if any.
         QVariantMap options() const;
+        /// When the portal got it.
+        std::chrono::steady_clock::time_point at;
     };
     struct Answer {
         uint response = 0;
