@@ -526,8 +526,17 @@ void ResultPaster::endWindowWatch()
 
 QCoro::Task<void> ResultPaster::recordWatchedLooks(quint64 generation)
 {
+    bool fieldAsked = false;
     while (generation == m_watchGeneration && m_watch && !m_watch->started.hasExpired(kWatchMaxMs)) {
         if (m_keys.focusedWindow() == std::optional(m_watch->window) && !m_keys.userHoldsKeys()) {
+            // A field that can be read back is judged by its text: a look of
+            // a large window costs the GUI thread milliseconds every time.
+            // Asked once the start key is up (its grab hides the field).
+            if (!std::exchange(fieldAsked, true) && m_keys.captureFocusedEditableField()) {
+                logMessage(QStringLiteral("The focused field can be read back: its window is not looked at"));
+                endWindowWatch();
+                co_return;
+            }
             if (const auto look = m_keys.captureWindowLook())
                 m_watch->looks.add(*look);
         }

@@ -347,7 +347,8 @@ private:
     /// not; else kBeforeLooksMinMs of them.
     QCoro::Task<WindowLookHistory> looksBeforeKeys(quint64 window);
     /// Looks at the watched window every kWatchPollMs while it has the
-    /// focus and no key is held (a shortcut's grab may show it unfocused).
+    /// focus and no key is held (a shortcut's grab may show it unfocused);
+    /// not at all where its focused field can be read back.
     QCoro::Task<void> recordWatchedLooks(quint64 generation);
     struct WindowWatch {
         quint64 window = 0;

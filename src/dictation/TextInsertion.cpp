@@ -252,7 +252,7 @@ QCoro::Task<void> TextInsertion::settleAfterRelease(quint64 generation, std::sha
     QElapsedTimer clock;
     clock.start();
     while (m_paste.userHoldsKeys() && !clock.hasExpired(kSettleKeysMs)) {
-        auto pause = QCoro::sleepFor(std::chrono::milliseconds(kSettlePollMs));
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(kSettleKeysPollMs));
         co_await pause;
         if (!self) {
             settling->done = true;
@@ -308,7 +308,7 @@ TextPaste::Settle TextInsertion::pendingSettle(const QString& text, bool autocap
     return [self, settling, text, autocapitalize](QString& fittedText, TargetProfile& target) -> QCoro::Task<void> {
         // The wait ends by itself: the release and the look after it are bounded.
         while (!settling->done) {
-            auto pause = QCoro::sleepFor(std::chrono::milliseconds(kSettlePollMs));
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(kSettleKeysPollMs));
             co_await pause;
         }
         if (!self || !settling->profile)

@@ -51,7 +51,11 @@ public:
     /// once the user let go, within these times.
     static constexpr int kSettleKeysMs = 3000;
     static constexpr int kSettleFocusMs = 600;
-    static constexpr int kSettlePollMs = 50;
+    /// How often the keys are asked whether the user let go, and a waiting
+    /// paste whether the look after it ended (the text goes at once after);
+    /// and how often the field or the window is looked at again after it.
+    static constexpr int kSettleKeysPollMs = 10;
+    static constexpr int kSettlePollMs = 20;
 
     struct Insertion {
         /// Automatic paste applied and the target is a known text input.

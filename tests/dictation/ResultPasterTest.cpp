@@ -967,6 +967,29 @@ TEST_F(ResultPasterTest, AWindowWatchedWhileTheRecordingRanIsJudgedByWhatItShowe
     m_keys.window = 7;
 }
 
+// The recording looks at the focused window only where its field cannot be
+// read back: a look of a large window costs the GUI thread milliseconds each
+// time, and a readable field is judged by its text.
+TEST_F(ResultPasterTest, TheRecordingLooksAtAWindowOnlyWhereItsFieldCannotBeRead)
+{
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "a readable field" : "a field that cannot be read");
+        m_keys.watched = readable;
+        m_keys.look = 1;
+        m_keys.looksTaken = 0;
+        m_paster.watchFocusedWindow();
+        if (readable) {
+            test::spinFor(3 * ResultPaster::kWatchPollMs);
+            EXPECT_LE(m_keys.looksTaken, 1) << "the window was looked at while the recording ran";
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return m_keys.looksTaken >= 3; }));
+        }
+        m_paster.endWindowWatch();
+    }
+    m_keys.watched = true;
+    m_keys.look.reset();
+}
+
 // After a paste into a field that cannot be read back, a key of the user's
 // (a Return, an End) may move its caret with nothing new in sight: while the
 // caret blinks off, a line broken looks as the paste left it. The next text
