@@ -735,14 +735,18 @@ void ResultPaster::userActed(const char* what, bool controlKey)
     logMessage(QStringLiteral("%1 in the terminal after the last paste: the next text does not join it")
                    .arg(QLatin1String(what)));
     m_terminalPaste.reset();
-    if (!m_leftLooks)
-        forgetLeftLooks();
+    stopClicksUnlessJoinable();
 }
 
 void ResultPaster::forgetLeftLooks()
 {
     m_leftLooks.reset();
-    if (m_clicksFollowed && !m_terminalPaste) {
+    stopClicksUnlessJoinable();
+}
+
+void ResultPaster::stopClicksUnlessJoinable()
+{
+    if (m_clicksFollowed && !m_leftLooks && !m_terminalPaste) {
         m_clicks->stop();
         m_clicksFollowed = false;
     }
@@ -754,7 +758,7 @@ bool ResultPaster::lastPasteLooksKept(quint64 window)
         if (!m_keys.windowEnded(window))
             return true;
         m_terminalPaste.reset();
-        forgetLeftLooks();
+        stopClicksUnlessJoinable();
         return false;
     }
     if (!m_leftLooks || m_leftLooks->window != window)

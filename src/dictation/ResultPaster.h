@@ -390,7 +390,9 @@ private:
     std::optional<TerminalPaste> m_terminalPaste;
     /// A key or a click of the user's in the focused window.
     void userActed(const char* what, bool controlKey = false);
+    /// Clicks are followed only while the next text may join the last one.
     void followClicks();
+    void stopClicksUnlessJoinable();
     GlobalClickMonitor* m_clicks = nullptr;
     bool m_clicksFollowed = false;
     quint64 m_pasteGeneration = 0;
