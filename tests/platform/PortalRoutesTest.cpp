@@ -150,28 +150,6 @@ TEST_F(PortalRoutesTest, RemoteDesktopSendsEachKeyOnlyOnceTheLastWasAnswered)
     EXPECT_EQ(sentKeys(), expected);
 }
 
-// GNOME's compositor takes a key handed on right after the portal answered
-// the last one before that one (a paste chord's V before its Ctrl): each key
-// goes a moment after the answer to the one before, in order.
-TEST_F(PortalRoutesTest, RemoteDesktopSpacesTheKeysApartInOrder)
-{
-    const QDBusConnection client = startPortal({kRemoteDesktop});
-    PortalKeyOutput output(client);
-    output.start();
-    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
-    ASSERT_TRUE(output.postKeystroke(kVirtualKeyV, kControl));
-    ASSERT_TRUE(output.postKeystroke(kVirtualKeyV, kControl));
-    const QList<QPair<int, bool>> chord{{29, true}, {47, true}, {47, false}, {29, false}};
-    ASSERT_TRUE(velm::test::waitUntil([&] { return sentKeys().size() == 2 * chord.size(); }));
-    EXPECT_EQ(sentKeys(), chord + chord);
-    const auto calls = m_portal->callsOf(QStringLiteral("NotifyKeyboardKeycode"));
-    for (qsizetype i = 1; i < calls.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_GE(calls[i].at - calls[i - 1].at, std::chrono::milliseconds(PortalKeyOutput::kKeyGapMs))
-            << "a key right behind the last one";
-    }
-}
-
 TEST_F(PortalRoutesTest, RemoteDesktopKeyRefusedDropsThePressesBehindItButNotTheReleases)
 {
     const QDBusConnection client = startPortal({kRemoteDesktop});

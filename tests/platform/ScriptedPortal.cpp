@@ -181,7 +181,6 @@ void ScriptedPortal::record(const Call& call)
 {
     QMutexLocker locker(&m_lock);
     m_calls.append(call);
-    m_calls.last().at = std::chrono::steady_clock::now();
 }
 
 QList<ScriptedPortal::Call> ScriptedPortal::calls() const

@@ -12,7 +12,6 @@
 #include <QThread>
 #include <QVariantMap>
 
-#include <chrono>
 #include <memory>
 
 namespace velm::test {
@@ -30,8 +29,6 @@ public:
         QVariantList arguments;
         /// The options map of a portal call (its a{sv} argument), if any.
         QVariantMap options() const;
-        /// When the portal got it.
-        std::chrono::steady_clock::time_point at;
     };
     struct Answer {
         uint response = 0;

@@ -11,7 +11,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
-#include <QTimer>
 
 namespace velm {
 
@@ -222,13 +221,6 @@ void PortalKeyOutput::sendNextKey()
         m_keyInFlight = false;
         return;
     }
-    // And a moment after that answer: the compositor may still be taking it.
-    if (m_sinceAnswer.isValid() && !m_sinceAnswer.hasExpired(kKeyGapMs)) {
-        m_keyInFlight = true;
-        QTimer::singleShot(int(std::max<qint64>(0, kKeyGapMs - m_sinceAnswer.elapsed())), this,
-                           &PortalKeyOutput::sendNextKey);
-        return;
-    }
     const QueuedKey key = m_keys.front();
     m_keys.pop_front();
     m_keyInFlight = true;
@@ -238,7 +230,6 @@ void PortalKeyOutput::sendNextKey()
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kKeyReplyTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
         answered->deleteLater();
-        m_sinceAnswer.start();
         if (answered->isError()) {
             logErrorMessage(QStringLiteral("The desktop portal did not take a key: ") + answered->error().message());
             // The presses after a lost key would type on their own; the

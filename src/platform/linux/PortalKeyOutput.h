@@ -3,7 +3,6 @@
 #include "platform/KeyOutput.h"
 
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -22,11 +21,6 @@ class PortalKeyOutput final : public QObject, public KeyOutput {
     Q_OBJECT
 public:
     enum class State { idle, starting, ready, refused, closed };
-    /// The least time between the portal's answer to a key and the next key:
-    /// GNOME's compositor, handed a key as soon as the portal answered the
-    /// last one, may take the V of a paste chord before its Ctrl and type it
-    /// (1-20 ms between the keys pasted every time there).
-    static constexpr int kKeyGapMs = 8;
 
     /// `restoreToken` is the one the portal handed out last time, if any.
     explicit PortalKeyOutput(QDBusConnection bus, QString restoreToken = {}, QObject* parent = nullptr);
@@ -83,8 +77,6 @@ private:
     /// Keys wait here until the portal answered the one before.
     std::deque<QueuedKey> m_keys;
     bool m_keyInFlight = false;
-    /// Since the portal answered the last key.
-    QElapsedTimer m_sinceAnswer;
 };
 
 } // namespace velm
