@@ -75,6 +75,11 @@ InputServices::InputServices(CoreServices& core, ModeServices& modes)
     });
     fieldEdits = std::make_unique<FieldEditKeys>(keyMonitor);
     QObject::connect(fieldEdits.get(), &FieldEditKeys::edited, paster.get(), &ResultPaster::userEditedFocusedWindow);
+    QObject::connect(fieldEdits.get(), &FieldEditKeys::controlKey, paster.get(), &ResultPaster::userPressedControlKey);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        pasteClicks = std::make_unique<X11GlobalClickMonitor>();
+        paster->setClickMonitor(pasteClicks.get());
+    }
 }
 
 InputServices::~InputServices() = default;

@@ -15,6 +15,7 @@
 #include "input/TextTyper.h"
 #include "platform/linux/AtspiFocusedElementReader.h"
 #include "platform/linux/DbusAccessibilityStatus.h"
+#include "platform/linux/X11GlobalClickMonitor.h"
 #include "platform/linux/X11GlobalKeyMonitor.h"
 #include "platform/linux/X11SelectionOwners.h"
 #include "platform/linux/X11UserActivity.h"
@@ -77,6 +78,8 @@ struct InputServices {
     std::unique_ptr<ResultPaster> paster;
     /// The user's typing, which ends the join with the last paste.
     std::unique_ptr<FieldEditKeys> fieldEdits;
+    /// The user's clicks, which end a join with the last paste; X11 only.
+    std::unique_ptr<X11GlobalClickMonitor> pasteClicks;
 };
 
 } // namespace velm

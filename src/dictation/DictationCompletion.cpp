@@ -131,13 +131,18 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
         const bool closesAfterPaste = boolSetting(m_defaults, kCloseRecordingViewEnabled, true);
         if (wentThrough || (closesAfterPaste && !blocked) || result.isEmpty()) {
             m_feedback.closeRecordingWindow();
-            m_keys.setShortcutActive(QStringLiteral("cancelRecording"), false);
             windowClosed = true;
         } else if ((!automatic || blocked) && m_feedback.recordingViewEnabled() && m_state.isMinimized()) {
             m_state.setDisplayState(ApplicationState::DisplayState::resultText);
             m_bus.post(notifications::showAuxPanel, true);
         }
     }
+
+    // The recording is over, whether its text went in or waits on the
+    // clipboard with its notice in sight: the cancel key is the user's again,
+    // in every program. A waiting agent's request keeps it for its own cancel.
+    if (!agentInterfaceUp)
+        m_keys.setShortcutActive(QStringLiteral("cancelRecording"), false);
 
     // An agent session that waited behind this dictation is shown again when the window closes.
     if (agentReplyMode && !wasAgentModeAtStart && !windowClosed) {

@@ -75,6 +75,16 @@ bool InputPasteKeys::windowGone(quint64 window)
     return m_keystrokes.windowGone(window);
 }
 
+void InputPasteKeys::followWindow(quint64 window)
+{
+    m_keystrokes.followWindow(window);
+}
+
+bool InputPasteKeys::windowEnded(quint64 window)
+{
+    return m_keystrokes.windowEndedSinceFollowed(window);
+}
+
 std::optional<quint64> InputPasteKeys::selectionOwner(bool primary)
 {
     return m_owners ? m_owners->owner(primary) : std::nullopt;
@@ -104,9 +114,9 @@ std::optional<WindowTiles> InputPasteKeys::captureWindowLook()
     return m_confirmation.captureWindowLook();
 }
 
-QCoro::Task<bool> InputPasteKeys::windowLookChanges(WindowLookHistory before)
+QCoro::Task<bool> InputPasteKeys::windowLookChanges(WindowLookHistory before, std::optional<quint64> window)
 {
-    auto watch = m_confirmation.windowLookChanges(std::move(before), kWatchMs);
+    auto watch = m_confirmation.windowLookChanges(std::move(before), kWatchMs, window);
     co_return co_await watch;
 }
 

@@ -37,6 +37,8 @@ public:
     TargetProfile focusedTarget(bool terminalWidget) override;
     std::optional<quint64> focusedWindow() override;
     bool windowGone(quint64 window) override;
+    void followWindow(quint64 window) override;
+    bool windowEnded(quint64 window) override;
     std::optional<quint64> selectionOwner(bool primary) override;
     /// Where the server can be asked who owns the selections; unset: never asked.
     void setSelectionOwners(SelectionOwners* owners) { m_owners = owners; }
@@ -45,7 +47,7 @@ public:
     QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) override;
     std::optional<WindowTiles> captureWindowLook() override;
     /// Watched for kWatchMs.
-    QCoro::Task<bool> windowLookChanges(WindowLookHistory before) override;
+    QCoro::Task<bool> windowLookChanges(WindowLookHistory before, std::optional<quint64> window) override;
     /// The typer's own wait after a clipboard paste: the target asks for the
     /// clipboard's contents only after it handled the chord.
     int pasteSettleMs() const override;

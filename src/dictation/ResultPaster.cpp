@@ -1,7 +1,9 @@
 #include "dictation/ResultPaster.h"
 
+#include "input/ModifierFlags.h"
 #include "input/PasteConfirmation.h"
 #include "platform/AccessibleElement.h"
+#include "platform/GlobalClickMonitor.h"
 #include "util/ControlCharacters.h"
 #include "util/Logger.h"
 #include "util/StepLog.h"
@@ -78,11 +80,12 @@ void ResultPaster::pasteResult(const QString& text, std::function<void(PasteOutc
 }
 
 void ResultPaster::pasteResultInto(const QString& text, TargetProfile target,
-                                   std::function<void(PasteOutcome)> delivered, Settle settle)
+                                   std::function<void(PasteOutcome)> delivered, Settle settle, QString asDictated)
 {
     Job job;
     job.target = std::move(target);
     job.settle = std::move(settle);
+    job.asDictated = std::move(asDictated);
     job.text = text;
     job.delivered = std::move(delivered);
     enqueue(std::move(job));
@@ -95,6 +98,7 @@ void ResultPaster::enqueue(Job job)
     // Whatever produced it, the text stays text: no control character would
     // reach a terminal as a key sequence, nor the clipboard the user pastes from.
     job.text = withoutControlCharacters(job.text);
+    job.asDictated = withoutControlCharacters(job.asDictated);
     job.simulateKeypresses = settings.simulateKeypressesEnabled;
     job.autoPaste = settings.autoPaste;
     job.delayMs = job.simulateKeypresses ? 0 : int(settings.restoreClipboardTimeDelay * 1000.0);
@@ -144,7 +148,8 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     }
     // The looks of the last paste's window are the user's to change from now on.
     const quint64 generation = ++m_pasteGeneration;
-    m_leftLooks.reset();
+    m_terminalPaste.reset();
+    forgetLeftLooks();
     // A newer paste takes over the restore that is still waiting.
     std::unique_ptr<PendingRestore> pending = std::move(m_pending);
     if (pending)
@@ -225,6 +230,15 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         if (!m_clipboard.setString(job.text, job.transient))
             outcome = {PasteDelivery::refused, PasteShortfall::none};
     }
+    // A text left for the user is the one dictated: the space that joined
+    // it to the field's text, or a capital changed for it, belongs there only.
+    const bool leftForUser =
+        outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete;
+    if (leftForUser && !job.asDictated.isEmpty() && job.asDictated != job.text &&
+        (holdsSelections(job, false) || m_clipboard.isOwnChange())) {
+        if (m_clipboard.setString(job.asDictated, job.transient))
+            job.text = job.asDictated;
+    }
     const bool reachedField = outcome.delivery == PasteDelivery::pasted || outcome.delivery == PasteDelivery::sent ||
                               outcome.delivery == PasteDelivery::typed;
     // Restoring would take away the only copy the user can paste.
@@ -239,6 +253,16 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     if (unreadable && job.looksBefore &&
         (outcome.delivery == PasteDelivery::sent || outcome.delivery == PasteDelivery::typed))
         recordLeftLooks(*job.target->window, *job.looksBefore, generation);
+    if (reachedField && job.target && job.target->window && job.target->terminal()) {
+        // The keys that went come back as the desktop's key events: a typed
+        // text's for a moment, the paste chord's as one press with Control.
+        const bool typed = outcome.delivery == PasteDelivery::typed;
+        const bool chordHasControl = (job.target->chord.modifiers & CarbonModifiers::control) != 0;
+        m_terminalPaste = TerminalPaste{*job.target->window, QDeadlineTimer(typed ? kOwnKeysMs : 0),
+                                        !typed && chordHasControl ? 1 : 0, QDeadlineTimer(kOwnChordMs)};
+        m_keys.followWindow(*job.target->window);
+        followClicks();
+    }
     if (outcome.delivery == PasteDelivery::refused)
         Q_EMIT clipboardRefusedText();
     if (delivered)
@@ -390,8 +414,29 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
         looks = co_await looking;
         if (looks->isEmpty())
             looks.reset();
+        // The looks took a while: a click into another window meanwhile
+        // would get the keys.
+        if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
+        if (targetLeft(job))
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
     }
     job.looksBefore = looks;
+    // A key the user pressed since the keys were last found up (a Ctrl+C as
+    // the field was read) may not have reached its program yet: the chord
+    // would follow it there, and paste the user's copy. The chord waits
+    // until the user let go, by when the program took the copy, which the
+    // check below sees.
+    if (m_keys.userHoldsKeys()) {
+        logMessage(QStringLiteral("The user pressed keys as the paste keys were about to go, waiting for them"));
+        auto releasedAgain = waitForKeysReleased();
+        if (!co_await releasedAgain)
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
+        if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
+        if (targetLeft(job))
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
+    }
     const bool viaPrimary = job.target && job.target->chord.readsPrimarySelection;
     // A selection the user made just now (a drag in a terminal, a copy)
     // would be pasted instead of the text: the text is offered again, and
@@ -424,7 +469,7 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     // user to paste again would paste twice.
     if (!snapshot) {
         if (looks) {
-            auto watch = m_keys.windowLookChanges(*looks);
+            auto watch = m_keys.windowLookChanges(*looks, job.target ? job.target->window : std::nullopt);
             if (!co_await watch)
                 co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::windowUnchanged};
         }
@@ -481,8 +526,17 @@ void ResultPaster::endWindowWatch()
 
 QCoro::Task<void> ResultPaster::recordWatchedLooks(quint64 generation)
 {
+    bool fieldAsked = false;
     while (generation == m_watchGeneration && m_watch && !m_watch->started.hasExpired(kWatchMaxMs)) {
         if (m_keys.focusedWindow() == std::optional(m_watch->window) && !m_keys.userHoldsKeys()) {
+            // A field that can be read back is judged by its text: a look of
+            // a large window costs the GUI thread milliseconds every time.
+            // Asked once the start key is up (its grab hides the field).
+            if (!std::exchange(fieldAsked, true) && m_keys.captureFocusedEditableField()) {
+                logMessage(QStringLiteral("The focused field can be read back: its window is not looked at"));
+                endWindowWatch();
+                co_return;
+            }
             if (const auto look = m_keys.captureWindowLook())
                 m_watch->looks.add(*look);
         }
@@ -536,6 +590,9 @@ QCoro::Task<WindowLookHistory> ResultPaster::looksBeforeKeys(quint64 window)
 QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, WindowLookHistory before, quint64 generation)
 {
     m_leftLooks = LeftLooks{window, std::move(before), {}, {}, false};
+    // A window that ends leaves its name to the next one the desktop makes.
+    m_keys.followWindow(window);
+    followClicks();
     ++m_userKeyGeneration;
     std::optional<WindowTiles> first;
     QElapsedTimer clock;
@@ -568,6 +625,7 @@ QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, WindowLookHistor
 
 void ResultPaster::userEditedFocusedWindow()
 {
+    userActed("A key");
     if (!m_leftLooks || m_keys.focusedWindow() != std::optional(m_leftLooks->window))
         return;
     m_leftLooks->keyUnanswered = true;
@@ -626,7 +684,7 @@ QCoro::Task<void> ResultPaster::lookAfterUserKey(quint64 generation)
                 co_return;
             }
             logMessage(QStringLiteral("The window shows a change with the user's keys after the last paste"));
-            m_leftLooks.reset();
+            forgetLeftLooks();
             co_return;
         }
         QTimer poll;
@@ -636,8 +694,93 @@ QCoro::Task<void> ResultPaster::lookAfterUserKey(quint64 generation)
     }
 }
 
+void ResultPaster::setClickMonitor(GlobalClickMonitor* clicks)
+{
+    m_clicks = clicks;
+    if (m_clicks)
+        connect(m_clicks, &GlobalClickMonitor::pressed, this, [this] { userClicked(); });
+}
+
+void ResultPaster::followClicks()
+{
+    if (m_clicks && !m_clicksFollowed)
+        m_clicksFollowed = m_clicks->start();
+}
+
+void ResultPaster::userClicked()
+{
+    userActed("A click");
+    if (!m_leftLooks)
+        return;
+    logMessage(QStringLiteral("A click after the last paste: the next text does not join it"));
+    forgetLeftLooks();
+}
+
+void ResultPaster::userPressedControlKey()
+{
+    userActed("A key", true);
+}
+
+void ResultPaster::userActed(const char* what, bool controlKey)
+{
+    if (!m_terminalPaste || m_keys.focusedWindow() != std::optional(m_terminalPaste->window))
+        return;
+    // The keys of our own paste come back as the desktop's key events.
+    if (!m_terminalPaste->ownKeys.hasExpired())
+        return;
+    if (controlKey && m_terminalPaste->ownControlKeys > 0 && !m_terminalPaste->ownChord.hasExpired()) {
+        --m_terminalPaste->ownControlKeys;
+        return;
+    }
+    logMessage(QStringLiteral("%1 in the terminal after the last paste: the next text does not join it")
+                   .arg(QLatin1String(what)));
+    m_terminalPaste.reset();
+    stopClicksUnlessJoinable();
+}
+
+void ResultPaster::forgetLeftLooks()
+{
+    m_leftLooks.reset();
+    stopClicksUnlessJoinable();
+}
+
+void ResultPaster::stopClicksUnlessJoinable()
+{
+    if (m_clicksFollowed && !m_leftLooks && !m_terminalPaste) {
+        m_clicks->stop();
+        m_clicksFollowed = false;
+    }
+}
+
+bool ResultPaster::lastPasteLooksKept(quint64 window)
+{
+    if (m_terminalPaste && m_terminalPaste->window == window) {
+        if (!m_keys.windowEnded(window))
+            return true;
+        m_terminalPaste.reset();
+        stopClicksUnlessJoinable();
+        return false;
+    }
+    if (!m_leftLooks || m_leftLooks->window != window)
+        return false;
+    if (m_keys.windowEnded(window)) {
+        logMessage(QStringLiteral("The window of the last paste ended; one of the same name is another window"));
+        forgetLeftLooks();
+        return false;
+    }
+    return true;
+}
+
 bool ResultPaster::windowAsLastPasteLeftIt(quint64 window)
 {
+    if (!lastPasteLooksKept(window))
+        return false;
+    if (m_terminalPaste) {
+        const bool same = m_keys.focusedWindow() == std::optional(window);
+        logMessage(QStringLiteral("The terminal had %1 since the last paste")
+                       .arg(same ? QStringLiteral("no key of the user's") : QStringLiteral("the focus elsewhere")));
+        return same;
+    }
     if (!m_leftLooks || m_leftLooks->window != window || m_keys.focusedWindow() != std::optional(window))
         return false;
     if (m_leftLooks->keyUnanswered) {

@@ -24,6 +24,8 @@ class QTimer;
 
 namespace velm {
 
+class GlobalClickMonitor;
+
 /// Key output and the landing check as the paste needs them. Main thread.
 class PasteKeys {
 public:
@@ -59,6 +61,16 @@ public:
         Q_UNUSED(window);
         return false;
     }
+    /// From now on, whether that window ends is kept: a new window given
+    /// its name later is another window.
+    virtual void followWindow(quint64 window) { Q_UNUSED(window); }
+    /// The window followed under that name ended since; false where that
+    /// cannot be told.
+    virtual bool windowEnded(quint64 window)
+    {
+        Q_UNUSED(window);
+        return false;
+    }
     /// The display's owner of the clipboard (`primary`: of the PRIMARY
     /// selection) now, as the server has it; none where that cannot be asked.
     virtual std::optional<quint64> selectionOwner(bool primary)
@@ -85,11 +97,13 @@ public:
     /// What the focused window shows, for a field that cannot be read back;
     /// none where that cannot be seen.
     virtual std::optional<WindowTiles> captureWindowLook() { return std::nullopt; }
-    /// Whether the focused window showed the paste soon after the chord,
-    /// against what it showed `before` (true where that cannot be told).
-    virtual QCoro::Task<bool> windowLookChanges(WindowLookHistory before)
+    /// Whether `window` (none: the focused one) showed the paste soon after
+    /// the chord, against what it showed `before` (true where that cannot be
+    /// told), wherever the focus went since.
+    virtual QCoro::Task<bool> windowLookChanges(WindowLookHistory before, std::optional<quint64> window)
     {
         Q_UNUSED(before);
+        Q_UNUSED(window);
         co_return true;
     }
     /// How long after the paste chord the target may still be reading the
@@ -142,9 +156,11 @@ public:
     using Settle = std::function<QCoro::Task<void>(QString& text, TargetProfile& target)>;
     /// The same into `target`, read when the recording stopped: the keys go
     /// only to that window (and field, where it can be read). `settle`, if
-    /// any, runs once first.
+    /// any, runs once first. `asDictated`: the text before it was fitted to
+    /// the cursor, what a text left on the clipboard for the user holds
+    /// (empty: `text` itself).
     virtual void pasteResultInto(const QString& text, TargetProfile target, std::function<void(PasteOutcome)> delivered,
-                                 Settle settle = {}) = 0;
+                                 Settle settle = {}, QString asDictated = {}) = 0;
     /// The user holds a key down now.
     virtual bool userHoldsKeys() { return false; }
     /// The keys' part of the focused target's profile.
@@ -153,6 +169,15 @@ public:
     /// the last text went into it (a field that cannot be read back): its
     /// caret is where that text ended. False where that cannot be seen.
     virtual bool windowAsLastPasteLeftIt(quint64 window)
+    {
+        Q_UNUSED(window);
+        return false;
+    }
+    /// Whether what `window` showed after the last text went into it is
+    /// still what a look is compared with: no key of the user's showed a
+    /// change there since, no click came, no newer text went elsewhere.
+    /// Where it is not, the window will never show as that paste left it.
+    virtual bool lastPasteLooksKept(quint64 window)
     {
         Q_UNUSED(window);
         return false;
@@ -195,10 +220,14 @@ public:
     /// on the clipboard.
     void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered = {}) override;
     void pasteResultInto(const QString& text, TargetProfile target, std::function<void(PasteOutcome)> delivered = {},
-                         Settle settle = {}) override;
+                         Settle settle = {}, QString asDictated = {}) override;
     bool userHoldsKeys() override { return m_keys.userHoldsKeys(); }
     TargetProfile focusedTarget(bool terminalWidget) override { return m_keys.focusedTarget(terminalWidget); }
     bool windowAsLastPasteLeftIt(quint64 window) override;
+    bool lastPasteLooksKept(quint64 window) override;
+    /// Where the user's clicks can be seen; unset: never. Followed only
+    /// while a window is kept as the last paste left it.
+    void setClickMonitor(GlobalClickMonitor* clicks);
     /// The user pressed a key that types or moves the caret with the focused
     /// window in front (FieldEditKeys). In the window the last paste went
     /// into, the caret may have moved with nothing new in sight (a line
@@ -206,6 +235,18 @@ public:
     /// only once the window showed again each look it had before the key
     /// (as after a Return in a field of one line, which does nothing).
     void userEditedFocusedWindow();
+    /// The user pressed a mouse button: the caret may be anywhere now, and
+    /// the next text no longer joins the last one.
+    void userClicked();
+    /// The user pressed a key with Control held (and no Alt or Super) with
+    /// the focused window in front: in a terminal the line may be gone
+    /// (Control+U) or run, and the next text no longer joins the last one.
+    void userPressedControlKey();
+    /// How long after a text typed into a terminal its keys may still come
+    /// back through the desktop's key events as if the user's; and how long
+    /// the paste chord's own Control key press may take to.
+    static constexpr int kOwnKeysMs = 100;
+    static constexpr int kOwnChordMs = 1000;
     void watchFocusedWindow() override;
     void endWindowWatch() override;
     /// How often the target is looked at right before the keys, and for
@@ -252,6 +293,10 @@ private:
         std::optional<TargetProfile> target;
         std::function<void(PasteOutcome)> delivered;
         TextPaste::Settle settle;
+        /// The text before it was fitted to the field (a space to join the
+        /// text before the caret): what waits on the clipboard when the
+        /// paste did not go through. Empty: `text`.
+        QString asDictated;
         /// The server's owners of the clipboard and PRIMARY right after our
         /// writes; the keys go only while they still are.
         std::optional<quint64> clipboardOwner;
@@ -302,7 +347,8 @@ private:
     /// not; else kBeforeLooksMinMs of them.
     QCoro::Task<WindowLookHistory> looksBeforeKeys(quint64 window);
     /// Looks at the watched window every kWatchPollMs while it has the
-    /// focus and no key is held (a shortcut's grab may show it unfocused).
+    /// focus and no key is held (a shortcut's grab may show it unfocused);
+    /// not at all where its focused field can be read back.
     QCoro::Task<void> recordWatchedLooks(quint64 generation);
     struct WindowWatch {
         quint64 window = 0;
@@ -328,6 +374,27 @@ private:
     QCoro::Task<void> lookAfterUserKey(quint64 generation);
     quint64 m_userKeyGeneration = 0;
     std::optional<LeftLooks> m_leftLooks;
+    /// Forgets the last paste's looks (and stops following clicks).
+    void forgetLeftLooks();
+    /// The terminal the last text went into, while nothing reached it
+    /// since: the next text joins that one. A terminal shows what its
+    /// program makes of the keys, so no look of it tells.
+    struct TerminalPaste {
+        quint64 window = 0;
+        /// Until then every key is the typed text's own.
+        QDeadlineTimer ownKeys;
+        /// The paste chord's presses with Control held still to come back.
+        int ownControlKeys = 0;
+        QDeadlineTimer ownChord;
+    };
+    std::optional<TerminalPaste> m_terminalPaste;
+    /// A key or a click of the user's in the focused window.
+    void userActed(const char* what, bool controlKey = false);
+    /// Clicks are followed only while the next text may join the last one.
+    void followClicks();
+    void stopClicksUnlessJoinable();
+    GlobalClickMonitor* m_clicks = nullptr;
+    bool m_clicksFollowed = false;
     quint64 m_pasteGeneration = 0;
 
     PasteClipboard& m_clipboard;

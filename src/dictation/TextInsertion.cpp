@@ -83,9 +83,10 @@ TargetProfile TextInsertion::profileTarget(const CursorRead& read)
     if (!target.window)
         target.window = m_target.activeWindowIdentifier();
     if (target.terminal()) {
-        // Its line starts fresh after Return, which nothing here can see.
+        // What shows there is up to the program inside: the text joins the
+        // last one only while no key of the user's reached the terminal since.
         target.oneLine = true;
-        target.join = TargetProfile::Join::never;
+        target.join = TargetProfile::Join::byLastPaste;
         logMessage(QStringLiteral("Dictation target: a terminal (%1)").arg(target.chord.name));
         return target;
     }
@@ -235,7 +236,10 @@ bool TextInsertion::mayShowMoreAfterRelease(const TargetProfile& target, const C
         return false;
     // A program on the accessibility bus that named no field, or a window
     // the last paste went into that did not show as it left it.
-    const bool joinsLastPaste = m_lastInsertion && m_lastInsertion->window == *target.window;
+    // Once the user's key, a click or another text ended what that paste
+    // left, the window never shows it again: nothing to wait for.
+    const bool joinsLastPaste = m_lastInsertion && m_lastInsertion->window == *target.window &&
+                                m_paste.lastPasteLooksKept(*target.window);
     return read.element || (joinsLastPaste && !read.asLastPasteLeftIt);
 }
 
@@ -248,7 +252,7 @@ QCoro::Task<void> TextInsertion::settleAfterRelease(quint64 generation, std::sha
     QElapsedTimer clock;
     clock.start();
     while (m_paste.userHoldsKeys() && !clock.hasExpired(kSettleKeysMs)) {
-        auto pause = QCoro::sleepFor(std::chrono::milliseconds(kSettlePollMs));
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(kSettleKeysPollMs));
         co_await pause;
         if (!self) {
             settling->done = true;
@@ -271,6 +275,9 @@ QCoro::Task<void> TextInsertion::settleAfterRelease(quint64 generation, std::sha
                 break;
             }
         }
+        // A key or a click of the user's meanwhile ends the wait for the window.
+        if (joinsLastPaste && !read.element && !m_paste.lastPasteLooksKept(*stopped.window))
+            break;
         if (joinsLastPaste && !read.asLastPasteLeftIt && m_paste.windowAsLastPasteLeftIt(*stopped.window)) {
             read.asLastPasteLeftIt = true;
             settling->profile = stopped;
@@ -301,7 +308,7 @@ TextPaste::Settle TextInsertion::pendingSettle(const QString& text, bool autocap
     return [self, settling, text, autocapitalize](QString& fittedText, TargetProfile& target) -> QCoro::Task<void> {
         // The wait ends by itself: the release and the look after it are bounded.
         while (!settling->done) {
-            auto pause = QCoro::sleepFor(std::chrono::milliseconds(kSettlePollMs));
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(kSettleKeysPollMs));
             co_await pause;
         }
         if (!self || !settling->profile)
@@ -311,7 +318,8 @@ TextPaste::Settle TextInsertion::pendingSettle(const QString& text, bool autocap
     };
 }
 
-void TextInsertion::handToEngine(const QString& text, const TargetProfile& target, TextPaste::Settle settle)
+void TextInsertion::handToEngine(const QString& text, const TargetProfile& target, TextPaste::Settle settle,
+                                 const QString& dictated)
 {
     auto delivery = std::make_shared<Delivery>();
     delivery->window = target.window;
@@ -352,7 +360,7 @@ void TextInsertion::handToEngine(const QString& text, const TargetProfile& targe
             for (auto& then : waiting)
                 then();
         },
-        std::move(settle));
+        std::move(settle), dictated);
 }
 
 bool TextInsertion::keysReachedTarget(const PasteOutcome& outcome)
@@ -414,7 +422,7 @@ bool TextInsertion::performEarlyPaste(const QString& text)
     settleRead(*m_profile, m_lastRead);
     const std::shared_ptr<VLUIElement> element = m_lastRead.element;
     const QString fittedText = fitted(trimmed, *m_profile, m_lastRead, state.autocapitalize);
-    handToEngine(fittedText, *m_profile, pendingSettle(trimmed, state.autocapitalize));
+    handToEngine(fittedText, *m_profile, pendingSettle(trimmed, state.autocapitalize), trimmed);
     m_store.recordEarlyPaste(fittedText, element);
     return true;
 }
@@ -444,7 +452,7 @@ TextInsertion::Insertion TextInsertion::insertText(const QString& text)
     const bool autocapitalize = m_modes.activeModeAutocapitalizes();
     const QString fitted = this->fitted(text, target, read, autocapitalize);
     const std::optional<qint32> processIdentifier = m_target.frontmostProcessIdentifier();
-    handToEngine(fitted, target, pendingSettle(text, autocapitalize));
+    handToEngine(fitted, target, pendingSettle(text, autocapitalize), text);
 
     if (!pastesAutomatically())
         return {false, fitted, nullptr};

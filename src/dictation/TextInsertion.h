@@ -51,7 +51,11 @@ public:
     /// once the user let go, within these times.
     static constexpr int kSettleKeysMs = 3000;
     static constexpr int kSettleFocusMs = 600;
-    static constexpr int kSettlePollMs = 50;
+    /// How often the keys are asked whether the user let go, and a waiting
+    /// paste whether the look after it ended (the text goes at once after);
+    /// and how often the field or the window is looked at again after it.
+    static constexpr int kSettleKeysPollMs = 10;
+    static constexpr int kSettlePollMs = 20;
 
     struct Insertion {
         /// Automatic paste applied and the target is a known text input.
@@ -183,7 +187,10 @@ private:
     void keepTargetLeft();
     bool pastesAutomatically();
     bool closeRecordingViewEnabled() const;
-    void handToEngine(const QString& text, const TargetProfile& target, TextPaste::Settle settle = {});
+    /// `dictated`: the text before it was fitted, what is left on the
+    /// clipboard should the paste not go through.
+    void handToEngine(const QString& text, const TargetProfile& target, TextPaste::Settle settle,
+                      const QString& dictated);
     static bool keysReachedTarget(const PasteOutcome& outcome);
 
     CompletionModes& m_modes;

@@ -67,6 +67,16 @@ bool CommandKeystrokes::windowGone(quint64 windowIdentifier)
     return m_activeWindow.windowGone(windowIdentifier);
 }
 
+void CommandKeystrokes::followWindow(quint64 windowIdentifier)
+{
+    m_activeWindow.followWindow(windowIdentifier);
+}
+
+bool CommandKeystrokes::windowEndedSinceFollowed(quint64 windowIdentifier)
+{
+    return m_activeWindow.windowEndedSinceFollowed(windowIdentifier);
+}
+
 bool CommandKeystrokes::reachesOtherWindows() const
 {
     return m_output.reachesOtherWindows();

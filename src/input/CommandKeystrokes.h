@@ -70,6 +70,9 @@ public:
     /// The desktop's window of that name no longer exists; false where it
     /// cannot be told. One round trip.
     bool windowGone(quint64 windowIdentifier);
+    /// ActiveWindow::followWindow and windowEndedSinceFollowed.
+    void followWindow(quint64 windowIdentifier);
+    bool windowEndedSinceFollowed(quint64 windowIdentifier);
 
 private:
     TerminalPaste activeTerminal();

@@ -2,6 +2,8 @@
 
 #include "platform/GlobalKeyMonitor.h"
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -82,6 +84,12 @@ void FieldEditKeys::rawKey(quint16 virtualKeyCode, bool pressed)
     }
     if (pressed && m_heldShortcutModifiers.isEmpty() && editsField(virtualKeyCode))
         Q_EMIT edited();
+    const auto isControl = [](quint16 modifier) { return modifier == 59 || modifier == 62; };
+    // Shift, Caps Lock and Fn (54-63 are the modifiers) are no key of their own.
+    const bool modifier = virtualKeyCode >= 54 && virtualKeyCode <= 63;
+    if (pressed && !modifier && !m_heldShortcutModifiers.isEmpty() &&
+        std::all_of(m_heldShortcutModifiers.cbegin(), m_heldShortcutModifiers.cend(), isControl))
+        Q_EMIT controlKey();
 }
 
 } // namespace velm

@@ -22,6 +22,10 @@ public:
 
 Q_SIGNALS:
     void edited();
+    /// A key went down with Control held and neither Alt nor Super (a
+    /// terminal's Control+U, Control+C): it may change what the program
+    /// shows. Shortcuts with Alt or Super held (ours) do not count.
+    void controlKey();
 
 private:
     void rawKey(quint16 virtualKeyCode, bool pressed);

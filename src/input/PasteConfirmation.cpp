@@ -155,7 +155,8 @@ std::optional<WindowTiles> PasteConfirmation::captureWindowLook()
     return m_activeWindow.activeWindowLook();
 }
 
-QCoro::Task<bool> PasteConfirmation::windowLookChanges(WindowLookHistory before, int watchMs)
+QCoro::Task<bool> PasteConfirmation::windowLookChanges(WindowLookHistory before, int watchMs,
+                                                      std::optional<quint64> window)
 {
     PasteLookJudge judge(std::move(before));
     QElapsedTimer clock;
@@ -164,7 +165,10 @@ QCoro::Task<bool> PasteConfirmation::windowLookChanges(WindowLookHistory before,
     while (clock.elapsed() < watchMs) {
         auto pause = QCoro::sleepFor(25ms);
         co_await pause;
-        const std::optional<WindowTiles> look = m_activeWindow.activeWindowLook();
+        // A click elsewhere right after the keys turns the active window into
+        // another one: the paste shows, or not, in the window it went to.
+        const std::optional<WindowTiles> look =
+            window ? m_activeWindow.windowLook(*window) : m_activeWindow.activeWindowLook();
         // Gone from sight: nothing can be told.
         if (!look || judge.showsPaste(*look, clock.elapsed()))
             co_return true;

@@ -79,11 +79,13 @@ public:
     /// What the active window shows, around a paste into a field that
     /// cannot be read back; none where it cannot be seen.
     std::optional<WindowTiles> captureWindowLook();
-    /// Watches the active window every 25 ms for `watchMs` until its looks
-    /// show the paste against what it showed `before` (PasteLookJudge);
-    /// false when they never did (when it could not be seen once more, or
-    /// not whole: true, not known).
-    QCoro::Task<bool> windowLookChanges(WindowLookHistory before, int watchMs);
+    /// Watches the window the paste went to (`window`; none: the active
+    /// one) every 25 ms for `watchMs` until its looks show the paste against
+    /// what it showed `before` (PasteLookJudge), whichever window the user
+    /// turned to since; false when they never did (when it could not be
+    /// seen once more, or not whole: true, not known).
+    QCoro::Task<bool> windowLookChanges(WindowLookHistory before, int watchMs,
+                                        std::optional<quint64> window = std::nullopt);
 
     /// Whether `after` holds `pasted` once more than `before` did, also as a
     /// field that takes no line breaks shows it.

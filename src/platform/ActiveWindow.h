@@ -36,12 +36,31 @@ public:
     /// The pixels the active window shows now, as tiles, to tell what in it
     /// changed; none where it cannot be seen at all. Main thread only.
     virtual std::optional<WindowTiles> activeWindowLook() { return std::nullopt; }
+    /// The same of the window the desktop named `windowIdentifier`, active
+    /// or not; none where it cannot be seen (gone, unmapped, covered whole).
+    virtual std::optional<WindowTiles> windowLook(quint64 windowIdentifier)
+    {
+        Q_UNUSED(windowIdentifier);
+        return std::nullopt;
+    }
     /// Whether the window the desktop named `windowIdentifier` no longer
     /// exists (closed, or its program ended), whatever the desktop still
     /// names as active; false where that cannot be told. One round trip to
     /// the display server at most: asked once per text, never per key.
     /// Main thread only.
     virtual bool windowGone(quint64 windowIdentifier)
+    {
+        Q_UNUSED(windowIdentifier);
+        return false;
+    }
+    /// From now on, whether the window of that name ends is kept: a new
+    /// window the desktop gives the same name later is another window.
+    /// Main thread only.
+    virtual void followWindow(quint64 windowIdentifier) { Q_UNUSED(windowIdentifier); }
+    /// The window followed under that name ended since (whether a window of
+    /// that name lives now or not); false where that cannot be told, or for
+    /// a window not followed. Main thread only.
+    virtual bool windowEndedSinceFollowed(quint64 windowIdentifier)
     {
         Q_UNUSED(windowIdentifier);
         return false;

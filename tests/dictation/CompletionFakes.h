@@ -90,6 +90,8 @@ public:
     QStringList shownTexts; ///< Every setEngineResultText.
     PromptContext promptContext;
     std::vector<HandedPaste> pastes;
+    /// The text as dictated that came with each paste into a target.
+    std::vector<QString> dictatedTexts;
     /// The profile each paste was handed with, and the one the keys report.
     std::vector<TargetProfile> targets;
     /// Whether each paste into a target came with a settling step, and how
@@ -100,6 +102,8 @@ public:
     TargetProfile focused;
     /// The window that shows exactly what the last paste left there.
     std::optional<quint64> windowAsLeft;
+    /// The window whose looks after the last paste are still on record.
+    std::optional<quint64> looksKept = 7;
     int windowLooks = 0; ///< Times asked whether a window shows as left.
     /// How the engine's paste says each text went.
     PasteOutcome pasteOutcome;
@@ -171,8 +175,9 @@ public:
     }
     PromptContext enginePromptContext() override { return promptContext; }
     void pasteResultInto(const QString& text, TargetProfile target, std::function<void(PasteOutcome)> delivered,
-                         Settle settle) override
+                         Settle settle, QString asDictated) override
     {
+        dictatedTexts.push_back(asDictated);
         settles.push_back(bool(settle));
         targets.push_back(target);
         pasteResult(text, std::move(delivered));
@@ -200,6 +205,7 @@ public:
         ++windowLooks;
         return windowAsLeft == std::optional(window);
     }
+    bool lastPasteLooksKept(quint64 window) override { return looksKept && window == looksKept; }
     void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered) override
     {
         std::function<void()> deliver;

@@ -184,9 +184,12 @@ TEST(DictationCompletion, WindowAndPillAfterThePaste)
         int closes;
         bool pill;
         const char* sound;
+        /// The paste ends at once with the text left on the clipboard, told.
+        bool leftOnClipboard = false;
     };
     const std::vector<Case> cases{
         {"empty result", QString(), true, false, false, 1, false, "noResult"},
+        {"left on the clipboard, its notice in sight", QStringLiteral("Text"), true, false, true, 0, false, "stop", true},
         {"pasted into a field", QStringLiteral("Text"), true, false, false, 1, false, "stop"},
         {"blocked paste, minimised", QStringLiteral("Text"), true, true, true, 0, true, "stop"},
         {"auto paste off, keep window", QStringLiteral("Text"), false, false, false, 0, true, "stop"},
@@ -201,6 +204,8 @@ TEST(DictationCompletion, WindowAndPillAfterThePaste)
         rig.environment.mode.autoPaste = c.autoPaste;
         rig.environment.element = test::focusedElement(QStringLiteral("AXTextField"), QString(), 0);
         rig.environment.pasteBlocked = c.blocked;
+        if (c.leftOnClipboard)
+            rig.environment.pasteOutcome = PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
         int pillShown = 0;
         rig.bus.addObserver(notifications::showAuxPanel, nullptr, [&](auto&) { ++pillShown; });
 
@@ -213,6 +218,8 @@ TEST(DictationCompletion, WindowAndPillAfterThePaste)
         EXPECT_EQ(rig.state.displayState() == ApplicationState::DisplayState::resultText, c.pill);
         EXPECT_EQ(rig.environment.sounds, QStringList{QLatin1String(c.sound)});
         EXPECT_TRUE(rig.state.lastCompletionTime.isValid());
+        // The recording is over whatever stays in sight: Escape is the user's again.
+        EXPECT_EQ(rig.environment.shortcutChanges, QStringList{QStringLiteral("cancelRecording=off")});
     }
 }
 

@@ -1,5 +1,6 @@
 #include "dictation/ResultPaster.h"
 
+#include "input/ModifierFlags.h"
 #include "input/PasteConfirmation.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
@@ -8,6 +9,8 @@
 #include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QTimer>
+
+#include <QSet>
 
 #include <deque>
 #include <stdexcept>
@@ -175,9 +178,10 @@ public:
             return std::nullopt;
         return WindowTiles{1, 1, {*look}};
     }
-    QCoro::Task<bool> windowLookChanges(WindowLookHistory before) override
+    QCoro::Task<bool> windowLookChanges(WindowLookHistory before, std::optional<quint64> judged) override
     {
         EXPECT_FALSE(before.isEmpty());
+        judgedWindow = judged;
         ++lookWatches;
         judgedAgainst = before;
         looksAtJudge = looksTaken;
@@ -185,6 +189,15 @@ public:
     }
     std::optional<quint64> focusedWindow() override { return window; }
     bool windowGone(quint64 asked) override { return gone && asked == window; }
+    void followWindow(quint64 asked) override
+    {
+        followed.insert(asked);
+        ended.remove(asked);
+    }
+    bool windowEnded(quint64 asked) override { return followed.contains(asked) && ended.contains(asked); }
+    /// Windows followed, and those of them that ended since.
+    QSet<quint64> followed;
+    QSet<quint64> ended;
     /// The server's owners: 1 is ours, 2 another program's.
     std::optional<quint64> selectionOwner(bool primary) override
     {
@@ -209,6 +222,8 @@ public:
     /// The window shows something new after the paste chord.
     bool lookChanges = true;
     int lookWatches = 0;
+    /// The window the last paste's looks were judged in.
+    std::optional<quint64> judgedWindow;
     /// The window's whole looks to come, in turn; the last one stays.
     std::deque<WindowTiles> frames;
     std::optional<WindowTiles> lastFrame;
@@ -854,6 +869,9 @@ TEST_F(ResultPasterTest, AFieldThatCannotBeReadBackIsJudgedByItsWindow)
         EXPECT_EQ(outcome->delivery, c.delivery);
         EXPECT_EQ(outcome->shortfall, c.shortfall);
         EXPECT_EQ(m_keys.lookWatches, c.watches);
+        if (c.watches > 0) {
+            EXPECT_EQ(m_keys.judgedWindow, m_keys.window) << "judged in another window than the paste's";
+        }
         EXPECT_EQ(m_keys.pasted.size(), 1u) << "the keys go once, never again on a guess";
         m_keys.pasted.clear();
         EXPECT_EQ(m_clipboard.text(),
@@ -949,6 +967,29 @@ TEST_F(ResultPasterTest, AWindowWatchedWhileTheRecordingRanIsJudgedByWhatItShowe
     m_keys.window = 7;
 }
 
+// The recording looks at the focused window only where its field cannot be
+// read back: a look of a large window costs the GUI thread milliseconds each
+// time, and a readable field is judged by its text.
+TEST_F(ResultPasterTest, TheRecordingLooksAtAWindowOnlyWhereItsFieldCannotBeRead)
+{
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "a readable field" : "a field that cannot be read");
+        m_keys.watched = readable;
+        m_keys.look = 1;
+        m_keys.looksTaken = 0;
+        m_paster.watchFocusedWindow();
+        if (readable) {
+            test::spinFor(3 * ResultPaster::kWatchPollMs);
+            EXPECT_LE(m_keys.looksTaken, 1) << "the window was looked at while the recording ran";
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return m_keys.looksTaken >= 3; }));
+        }
+        m_paster.endWindowWatch();
+    }
+    m_keys.watched = true;
+    m_keys.look.reset();
+}
+
 // After a paste into a field that cannot be read back, a key of the user's
 // (a Return, an End) may move its caret with nothing new in sight: while the
 // caret blinks off, a line broken looks as the paste left it. The next text
@@ -1007,6 +1048,7 @@ TEST_F(ResultPasterTest, AKeyOfTheUsersEndsTheJoinUnlessTheWindowShowsItChangedN
         ASSERT_TRUE(
             test::waitUntil([&] { return log->count(QStringLiteral("with the user's keys after the last paste")) > outcomes; }));
         EXPECT_EQ(m_paster.windowAsLastPasteLeftIt(*m_keys.window), c.joins);
+        EXPECT_EQ(m_paster.lastPasteLooksKept(*m_keys.window), c.joins) << "the next text would wait for nothing";
         m_keys.pasted.clear();
     }
     // A key in another window leaves the paste's window as it was.
@@ -1020,6 +1062,23 @@ TEST_F(ResultPasterTest, AKeyOfTheUsersEndsTheJoinUnlessTheWindowShowsItChangedN
     m_paster.userEditedFocusedWindow();
     m_keys.window = window;
     EXPECT_TRUE(m_paster.windowAsLastPasteLeftIt(window));
+    // A click may have put the caret anywhere.
+    m_paster.userClicked();
+    EXPECT_FALSE(m_paster.lastPasteLooksKept(window));
+    EXPECT_FALSE(m_paster.windowAsLastPasteLeftIt(window));
+    // The window ends, and the desktop gives its name to a new one that
+    // shows just the same: it is another window, which no text went into.
+    m_keys.frames = {empty};
+    m_keys.asKeysGo = [&] { m_keys.frames = {caretOn, caretOff}; };
+    m_paster.pasteResult(QStringLiteral("dictated"), {});
+    ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && m_keys.frames.empty(); }));
+    m_keys.asKeysGo = {};
+    ASSERT_TRUE(m_paster.lastPasteLooksKept(window));
+    EXPECT_TRUE(m_keys.followed.contains(window));
+    m_keys.ended.insert(window);
+    EXPECT_FALSE(m_paster.windowAsLastPasteLeftIt(window)) << "a new window of the same name taken for the old one";
+    EXPECT_FALSE(m_paster.lastPasteLooksKept(window));
+    m_keys.ended.clear();
     m_keys.lastFrame.reset();
     m_keys.window = 7;
 }
@@ -1083,6 +1142,199 @@ TEST_F(ResultPasterTest, TheTextGoesOnlyWhereTheFocusWasAtTheStopKey)
             EXPECT_EQ(outcome->pasteKeys, QStringLiteral("Ctrl+V")) << "the keys of the window it was meant for";
         }
     }
+}
+
+// A field that cannot be read back is looked at for a while before the keys
+// go: a click into another window then, or the window closed then, gets no
+// keys, and the text waits on the clipboard, told.
+TEST_F(ResultPasterTest, TheFocusIsCheckedAgainAfterTheLooksBeforeTheKeys)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> duringLooks;
+    };
+    const Case cases[] = {
+        {"a click into another window", [this] { m_keys.window = 9; }},
+        {"the window closed, still named", [this] { m_keys.gone = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clipboard.userCopies(QStringLiteral("mine"));
+        m_keys.watched = false;
+        m_keys.look = 1;
+        m_keys.window = 5;
+        m_keys.gone = false;
+        m_keys.pasted.clear();
+        m_keys.looksTaken = 0;
+        // Once the first look before the keys was taken.
+        m_keys.justBeforeKeys = [this, &c] {
+            QTimer::singleShot(0, [this, &c] {
+                ASSERT_TRUE(test::waitUntil([&] { return m_keys.looksTaken > 0; }));
+                c.duringLooks();
+            });
+        };
+        TargetProfile target;
+        target.window = 5;
+        target.chord.name = QStringLiteral("Ctrl+V");
+        std::optional<PasteOutcome> outcome;
+        m_paster.pasteResultInto(QStringLiteral("dictated"), target, [&](PasteOutcome told) { outcome = told; });
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->delivery, PasteDelivery::leftOnClipboard);
+        EXPECT_EQ(outcome->shortfall, PasteShortfall::targetLeft);
+        EXPECT_TRUE(m_keys.pasted.empty()) << "the keys went to the window clicked into";
+        EXPECT_EQ(m_clipboard.text(), QStringLiteral("dictated"));
+    }
+    m_keys.window = 7;
+    m_keys.gone = false;
+    m_keys.look.reset();
+}
+
+// The user presses Ctrl+C in the field as the paste reads it, right before
+// the chord: their program handles the copy before any key that follows. The
+// chord waits until the user let go, so it pastes the dictated text, and the
+// user's copy is what the clipboard holds afterwards.
+TEST_F(ResultPasterTest, AUsersCopyAsThePasteKeysGoIsNeitherPastedNorLost)
+{
+    m_clipboard.userCopies(QStringLiteral("mine"));
+    m_keys.pasted.clear();
+    // The copy still waits in the field's program while the user holds the keys.
+    bool copyQueued = false;
+    const auto programHandlesCopy = [this, &copyQueued] {
+        if (std::exchange(copyQueued, false))
+            m_clipboard.userCopies(QStringLiteral("theirs"));
+    };
+    m_keys.justBeforeKeys = [this, &copyQueued, programHandlesCopy] {
+        copyQueued = true;
+        m_keys.heldPolls = 3;
+        QTimer::singleShot(0, programHandlesCopy);
+    };
+    // Keys that follow the copy reach the program after it.
+    m_keys.asKeysGo = programHandlesCopy;
+    std::optional<PasteOutcome> outcome;
+    m_paster.pasteResult(QStringLiteral("dictated"), [&](PasteOutcome told) { outcome = told; });
+    ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->delivery, PasteDelivery::pasted);
+    EXPECT_EQ(m_keys.pasted, std::vector<QString>{QStringLiteral("dictated")}) << "the user's copy was pasted";
+    EXPECT_EQ(m_clipboard.text(), QStringLiteral("theirs")) << "the user's copy is lost";
+    m_keys.asKeysGo = {};
+}
+
+// A text fitted to the field (a space joining the text before the caret, a
+// capital lowered) that could not go in waits on the clipboard as it was
+// dictated: pasted elsewhere, the fitting would be wrong. A text that went
+// in leaves the user's clipboard as it was.
+TEST_F(ResultPasterTest, ATextLeftOnTheClipboardIsTheOneDictated)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        PasteShortfall shortfall;
+        QString clipboardAfter;
+    };
+    const Case cases[] = {
+        {"a read-only field kept its value", [this] { m_keys.lost = true; }, PasteShortfall::missing,
+         QStringLiteral("Dictated text.")},
+        {"a field that cannot be read showed nothing",
+         [this] {
+             m_keys.watched = false;
+             m_keys.look = 1;
+             m_keys.lookChanges = false;
+         },
+         PasteShortfall::windowUnchanged, QStringLiteral("Dictated text.")},
+        {"the focus went to another window", [this] { m_keys.window = 9; }, PasteShortfall::targetLeft,
+         QStringLiteral("Dictated text.")},
+        {"pasted", [] {}, PasteShortfall::none, QStringLiteral("mine")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clipboard.userCopies(QStringLiteral("mine"));
+        m_keys.lost = false;
+        m_keys.watched = true;
+        m_keys.look.reset();
+        m_keys.lookChanges = true;
+        m_keys.window = 5;
+        c.arrange();
+        TargetProfile target;
+        target.window = 5;
+        target.chord.name = QStringLiteral("Ctrl+V");
+        std::optional<PasteOutcome> outcome;
+        m_paster.pasteResultInto(
+            QStringLiteral(" dictated text."), target, [&](PasteOutcome told) { outcome = told; }, {},
+            QStringLiteral("Dictated text."));
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->shortfall, c.shortfall);
+        EXPECT_EQ(m_clipboard.text(), c.clipboardAfter);
+    }
+    m_keys.lost = false;
+    m_keys.watched = true;
+    m_keys.look.reset();
+    m_keys.window = 7;
+}
+
+// Back to back into a terminal, the next text joins the last one while
+// nothing reached the terminal since: no key of the user's (Return,
+// Control+U), no click, the window alive. The keys of the paste itself,
+// which come back as the desktop's key events right after it, are no
+// user's; a key in another window or a visit elsewhere leave the terminal
+// as it was.
+TEST_F(ResultPasterTest, ATerminalIsJoinedOnlyWhileNothingReachedItSinceTheLastPaste)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> since;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"the paste chord's own Control+Shift+V coming back", [this] { m_paster.userPressedControlKey(); }, true},
+        {"Return", [this] { m_paster.userEditedFocusedWindow(); }, false},
+        {"Control+U after the chord's own keys",
+         [this] {
+             m_paster.userPressedControlKey();
+             m_paster.userPressedControlKey();
+         },
+         false},
+        {"a click", [this] { m_paster.userClicked(); }, false},
+        {"a key in another window",
+         [this] {
+             m_keys.window = 9;
+             m_paster.userEditedFocusedWindow();
+             m_keys.window = 5;
+         },
+         true},
+        {"the terminal closed, a new one of its name", [this] { m_keys.ended.insert(5); }, false},
+    };
+    TargetProfile terminal;
+    terminal.window = 5;
+    terminal.oneLine = true;
+    terminal.chord = {9, CarbonModifiers::control | CarbonModifiers::shift, false, true,
+                      QStringLiteral("Ctrl+Shift+V")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_keys.watched = false;
+        m_keys.look.reset();
+        m_keys.terminal = true;
+        m_keys.window = 5;
+        m_keys.ended.clear();
+        m_paster.pasteResultInto(QStringLiteral("dictated"), terminal, {});
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_keys.pasted.empty(); }));
+        c.since();
+        EXPECT_EQ(m_paster.windowAsLastPasteLeftIt(5), c.joins);
+        m_keys.pasted.clear();
+    }
+    // Away in another window, and back.
+    m_paster.pasteResultInto(QStringLiteral("dictated"), terminal, {});
+    ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_keys.pasted.empty(); }));
+    m_keys.window = 9;
+    EXPECT_FALSE(m_paster.windowAsLastPasteLeftIt(5));
+    m_keys.window = 5;
+    EXPECT_TRUE(m_paster.windowAsLastPasteLeftIt(5));
+    m_keys.terminal = false;
+    m_keys.ended.clear();
+    m_keys.window = 7;
 }
 
 // A selection the user makes at the very moment the keys would go (a drag in

@@ -107,6 +107,9 @@ TEST(TextInsertion, TextIsFittedToTheCursor)
         EXPECT_EQ(insertion.text, c.expected);
         ASSERT_EQ(rig.environment.pastes.size(), 1u);
         EXPECT_EQ(rig.environment.pastes[0].text, c.expected);
+        // Should the paste not go through, the text waits on the clipboard as dictated.
+        ASSERT_EQ(rig.environment.dictatedTexts.size(), 1u);
+        EXPECT_EQ(rig.environment.dictatedTexts[0], c.text);
         EXPECT_EQ(insertion.pasted, bool(c.value));
         EXPECT_EQ(log.linesContaining(QStringLiteral("No cursor context before paste")).size(), c.debugLine ? 1 : 0);
     }
@@ -206,7 +209,10 @@ TEST(TextInsertion, ADictationFollowingOneInTheSameUnreadableFieldJoinsIt)
         {"no window known", "Note one went here.", std::nullopt, PasteDelivery::sent, "Note two"},
         {"the first did not land", "Note one went here.", 7, PasteDelivery::leftOnClipboard, "Note two"},
         {"the window changed since", "Note one went here.", 7, PasteDelivery::sent, "Note two", false},
-        {"a terminal", "Note one went here.", 7, PasteDelivery::sent, "Note two", true, true},
+        // A terminal nothing reached since joins as a typist's line goes on.
+        {"a terminal", "Note one went here.", 7, PasteDelivery::sent, " Note two", true, true},
+        {"a terminal the user typed into since", "Note one went here.", 7, PasteDelivery::sent, "Note two", false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,5 +450,32 @@ TEST(TextInsertion, WhatTheHeldStopKeysHidCountsOnceTheyAreUp)
         EXPECT_EQ(rig.environment.pastes.back().text, c.pasted);
         EXPECT_EQ(rig.environment.targets.back().window, std::optional<quint64>(7));
         EXPECT_EQ(rig.environment.targets.back().readable, c.field == Field::readableOnRelease);
+    }
+}
+
+// After a paste into a field that cannot be read back, the user's key that
+// showed a change, or a click, ends what the paste left: the next text goes
+// as it is, at once, with no wait for the window to show as the paste left
+// it, which it never will. Where the paste's looks are still kept, the
+// window is given its time after the release.
+TEST(TextInsertion, NoWaitForAWindowTheUserChangedSinceTheLastPaste)
+{
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "the paste's looks kept" : "the user changed the window");
+        test::CompletionRig rig;
+        rig.environment.mode = modeOf(ModeType::voice);
+        rig.environment.autocapitalizes = false;
+        rig.environment.window = 7;
+        rig.environment.pasteOutcome.delivery = PasteDelivery::sent;
+        rig.insertion.insertText(QStringLiteral("Note one."));
+        rig.environment.looksKept = kept ? std::optional<quint64>(7) : std::nullopt;
+        const int looksBefore = rig.environment.windowLooks;
+        rig.insertion.prefetchPasteContext();
+        ASSERT_TRUE(test::waitUntil([&] { return rig.environment.windowLooks > looksBefore; }, 5000))
+            << "the stop key looked at nothing";
+        rig.insertion.insertText(QStringLiteral("Note two"));
+        ASSERT_EQ(rig.environment.pastes.size(), 2u);
+        EXPECT_EQ(rig.environment.settles.back(), kept) << "a wait for a look that cannot come";
+        EXPECT_EQ(rig.environment.pastes.back().text, QStringLiteral("Note two"));
     }
 }

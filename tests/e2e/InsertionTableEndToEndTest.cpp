@@ -1,8 +1,9 @@
 // One table through the real program: each kind of field gets the same
 // sequence of dictations, as a user does them (a first one, one right after,
 // one after the user emptied the field, one after Return, text with line
-// breaks, one after Tab into the next field of a form, and one whose window
-// closes before the text comes), and each cell
+// breaks, one after Tab into the next field of a form, one with the user's
+// copy as the text comes, and one whose window closes before the text
+// comes), and each cell
 // names the exact text the field must hold afterwards. One launch per kind
 // of field; the loopback engine answers every dictation with a scripted text.
 #include "DictationDesktop.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace velm::test;
 
@@ -52,6 +54,14 @@ struct Cell {
     std::function<QString(const QString& before, SoakTargetKind)> expected;
     /// Before that, the user clicks into another window and comes back.
     bool visitsAnotherWindow = false;
+    /// What the user does as the text comes (the engine's answer is held
+    /// until then), or at once after the stop key where the engine is quick.
+    std::function<void(KeyPresser&, SoakTargetKind)> asTextComes = {};
+    /// What the clipboard holds once the paste is over, from what the field
+    /// held before; unset: not looked at.
+    std::function<std::optional<QString>(const QString& before, SoakTargetKind)> clipboardAfter = {};
+    /// The kinds of field the sequence is for; unset: every kind.
+    std::function<bool(SoakTargetKind)> appliesTo = {};
 };
 
 bool isTerminal(SoakTargetKind kind)
@@ -68,6 +78,25 @@ void emptyField(KeyPresser& keys, SoakTargetKind kind)
     else
         keys.press({QStringLiteral("Control_L"), QStringLiteral("a")});
     keys.press({QStringLiteral("BackSpace")});
+}
+
+/// Selects the whole field with the field's own keys.
+void selectField(KeyPresser& keys, SoakTargetKind kind)
+{
+    if (kind == SoakTargetKind::tk || kind == SoakTargetKind::tkText)
+        keys.press({QStringLiteral("Control_L"), QStringLiteral("slash")});
+    else
+        keys.press({QStringLiteral("Control_L"), QStringLiteral("a")});
+}
+
+std::optional<QString> readClipboard(const DictationDesktop& desktop)
+{
+    QByteArray output;
+    if (desktop.run(QStringLiteral("xclip"),
+                    {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, &output,
+                    3000) != 0)
+        return std::nullopt;
+    return QString::fromUtf8(output);
 }
 
 /// A field of one line that says so (GTK's entry, Qt's line edit).
@@ -94,20 +123,19 @@ std::vector<Cell> cells(SoakTargetKind kind)
         };
     return {
         {"first-dictation", kFirst, {}, [](const QString& before, SoakTargetKind) { return before + kFirst; }},
-        // A typist's one space, except in a terminal: it never joins.
-        {"back-to-back",
-         kSecond,
-         {},
-         [](const QString& before, SoakTargetKind kind) {
-             return before + (isTerminal(kind) ? QString() : QStringLiteral(" ")) + kSecond;
-         }},
-        // A terminal's line is left alone (nothing to empty there).
+        // A typist's one space, in a terminal too (nothing was typed there since).
+        {"back-to-back", kSecond, {},
+         [](const QString& before, SoakTargetKind) { return before + QStringLiteral(" ") + kSecond; }},
+        // A terminal's line is left alone (nothing to empty there): the text
+        // goes on with a space.
         {"after-emptying", kThird,
          [](KeyPresser& keys, SoakTargetKind kind) {
              if (!isTerminal(kind))
                  emptyField(keys, kind);
          },
-         [](const QString& before, SoakTargetKind kind) { return isTerminal(kind) ? before + kThird : kThird; }},
+         [](const QString& before, SoakTargetKind kind) {
+             return isTerminal(kind) ? before + QStringLiteral(" ") + kThird : kThird;
+         }},
         // Return runs a terminal's line and breaks a field of several lines:
         // the next text starts fresh. A one-line field does nothing with it:
         // the text goes on with a space.
@@ -117,13 +145,19 @@ std::vector<Cell> cells(SoakTargetKind kind)
                                                                      : before + QStringLiteral(" ") + kFourth;
          }},
         // Away in another window and back: the caret is where it was.
-        {"after-click-elsewhere",
-         kThird,
-         {},
-         [](const QString& before, SoakTargetKind kind) {
-             return before + (isTerminal(kind) ? QString() : QStringLiteral(" ")) + kThird;
-         },
-         true},
+        {"after-click-elsewhere", kThird, {},
+         [](const QString& before, SoakTargetKind) { return before + QStringLiteral(" ") + kThird; }, true},
+        // The user copies the field's text (selected before) as the text
+        // comes: the dictation replaces it, and the user's copy is what the
+        // clipboard holds afterwards. Where the field can be read back: a
+        // terminal's Control+C is no copy, and a Tk field pastes beside its
+        // selection on X11.
+        {"copy-as-text-comes", kFirst, [](KeyPresser& keys, SoakTargetKind kind) { selectField(keys, kind); },
+         [](const QString&, SoakTargetKind) { return kFirst; }, false,
+         [](KeyPresser& keys, SoakTargetKind) { keys.press({QStringLiteral("Control_L"), QStringLiteral("c")}); },
+         [](const QString& before, SoakTargetKind) { return std::optional(before); },
+         [](SoakTargetKind kind) { return kind == SoakTargetKind::gtk || kind == SoakTargetKind::qt ||
+                                          kind == SoakTargetKind::gtkTextView || kind == SoakTargetKind::qtTextEdit; }},
         // A field of one line that says so and a terminal get each break as
         // a space; a field of several lines keeps them, and so does one that
         // cannot be read (a Tk entry cannot say what it holds).
@@ -214,6 +248,8 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
     };
 
     for (const Cell& cell : cells(kind)) {
+        if (cell.appliesTo && !cell.appliesTo(kind))
+            continue;
         const std::string name = kindName + " x " + cell.sequence;
         SCOPED_TRACE(name);
         if (cell.visitsAnotherWindow) {
@@ -230,14 +266,23 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
             if (pressesReturn && returnShows) {
                 EXPECT_TRUE(waitUntil([&] { return target.text().endsWith(QLatin1Char('\n')); }, 5000))
                     << name << ": the field never got the Return";
-            } else if (!isTerminal(kind) && !pressesReturn && kind != SoakTargetKind::tkForm) {
+            } else if (!isTerminal(kind) && !pressesReturn && kind != SoakTargetKind::tkForm &&
+                       cell.sequence != std::string("copy-as-text-comes")) {
                 waitUntil([&] { return target.text() != shown; }, 5000);
             }
         }
         const QString before = target.text();
         const QString expected = cell.expected(before, kind);
         const qint64 sinceNs = monotonicNs();
+        if (cell.asTextComes)
+            endpoint.holdAnswers(true);
         const QString problem = dictate(cell.answer, {});
+        if (cell.asTextComes) {
+            ASSERT_TRUE(waitUntil([&] { return endpoint.heldAnswers() > 0; }, 15000)) << name << ": nothing was sent";
+            endpoint.holdAnswers(false);
+            endpoint.releaseHeldAnswers();
+            cell.asTextComes(keys, kind);
+        }
         ASSERT_EQ(problem, QString()) << name;
         std::optional<qint64> delivered;
         ASSERT_TRUE(waitUntil(
@@ -254,6 +299,51 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
                            << expected.toStdString() << "\"\n"
                            << lastLine(app.log(), QStringLiteral("Dictation target")).toStdString() << "\n"
                            << lastLine(app.log(), QStringLiteral("after the last paste")).toStdString();
+        if (const auto clipboard = cell.clipboardAfter ? cell.clipboardAfter(before, kind) : std::nullopt) {
+            // Once the paste put back what it saved, if anything.
+            EXPECT_TRUE(waitUntil([&] { return readClipboard(desktop) == clipboard; }, 10000))
+                << name << ": the clipboard holds \"" << readClipboard(desktop).value_or(QString()).toStdString()
+                << "\", expected the user's copy \"" << clipboard->toStdString() << "\"";
+        }
+        // Escape (in another program's dialog, say) is the user's again.
+        EXPECT_TRUE(waitUntil([&] { return !keys.isGrabbedElsewhere({QStringLiteral("Escape")}); }, 10000))
+            << name << ": the cancel key is still held by the program after the dictation";
+    }
+
+    // The window a text went into closes, and a new window of the same
+    // program opens (on X11 it often gets the closed one's id): its field is
+    // another one, and its first text goes as it is, joining nothing.
+    SoakTarget* current = &target;
+    std::unique_ptr<SoakTarget> reopened;
+    if (kind == SoakTargetKind::tk || kind == SoakTargetKind::tkText) {
+        const std::string name = kindName + " x reopened-window";
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(activate(desktop, target.window())) << name;
+        const qint64 sinceNs = monotonicNs();
+        ASSERT_EQ(dictate(kSecond, {}), QString()) << name;
+        ASSERT_TRUE(waitUntil([&] { return app.lineArrival(QStringLiteral("Dictation delivered"), sinceNs).has_value(); },
+                              20000))
+            << name << ": the text for the first window was not delivered\n"
+            << app.log().right(3000).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return target.text().endsWith(kSecond); }, 10000)) << name;
+        const QString closedWindow = target.window();
+        target.stop();
+        reopened = std::make_unique<SoakTarget>(kind);
+        ASSERT_EQ(reopened->start(desktop), QString()) << name;
+        current = reopened.get();
+        RecordProperty("reopenedWindowHasTheClosedOnesId", reopened->window() == closedWindow ? "yes" : "no");
+        desktop.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowmove"), reopened->window(), QStringLiteral("0"), QStringLiteral("300")});
+        ASSERT_TRUE(activate(desktop, reopened->window())) << name;
+        const qint64 reopenedNs = monotonicNs();
+        ASSERT_EQ(dictate(kThird, {}), QString()) << name;
+        ASSERT_TRUE(waitUntil(
+            [&] { return app.lineArrival(QStringLiteral("Dictation delivered"), reopenedNs).has_value(); }, 20000))
+            << name << ": not delivered\n"
+            << app.log().right(3000).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return reopened->text() == kThird; }, 10000))
+            << name << ": the new window's field holds \"" << reopened->text().toStdString() << "\", expected \""
+            << kThird.toStdString() << "\"";
     }
 
     // The window the user dictated into closes after the stop key, before
@@ -262,6 +352,7 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
     {
         const std::string name = kindName + " x window-closed-before-text";
         SCOPED_TRACE(name);
+        SoakTarget& target = *current;
         ASSERT_TRUE(activate(desktop, target.window())) << name;
         const QString bystanderBefore = bystander.text();
         const qsizetype noticesBefore = notifications.notices().size();
@@ -288,6 +379,10 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
         ASSERT_TRUE(waitUntil([&] { return notifications.notices().size() > noticesBefore; }, 10000)) << name;
         const NotificationServer::Notice notice = notifications.notices().back();
         EXPECT_TRUE(notice.body.contains(QStringLiteral("lost the keyboard focus"))) << notice.body.toStdString();
+        // The recording is over: Escape is the user's again, in every window.
+        EXPECT_TRUE(waitUntil([&] { return !keys.isGrabbedElsewhere({QStringLiteral("Escape")}); }, 10000))
+            << name << ": the cancel key is still held by the program after the dictation\n"
+            << app.log().right(3000).toStdString();
     }
     EXPECT_EQ(app.stop(), 0);
 }

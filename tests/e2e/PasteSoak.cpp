@@ -385,17 +385,15 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             30000);
         dictation.landed = landed;
         // A typist puts one space between a text that ends in a visible
-        // character and the next one; never in a terminal, where nothing
-        // here sees the Return that may have started a fresh line.
+        // character and the next one, in a terminal too, where nothing was
+        // typed between the two.
         if (landed && canLand && backToBack && !fieldBefore.isEmpty() && !fieldBefore.back().isSpace()) {
             const QString added = target.text().mid(fieldBefore.size());
             dictation.joined = target.text().startsWith(fieldBefore) &&
                                added.startsWith(QLatin1Char(' ') + sentence.trimmed().left(1));
-            const bool terminal = SoakTarget::isTerminal(target.kind());
-            if (*dictation.joined == terminal)
-                problem(terminal ? QStringLiteral("\"%1\" went into a terminal with a space before it").arg(added)
-                                 : QStringLiteral("\"%1\" followed \"%2\" without the one space a typist puts")
-                                       .arg(added, fieldBefore.right(20)));
+            if (!*dictation.joined)
+                problem(QStringLiteral("\"%1\" followed \"%2\" without the one space a typist puts")
+                            .arg(added, fieldBefore.right(20)));
         }
         if (landed) {
             dictation.stopToTextMs = double(target.changedAtNs() - stopNs) / 1e6;
@@ -463,8 +461,10 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             logged && waitUntil(
                           [&] {
                               clipboard = readClipboard(desktop);
+                              // A text left for the user is the one dictated, with no
+                              // space that would have joined it to the field's text.
                               if (!clipboard || (delivered ? *clipboard != userClipboard
-                                                           : clipboard->trimmed() != sentence.trimmed()))
+                                                           : *clipboard != sentence.trimmed()))
                                   return false;
                               if (!terminal || !delivered)
                                   return true;

@@ -135,8 +135,8 @@ TEST(PasteNoticeTest, ATextThatCouldNotLandInAReadOnlyFieldIsToldAndWaitsOnTheCl
 namespace {
 
 // Two dictations back to back into each field of `targets`: the second joins
-// the first as a typist would, one space after the sentence, except in a
-// terminal, whose line starts fresh after a Return nothing here can see.
+// the first as a typist would, one space after the sentence, in a terminal
+// too: nothing was typed there between the two.
 void expectBackToBackJoins(std::vector<SoakTargetKind> targets)
 {
     SoakLaunch launch;
@@ -152,7 +152,7 @@ void expectBackToBackJoins(std::vector<SoakTargetKind> targets)
         SCOPED_TRACE(SoakTarget::kindName(dictation.target).toStdString() + " #" + std::to_string(dictation.number));
         EXPECT_TRUE(dictation.landed);
         if (dictation.number % 2 == 0)
-            EXPECT_EQ(dictation.joined, std::optional(dictation.target != SoakTargetKind::xterm));
+            EXPECT_EQ(dictation.joined, std::optional(true));
         else
             EXPECT_FALSE(dictation.joined.has_value());
     }

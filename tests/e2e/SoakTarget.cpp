@@ -226,6 +226,8 @@ entry.connect("changed", report)
 window.add(entry)
 window.show_all()
 entry.grab_focus()
+# The caret after the text, as a user leaves it: a paste would join it.
+entry.set_position(-1)
 report(entry)
 say("ready")
 Gtk.main()

@@ -1,7 +1,8 @@
 // The user's keys that may move a field's caret, from the desktop's raw key
 // events: typing, line breaks, deleting and moving keys count; a press with
 // Control, Alt or Super held is a shortcut (the paste chord among them) and
-// does not, nor do the modifiers themselves or keys that never edit.
+// does not, nor do the modifiers themselves or keys that never edit. A press
+// with Control held alone is told apart (a terminal's Control+U).
 #include "input/FieldEditKeys.h"
 #include "platform/fake/ScriptedGlobalKeyMonitor.h"
 
@@ -37,6 +38,8 @@ TEST(FieldEditKeys, OnlyKeysThatMayMoveTheCaretCount)
         const char* name;
         std::vector<Press> events;
         int edits;
+        /// Presses with Control held alone (a terminal's Control+U).
+        int controlKeys = 0;
     };
     const Case cases[] = {
         {"a letter", {{kLetterA, true}, {kLetterA, false}}, 1},
@@ -44,10 +47,15 @@ TEST(FieldEditKeys, OnlyKeysThatMayMoveTheCaretCount)
          {{kReturn, true}, {kKeypadEnter, true}, {kBackspace, true}, {kEnd, true}, {kLeftArrow, true}, {kSpace, true}},
          6},
         {"a capital: Shift held", {{kShift, true}, {kLetterA, true}, {kShift, false}}, 1},
-        {"the paste chord", {{kControl, true}, {kLetterV, true}, {kLetterV, false}, {kControl, false}}, 0},
+        {"the paste chord", {{kControl, true}, {kLetterV, true}, {kLetterV, false}, {kControl, false}}, 0, 1},
+        {"a terminal's paste chord: Shift is no key of its own",
+         {{kControl, true}, {kShift, true}, {kLetterV, true}, {kLetterV, false}, {kShift, false}, {kControl, false}}, 0,
+         1},
+        {"Control with Alt: a shortcut of ours",
+         {{kControl, true}, {kRightAlt, true}, {kSpace, true}, {kRightAlt, false}, {kControl, false}}, 0, 0},
         {"a shortcut with Alt or Super", {{kRightAlt, true}, {kSpace, true}, {kRightAlt, false}, {kRightSuper, true},
                                           {kReturn, true}, {kRightSuper, false}}, 0},
-        {"after the shortcut's modifier went up", {{kControl, true}, {kControl, false}, {kReturn, true}}, 1},
+        {"after the shortcut's modifier went up", {{kControl, true}, {kControl, false}, {kReturn, true}}, 1, 0},
         {"the modifiers alone, Escape, F5, Insert",
          {{kShift, true}, {kShift, false}, {kEscape, true}, {kF5, true}, {kInsert, true}}, 0},
         {"releases", {{kReturn, false}, {kLetterA, false}}, 0},
@@ -57,10 +65,13 @@ TEST(FieldEditKeys, OnlyKeysThatMayMoveTheCaretCount)
         ScriptedGlobalKeyMonitor monitor;
         FieldEditKeys keys(monitor);
         int edits = 0;
+        int controlKeys = 0;
         QObject::connect(&keys, &FieldEditKeys::edited, [&] { ++edits; });
+        QObject::connect(&keys, &FieldEditKeys::controlKey, [&] { ++controlKeys; });
         for (const auto& [code, pressed] : c.events)
             monitor.key(code, pressed);
         EXPECT_EQ(edits, c.edits);
+        EXPECT_EQ(controlKeys, c.controlKeys);
     }
 }
 

@@ -4,6 +4,13 @@
 // paste left it" only while the paste's tiles in sight are as they were then.
 #include "input/WindowLooks.h"
 
+#include "input/PasteConfirmation.h"
+#include "platform/fake/ScriptedActiveWindow.h"
+#include "platform/fake/ScriptedFocusedElementReader.h"
+
+#include <QCoroTask>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -256,6 +263,34 @@ TEST(PasteEndTiles, TheCaretAfterAPasteIsBesideItsLastTile)
     EXPECT_TRUE(differsOnlyIn(shown, grid({2, 2, 2, 2, 1, 3, 3, 1, 1, 1, 1, 4, 1, 1, 1}), end)) << "across the edge below";
     EXPECT_FALSE(differsOnlyIn(shown, grid({2, 2, 2, 2, 1, 3, 3, 1, 1, 1, 4, 1, 1, 1, 1}), end)) << "the next line's start";
     EXPECT_TRUE(pasteEndTiles(before, before).empty()) << "nothing pasted";
+}
+
+// The user clicks into another window right after the keys: the paste is
+// judged in the window it went to, not in the one clicked into (here one
+// that shows just what the target showed before the keys).
+TEST(PasteConfirmation, APasteIsJudgedInItsWindowWhateverWindowIsActiveSince)
+{
+    constexpr quint64 kTarget = 5;
+    constexpr quint64 kClickedInto = 9;
+    const WindowTiles before = row({1, 2, 3, 4});
+    const WindowTiles pasted = row({6, 7, 8, 4});
+    for (const bool clickedAway : {false, true}) {
+        SCOPED_TRACE(clickedAway ? "clicked into another window" : "stayed");
+        ScriptedActiveWindow windows;
+        ScriptedFocusedElementReader reader;
+        ChromiumStyleProbe probe;
+        PasteConfirmation confirmation(windows, reader, probe);
+        ActiveWindowInfo target;
+        target.windowIdentifier = kTarget;
+        windows.window = target;
+        windows.looks[kTarget] = pasted;
+        windows.looks[kClickedInto] = before;
+        if (clickedAway) {
+            windows.window->windowIdentifier = kClickedInto;
+        }
+        const bool shown = QCoro::waitFor(confirmation.windowLookChanges(historyOf({before, before}), 1000, kTarget));
+        EXPECT_TRUE(shown) << "the paste that showed in its window was taken for one that did not";
+    }
 }
 
 } // namespace

@@ -226,6 +226,42 @@ TEST(X11KeyOutput, ATerminalWithAClassOfItsOwnIsKnownByItsProgram)
     xterm.waitForFinished();
 }
 
+// A window followed is known to have ended once it was destroyed, even where
+// the server hands its name to a new window since; one that lives, or one
+// never followed, is not.
+TEST(X11ActiveWindowFollowing, AFollowedWindowIsKnownToHaveEndedOnceDestroyed)
+{
+    X11Display connection;
+    ASSERT_TRUE(connection.isOpen());
+    Display* display = connection.get();
+    X11ActiveWindow windows;
+    const auto makeWindow = [&] {
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+        return window;
+    };
+    const Window followed = makeWindow();
+    const Window unfollowed = makeWindow();
+    windows.followWindow(followed);
+    EXPECT_FALSE(windows.windowEndedSinceFollowed(followed));
+    XMoveWindow(display, followed, 10, 10);
+    XSync(display, False);
+    EXPECT_FALSE(windows.windowEndedSinceFollowed(followed)) << "a move is no end";
+    XDestroyWindow(display, followed);
+    XDestroyWindow(display, unfollowed);
+    XSync(display, False);
+    EXPECT_TRUE(windows.windowEndedSinceFollowed(followed));
+    EXPECT_TRUE(windows.windowEndedSinceFollowed(followed)) << "asked twice";
+    EXPECT_FALSE(windows.windowEndedSinceFollowed(unfollowed));
+    // Followed anew under the same name: a window of its own.
+    const Window next = makeWindow();
+    windows.followWindow(next);
+    EXPECT_FALSE(windows.windowEndedSinceFollowed(next));
+    XDestroyWindow(display, next);
+    XSync(display, False);
+}
+
 TEST(X11Layout, KeysFollowTheServersLayout)
 {
     ASSERT_TRUE(runSetxkbmap({QStringLiteral("us")}));

@@ -209,6 +209,35 @@ bool X11ActiveWindow::windowGone(quint64 windowIdentifier)
     return found == 0;
 }
 
+void X11ActiveWindow::followWindow(quint64 windowIdentifier)
+{
+    if (windowIdentifier == 0 || windowIdentifier > 0xffffffffu || !m_display.isOpen())
+        return;
+    Display* display = m_display.get();
+    windowEndedSinceFollowed(windowIdentifier); // an end of an earlier window of that name
+    m_endedWindows.remove(windowIdentifier);
+    const XErrorHandler previous = XSetErrorHandler(ignoreErrors);
+    XSelectInput(display, Window(windowIdentifier), StructureNotifyMask);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+}
+
+bool X11ActiveWindow::windowEndedSinceFollowed(quint64 windowIdentifier)
+{
+    if (windowIdentifier == 0 || windowIdentifier > 0xffffffffu || !m_display.isOpen())
+        return false;
+    Display* display = m_display.get();
+    // Whatever the server sent so far is in the queue.
+    XSync(display, False);
+    XEvent event;
+    // Only the window's own end counts; its other structure events
+    // (moves, maps) are let go.
+    while (XCheckWindowEvent(display, Window(windowIdentifier), StructureNotifyMask, &event))
+        if (event.type == DestroyNotify)
+            m_endedWindows.insert(windowIdentifier);
+    return m_endedWindows.contains(windowIdentifier);
+}
+
 namespace {
 
 /// The parts of `area` (root coordinates) that mapped windows stacked above
@@ -309,6 +338,18 @@ std::optional<WindowTiles> X11ActiveWindow::activeWindowLook()
     const Window window = activeClient();
     if (window == None)
         return std::nullopt;
+    return lookOf(window);
+}
+
+std::optional<WindowTiles> X11ActiveWindow::windowLook(quint64 windowIdentifier)
+{
+    if (!m_display.isOpen() || windowIdentifier == 0)
+        return std::nullopt;
+    return lookOf(Window(windowIdentifier));
+}
+
+std::optional<WindowTiles> X11ActiveWindow::lookOf(unsigned long window)
+{
     Display* display = m_display.get();
     // A window gone or unmapped meanwhile answers with an error, not a look.
     XSync(display, False);

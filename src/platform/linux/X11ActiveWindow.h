@@ -4,6 +4,7 @@
 #include "platform/linux/X11Display.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <memory>
 
@@ -27,14 +28,21 @@ public:
     /// XGetImage; a tile another window covers some of has no digest; none
     /// while every tile is covered.
     std::optional<WindowTiles> activeWindowLook() override;
+    std::optional<WindowTiles> windowLook(quint64 windowIdentifier) override;
     /// Asks the server for the window's geometry: BadWindow once it was
     /// destroyed. A busy window manager may go on naming such a window in
     /// _NET_ACTIVE_WINDOW for seconds.
     bool windowGone(quint64 windowIdentifier) override;
+    /// Selects the window's structure events: its DestroyNotify is kept in
+    /// the connection's queue until asked for.
+    void followWindow(quint64 windowIdentifier) override;
+    bool windowEndedSinceFollowed(quint64 windowIdentifier) override;
 
 private:
     /// The client window of the active window; None when none is active.
     unsigned long activeClient();
+    /// What `window` shows, as activeWindowLook tells it.
+    std::optional<WindowTiles> lookOf(unsigned long window);
 
     struct Facts {
         unsigned long window = 0;
@@ -55,6 +63,8 @@ private:
     std::optional<Facts> m_facts;
     std::unique_ptr<SharedImage> m_shared;
     std::optional<bool> m_shmAvailable;
+    /// Followed windows whose DestroyNotify came.
+    QSet<quint64> m_endedWindows;
 
 public:
     ~X11ActiveWindow() override;

@@ -80,8 +80,8 @@ int main(int argc, char** argv)
                 ++lost;
             if (!dictation.problem.isEmpty())
                 ++failed;
-            // A terminal's dictation never joins the one before.
-            if (dictation.joined == std::optional(SoakTarget::isTerminal(dictation.target)))
+            // Back to back, every dictation joins the one before.
+            if (dictation.joined == std::optional(false))
                 ++unjoined;
             if (dictation.landed && !dictation.pasteSeen)
                 ++unseen[dictation.target];
