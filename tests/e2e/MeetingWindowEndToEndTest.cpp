@@ -165,6 +165,32 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return road->accessibility().text(*field).contains(text); }, 10000))
             << "the private notes hold \"" << road->accessibility().text(*field).toStdString() << "\"";
     }
+    /// Records a meeting with `notes` typed into its private notes, ends it
+    /// from the window, and waits until the ended window shows the notes of
+    /// the summary and meta.json holds `word` of the private notes.
+    void recordWithPrivateNotesAndEnd(const QString& notes, const QString& word)
+    {
+        startMeeting();
+        talk(24);
+        typePrivateNotes(notes);
+        const QString last = script.sentences().back().text;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto window = live();
+                return window &&
+                       road->shownWhere([&](const QString& name) { return name.contains(last); }, false, 0, window);
+            },
+            40000))
+            << "the live transcript never showed \"" << last.toStdString() << "\"\n"
+            << diagnosis();
+        const QString ending = road->endMeeting();
+        ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+        ASSERT_TRUE(waitUntil([&] { return textOf(live(), QStringLiteral("Summary")).contains(kNotesLine); }, 60000))
+            << "the window never showed the notes\n"
+            << diagnosis();
+        ASSERT_TRUE(waitUntil(
+            [&] { return meetingMeta().value(QStringLiteral("privateNotes")).toString().contains(word); }, 15000));
+    }
 };
 
 } // namespace
@@ -580,27 +606,10 @@ TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSepara
 // in those notes (the search's blue, looked for in a picture of the window).
 TEST_F(MeetingWindowEndToEndTest, AWordOfThePrivateNotesIsShownAndMarkedWhereTheSearchFoundIt)
 {
-    startMeeting();
-    talk(24);
     const QString word = QStringLiteral("quokka");
-    typePrivateNotes(QStringLiteral("ask legal about the quokka venue"));
-    const QString last = script.sentences().back().text;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto window = live();
-            return window &&
-                   road->shownWhere([&](const QString& name) { return name.contains(last); }, false, 0, window);
-        },
-        40000))
-        << "the live transcript never showed \"" << last.toStdString() << "\"\n"
-        << diagnosis();
-    const QString ending = road->endMeeting();
-    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
-    ASSERT_TRUE(waitUntil([&] { return textOf(live(), QStringLiteral("Summary")).contains(kNotesLine); }, 60000))
-        << "the window never showed the notes\n"
-        << diagnosis();
-    ASSERT_TRUE(waitUntil([&] { return meetingMeta().value(QStringLiteral("privateNotes")).toString().contains(word); },
-                          15000));
+    recordWithPrivateNotesAndEnd(QStringLiteral("ask legal about the quokka venue"), word);
+    if (HasFatalFailure())
+        return;
     const auto close = road->shown(QStringLiteral("Close"), true, 10000, live());
     ASSERT_TRUE(close);
     ASSERT_TRUE(road->press(*close));
@@ -668,27 +677,10 @@ TEST_F(MeetingWindowEndToEndTest, AWordOfThePrivateNotesIsShownAndMarkedWhereThe
 // typing the first's would refuse), and what is typed there is stored.
 TEST_F(MeetingWindowEndToEndTest, ASearchResultOfAMeetingWhoseWindowIsOpenRaisesThatWindow)
 {
-    startMeeting();
-    talk(24);
     const QString word = QStringLiteral("wombat");
-    typePrivateNotes(QStringLiteral("book the wombat room"));
-    const QString last = script.sentences().back().text;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto window = live();
-            return window &&
-                   road->shownWhere([&](const QString& name) { return name.contains(last); }, false, 0, window);
-        },
-        40000))
-        << "the live transcript never showed \"" << last.toStdString() << "\"\n"
-        << diagnosis();
-    const QString ending = road->endMeeting();
-    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
-    ASSERT_TRUE(waitUntil([&] { return textOf(live(), QStringLiteral("Summary")).contains(kNotesLine); }, 60000))
-        << "the window never showed the notes\n"
-        << diagnosis();
-    ASSERT_TRUE(waitUntil([&] { return meetingMeta().value(QStringLiteral("privateNotes")).toString().contains(word); },
-                          15000));
+    recordWithPrivateNotesAndEnd(QStringLiteral("book the wombat room"), word);
+    if (HasFatalFailure())
+        return;
 
     const auto notesShown = [&] {
         const auto window = live();
